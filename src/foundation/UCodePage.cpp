@@ -1,0 +1,44 @@
+#include "foundation/UCodePage.h"
+
+#include <array>
+
+namespace {
+
+// Bytes 0x80..0x9F; the undefined ones map to the C1 control of the same value.
+constexpr std::array<char16_t, 32> cHighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char EncodeChar(char16_t AChar)
+{
+    if (AChar < 0x80 || (AChar >= 0xA0 && AChar <= 0xFF))
+        return static_cast<char>(AChar);
+    for (std::size_t i = 0; i < cHighTable.size(); ++i) {
+        if (cHighTable[i] == AChar)
+            return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+} // namespace
+
+QByteArray ToAnsi(const QString &AText)
+{
+    QByteArray bytes;
+    bytes.resize(AText.size());
+    for (qsizetype i = 0; i < AText.size(); ++i)
+        bytes[i] = EncodeChar(AText.at(i).unicode());
+    return bytes;
+}
+
+QString FromAnsi(const QByteArray &ABytes)
+{
+    QString text;
+    text.resize(ABytes.size());
+    for (qsizetype i = 0; i < ABytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(ABytes.at(i));
+        text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(cHighTable[byte - 0x80]) : QChar(char16_t(byte));
+    }
+    return text;
+}

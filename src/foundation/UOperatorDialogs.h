@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <set>
+
+// The standard button kinds of a message box, in the fixed order in which a box lays out its buttons.
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
+using TMsgDlgButtons = std::set<TMsgDlgBtn>;
+
+// Answer codes of the buttons.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+constexpr int mrClose = 8;
+constexpr int mrAll = 12;
+constexpr int mrNoToAll = 13;
+constexpr int mrYesToAll = 14;
+
+// The answer of a button kind; mrNone for Help, which opens help and leaves the box open.
+int ModalResultOf(TMsgDlgBtn AButton);
+// The German standard caption of a button kind.
+QString StandardCaption(TMsgDlgBtn AButton);
+// The button that Enter presses: OK when present, else Yes, else Retry. False when there is none.
+bool DefaultButtonOf(const TMsgDlgButtons &AButtons, TMsgDlgBtn &AButton);
+// The captions of the buttons in order: the given texts replace the standard ones until either runs out.
+QStringList ButtonCaptions(const TMsgDlgButtons &AButtons, const QStringList &ACaptions);
+
+// Everything the system asks or tells the operator goes through this interface, so workflows run
+// the same behind a window, in a test and on the command line.
+class IOperatorDialogs {
+public:
+    virtual ~IOperatorDialogs() = default;
+    virtual void ShowInfo(const QString &AText) = 0;
+    virtual bool AskYesNo(const QString &AText) = 0;
+    virtual void ShowError(const QString &AText) = 0;
+    // The answer code of the pressed button kind; Escape and the close box answer mrCancel.
+    virtual int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons,
+                                   const QStringList &ACaptions) = 0;
+    // An input box: true with the edited value when confirmed, false when cancelled.
+    virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
+};
+
+// The dialogs in use; a console implementation until the application installs its own.
+IOperatorDialogs &OperatorDialogs();
+void SetOperatorDialogs(std::shared_ptr<IOperatorDialogs> ADialogs);
+
+void ShowInfo(const QString &AText);
+bool AskYesNo(const QString &AText);
+void ShowError(const QString &AText);
+int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions);
+bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
+
+// Talks on standard output and reads answers from standard input; at the end of the input
+// every question is answered as cancelled (No, mrCancel, no value).
+class TConsoleDialogs : public IOperatorDialogs {
+public:
+    void ShowInfo(const QString &AText) override;
+    bool AskYesNo(const QString &AText) override;
+    void ShowError(const QString &AText) override;
+    int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override;
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
+};
+
+// Answers from a script and records every call; a question without a scripted answer throws,
+// so a test sees an unexpected question at once.
+class TScriptedDialogs : public IOperatorDialogs {
+public:
+    enum class TKind { Info, YesNo, Error, Captions, Input };
+    struct TCall {
+        TKind Kind;
+        QString cText;
+        QStringList Captions; // button captions as shown, for MessageDlgCaptions
+    };
+
+    void QueueAnswer(int AAnswer) { FAnswers.append(AAnswer); }
+    void QueueYesNo(bool AYes) { FAnswers.append(AYes ? mrYes : mrNo); }
+    void QueueInput(bool AOk, const QString &AValue);
+
+    const QList<TCall> &Calls() const { return FCalls; }
+    QStringList Texts(TKind AKind) const;
+    void Clear();
+
+    void ShowInfo(const QString &AText) override;
+    bool AskYesNo(const QString &AText) override;
+    void ShowError(const QString &AText) override;
+    int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override;
+    bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
+
+private:
+    int TakeAnswer(const QString &AText);
+
+    QList<int> FAnswers;
+    QStringList FInputs;
+    QList<TCall> FCalls;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/USALTOInterface.h"
+
+#include <array>
+#include <memory>
+
+class QTcpSocket;
+class TShipParams;
+
+// The SHIP client: every operation sends one request document over TCP and reads one answer.
+class TShip : public IShip {
+public:
+    // The longest wait for further bytes of an answer.
+    static constexpr int cReadWaitMs = 6000;
+    static constexpr int cDefaultPort = 7700;
+
+    TShip();
+    ~TShip() override;
+
+    QString cHost() const override { return FcHost; }
+    void SetcHost(const QString &AValue) override { FcHost = AValue; }
+    QString cPort() const override { return FcPort; }
+    void SetcPort(const QString &AValue) override { FcPort = AValue; }
+    bool bActive() const override { return FbActive; }
+    QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
+    QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
+    QString GetDataset(QString &AError, const QString &ADataset) override;
+    QString GetInfo(QString &AError) override;
+    bool GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID) override;
+    bool GetUserListTab(QString &AError, TPersonTable &ATab, const QString &AStartExtUserID) override;
+    bool GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
+                                    QString &ARomCode) override;
+    bool Load() override;
+    bool Save() override;
+    bool SetUserCancelKey(QString &AError, const QString &AExtUserID) override;
+
+    // One flag per general-purpose field GPF1..GPF5; a set flag copies that field into the person table.
+    std::array<bool, 5> bGPFaktiv{true, true, true, true, true};
+
+private:
+    bool CheckSettings(QString &AError) const;
+    QString BuildRequest(const QString &ARequestName, const TShipParams *AParams) const;
+    bool SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError);
+    bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
+    void CloseConnection();
+    // Ends an exchange that failed while sending or reading: message to the log, connection closed.
+    bool FailExchange(const QString &AMessage, QString &AError);
+
+    QString FcHost;
+    QString FcPort;
+    bool FbActive = false;
+    std::unique_ptr<QTcpSocket> FTcpClient;
+};

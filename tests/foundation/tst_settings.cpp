@@ -1,0 +1,374 @@
+#include "foundation/EBadgoraError.h"
+#include "foundation/TIniFile.h"
+#include "foundation/UCodePage.h"
+#include "foundation/UFolders.h"
+#include "foundation/USettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray ReadBytes(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &APath, const QByteArray &ABytes)
+{
+    QFile file(APath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ABytes);
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void readsBooleanForms_data();
+    void readsBooleanForms();
+    void readsNumbers_data();
+    void readsNumbers();
+    void emptyValueIsNotTheDefault();
+    void namesIgnoreLetterCase();
+    void writeKeepsEverythingElse();
+    void everyAnsiByteSurvivesRoundTrip();
+    void valueIsCutAt2047Characters();
+    void failedWriteRaisesAndKeepsFile();
+    void lineBreakInValueIsRefused();
+    void multiLineValues();
+
+    void scrambleCutsAt255();
+    void scrambleIsItsOwnInverse();
+    void secretsSurviveConfigIni_data();
+    void secretsSurviveConfigIni();
+    void charactersThatCannotTravel();
+    void storedKeyForms_data();
+    void storedKeyForms();
+
+    void programAndDataFolder();
+    void tempFolder_data();
+    void tempFolder();
+    void updateServerAndReportsFolder();
+    void reportsFallBackWhenServerFolderIsMissing();
+
+    void registryRoundTrip();
+
+private:
+    QTemporaryDir FHome;
+    QString FcIni;
+};
+
+void TestSettings::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    FcIni = ConfigIniPath();
+}
+
+void TestSettings::init()
+{
+    QFile::remove(FcIni);
+}
+
+void TestSettings::readsBooleanForms_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("withDefaultFalse");
+    QTest::addColumn<bool>("withDefaultTrue");
+    QTest::newRow("True") << QByteArray("True") << true << true;
+    QTest::newRow("true") << QByteArray("true") << true << true;
+    QTest::newRow("TRUE") << QByteArray("TRUE") << true << true;
+    QTest::newRow("1") << QByteArray("1") << true << true;
+    QTest::newRow("-1") << QByteArray("-1") << true << true;
+    QTest::newRow("42") << QByteArray("42") << true << true;
+    QTest::newRow("0") << QByteArray("0") << false << false;
+    QTest::newRow("False") << QByteArray("False") << false << false;
+    QTest::newRow("ja gives the default") << QByteArray("ja") << false << true;
+    QTest::newRow("empty gives the default") << QByteArray("") << false << true;
+}
+
+void TestSettings::readsBooleanForms()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, withDefaultFalse);
+    QFETCH(bool, withDefaultTrue);
+    WriteBytes(FcIni, "[Badgora]\r\nEncoderActive=" + stored + "\r\n");
+    QCOMPARE(ReadConfigBool(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), false), withDefaultFalse);
+    QCOMPARE(ReadConfigBool(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), true), withDefaultTrue);
+}
+
+void TestSettings::readsNumbers_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("25") << 25;
+    QTest::newRow("negative") << QByteArray("-3") << -3;
+    QTest::newRow("not a number gives the default") << QByteArray("abc") << 20;
+    QTest::newRow("empty gives the default") << QByteArray("") << 20;
+    QTest::newRow("fraction gives the default") << QByteArray("2.5") << 20;
+}
+
+void TestSettings::readsNumbers()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, expected);
+    WriteBytes(FcIni, "[Badgora]\r\nTimerPrint=" + stored + "\r\n");
+    QCOMPARE(ReadConfigInt(QStringLiteral("Badgora"), QStringLiteral("TimerPrint"), 20), expected);
+}
+
+void TestSettings::emptyValueIsNotTheDefault()
+{
+    WriteBytes(FcIni, "[SHIP]\r\nHost=\r\n");
+    QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("x")), QString());
+    QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Port"), QStringLiteral("7700")),
+             QStringLiteral("7700"));
+    QFile::remove(FcIni);
+    QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("x")), QStringLiteral("x"));
+}
+
+void TestSettings::namesIgnoreLetterCase()
+{
+    WriteBytes(FcIni, "[ship]\r\nHOST = server1 \r\n[Ship]\r\nHost=second\r\n");
+    QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("host")), QStringLiteral("server1"));
+    WriteConfigIni(QStringLiteral("Ship"), QStringLiteral("Host"), QStringLiteral("server2"));
+    QCOMPARE(ReadBytes(FcIni), QByteArray("[ship]\r\nHOST=server2\r\n[Ship]\r\nHost=second\r\n"));
+}
+
+void TestSettings::writeKeepsEverythingElse()
+{
+    WriteBytes(FcIni, "; Badgora\r\n[SHIP]\r\nHost=alt\r\nPort=7700\r\n\r\n[DB]\r\nSERVER=sql1\n[Badgora]\r\nPrinter=Karte\r\n");
+    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("salto.local"));
+    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Extra"), QStringLiteral("1"));
+    WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), QStringLiteral("/srv/update/"));
+    QCOMPARE(ReadBytes(FcIni), QByteArray("; Badgora\r\n[SHIP]\r\nHost=salto.local\r\nPort=7700\r\nExtra=1\r\n\r\n"
+                                          "[DB]\r\nSERVER=sql1\r\n[Badgora]\r\nPrinter=Karte\r\n"
+                                          "[UPDATE]\r\nSERVER=/srv/update/\r\n"));
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("SERVER")), QStringLiteral("sql1"));
+}
+
+void TestSettings::everyAnsiByteSurvivesRoundTrip()
+{
+    QByteArray bytes;
+    for (int b = 0x21; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
+    const QString value = FromAnsi(bytes);
+    QCOMPARE(value.at(0x80 - 0x21), QChar(0x20AC));
+    QCOMPARE(value.at(0x81 - 0x21), QChar(0x0081));
+    QCOMPARE(ToAnsi(value), bytes);
+
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("Printer"), value);
+    QVERIFY(ReadBytes(FcIni).contains(QByteArray("Printer=" + bytes + "\r\n")));
+    QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("Printer")), value);
+    QCOMPARE(ToAnsi(QStringLiteral("Grüße €\u4e2d")), QByteArray("Gr\xfc\xdf" "e \x80?"));
+}
+
+void TestSettings::valueIsCutAt2047Characters()
+{
+    const QString value(3000, QLatin1Char('x'));
+    WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText"), value);
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText")).size(), 2047);
+}
+
+void TestSettings::failedWriteRaisesAndKeepsFile()
+{
+    // CONFIG.INI as a folder: no write can succeed, even for root.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("CONFIG.INI")));
+    const QString path = home.path() + QStringLiteral("/CONFIG.INI");
+    try {
+        TIniFile(path).WriteString(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("x"));
+        QFAIL("no error raised");
+    } catch (const EBadgoraError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+    }
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestSettings::lineBreakInValueIsRefused()
+{
+    WriteBytes(FcIni, "[SHIP]\r\nHost=keep\r\n");
+    QVERIFY_THROWS_EXCEPTION(EBadgoraError, WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"),
+                                                           QStringLiteral("evil\r\n[DB]\r\nSERVER=x")));
+    QCOMPARE(ReadBytes(FcIni), QByteArray("[SHIP]\r\nHost=keep\r\n"));
+}
+
+void TestSettings::multiLineValues()
+{
+    WriteConfigMultiLine(QStringLiteral("DB2"), QStringLiteral("SignatureText"),
+                         QStringLiteral("Ich bestätige\r\nden Empfang"));
+    QVERIFY(ReadBytes(FcIni).contains("SignatureText=Ich best\xe4tige#13#10den Empfang\r\n"));
+    QCOMPARE(ReadConfigMultiLine(QStringLiteral("DB2"), QStringLiteral("SignatureText")),
+             QStringLiteral("Ich bestätige\r\nden Empfang"));
+}
+
+void TestSettings::scrambleCutsAt255()
+{
+    const QString text(300, QLatin1Char('k'));
+    const QString scrambled = ScrambleText(text);
+    QCOMPARE(scrambled.size(), 255);
+    QCOMPARE(ScrambleText(scrambled), QString(255, QLatin1Char('k')));
+    QVERIFY(scrambled != QString(255, QLatin1Char('k')));
+}
+
+void TestSettings::scrambleIsItsOwnInverse()
+{
+    QByteArray all;
+    for (int b = 1; b <= 0xFF; ++b)
+        all += static_cast<char>(b);
+    const QString text = FromAnsi(all);
+    QCOMPARE(ScrambleText(ScrambleText(text)), text);
+    // No printable ASCII character becomes a control character, a blank or a quote.
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        const QChar scrambled = ScrambleText(QString(QChar(c))).at(0);
+        QVERIFY2(scrambled.unicode() >= 0x80, qPrintable(QString(QChar(c))));
+    }
+}
+
+void TestSettings::secretsSurviveConfigIni_data()
+{
+    QTest::addColumn<QString>("secret");
+    QString printable;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        printable += QChar(c);
+    QTest::newRow("every printable ASCII character") << printable;
+    QTest::newRow("blanks at both ends") << QStringLiteral("  key with blanks  ");
+    QTest::newRow("quotes and equals") << QStringLiteral("\"a=b\";[x]");
+    QTest::newRow("umlauts") << QStringLiteral("Schlüssel€ß");
+    QTest::newRow("hex key") << QStringLiteral("A0A1A2A3A4A5");
+}
+
+void TestSettings::secretsSurviveConfigIni()
+{
+    QFETCH(QString, secret);
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), StoredKeyOf(secret));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(secret));
+    QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), QStringLiteral("**"))),
+             secret);
+    QCOMPARE(ScrambleText(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), secret);
+    QVERIFY(!ReadBytes(FcIni).contains(ToAnsi(secret.trimmed())));
+}
+
+void TestSettings::charactersThatCannotTravel()
+{
+    // These scramble to a line break or NUL, which no line of the file can hold: refused, never cut.
+    for (const QString &c : {QStringLiteral("Œ"), QStringLiteral("‹"), QString(QChar(0x81))}) {
+        WriteBytes(FcIni, "[DB]\r\nPASS=old\r\n");
+        QVERIFY_THROWS_EXCEPTION(EBadgoraError,
+                                 WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(c)));
+        QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS")), QStringLiteral("old"));
+    }
+    // These scramble to a blank: inside a key's delimiters they survive, at the ends of a bare password not.
+    for (const QString &c : {QStringLiteral("¡"), QStringLiteral("ˆ"), QStringLiteral("Š")}) {
+        WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), StoredKeyOf(c));
+        QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"))), c);
+        WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(c + QStringLiteral("x")));
+        QCOMPARE(ScrambleText(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), QStringLiteral("x"));
+    }
+}
+
+void TestSettings::storedKeyForms_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("inDialog");
+    QTest::addColumn<QString>("inEncoder");
+    QTest::newRow("empty key") << QStringLiteral("**") << QString() << QString();
+    QTest::newRow("missing key, dialog default") << QStringLiteral("**") << QString() << QString();
+    QTest::newRow("one character") << StoredKeyOf(QStringLiteral("7")) << QStringLiteral("7") << QString();
+    QTest::newRow("two characters") << StoredKeyOf(QStringLiteral("7F")) << QStringLiteral("7F")
+                                    << QStringLiteral("7F");
+    QTest::newRow("nothing stored") << QString() << QString() << QString();
+}
+
+void TestSettings::storedKeyForms()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, inDialog);
+    QFETCH(QString, inEncoder);
+    QCOMPARE(KeyFromStoredForDialog(stored), inDialog);
+    QCOMPARE(KeyFromStoredForEncoder(stored), inEncoder);
+}
+
+void TestSettings::programAndDataFolder()
+{
+    const QString home = QDir::toNativeSeparators(FHome.path()) + QDir::separator();
+    QCOMPARE(ProgramFolder(), home);
+    QCOMPARE(ConfigIniPath(), home + QStringLiteral("CONFIG.INI"));
+    QDir(home + QStringLiteral("Data")).removeRecursively();
+    QCOMPARE(DataFolder(), home + QStringLiteral("Data") + QDir::separator());
+    QVERIFY(QDir(home + QStringLiteral("Data")).exists());
+}
+
+void TestSettings::tempFolder_data()
+{
+    QTest::addColumn<QByteArray>("temp");
+    QTest::addColumn<QString>("expected");
+    const QString platform = QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator();
+    QTest::newRow("TEMP set") << QByteArray("/var/tmp/badgora") << QStringLiteral("/var/tmp/badgora/");
+    QTest::newRow("TEMP with separator") << QByteArray("/var/tmp/") << QStringLiteral("/var/tmp/");
+    QTest::newRow("TEMP empty uses platform folder") << QByteArray("") << platform;
+    QTest::newRow("TEMP unset uses platform folder") << QByteArray() << platform;
+}
+
+void TestSettings::tempFolder()
+{
+    QFETCH(QByteArray, temp);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("TEMP");
+    if (temp.isNull())
+        qunsetenv("TEMP");
+    else
+        qputenv("TEMP", temp);
+    const QString folder = TempFolder();
+    qputenv("TEMP", saved);
+    if (saved.isNull())
+        qunsetenv("TEMP");
+    QCOMPARE(folder, expected);
+}
+
+void TestSettings::updateServerAndReportsFolder()
+{
+    const QString home = ProgramFolder();
+    QDir(home + QStringLiteral("reports_benutzer")).removeRecursively();
+    QCOMPARE(ReportsFolder(), home + QStringLiteral("reports_benutzer") + QDir::separator());
+    QVERIFY(QDir(home + QStringLiteral("reports_benutzer")).exists());
+    QCOMPARE(ReadConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER")), home);
+}
+
+void TestSettings::reportsFallBackWhenServerFolderIsMissing()
+{
+    WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), QStringLiteral("/nonexistent/update"));
+    QCOMPARE(ReportsFolder(), ProgramFolder() + QStringLiteral("reports_benutzer") + QDir::separator());
+    QCOMPARE(ReadConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER")), QStringLiteral("/nonexistent/update"));
+
+    QTemporaryDir server;
+    WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), server.path());
+    QCOMPARE(ReportsFolder(), server.path() + QStringLiteral("/reports_benutzer/"));
+}
+
+void TestSettings::registryRoundTrip()
+{
+    const QString key = QStringLiteral("Software\\QUILLdoor_Badgora\\Grid");
+    QCOMPARE(ReadRegString(key, QStringLiteral("frmMain_Ansicht"), QStringLiteral("default")), QStringLiteral("default"));
+    WriteRegString(key, QStringLiteral("frmMain_Ansicht"), QStringLiteral("Ausweise"));
+    QCOMPARE(ReadRegString(key, QStringLiteral("frmMain_Ansicht")), QStringLiteral("Ausweise"));
+    QCOMPARE(ReadRegString(QStringLiteral("Software\\QUILLdoor_Badgora"), QStringLiteral("frmMain_Ansicht"),
+                           QStringLiteral("other key")),
+             QStringLiteral("other key"));
+    WriteRegString(key, QStringLiteral("frmMain_Ansicht"), QString());
+    QCOMPARE(ReadRegString(key, QStringLiteral("frmMain_Ansicht"), QStringLiteral("-1")), QStringLiteral("-1"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

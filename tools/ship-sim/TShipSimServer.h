@@ -1,0 +1,72 @@
+#pragma once
+
+#include "TSaltoSimulator.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QTextStream;
+
+// How the simulator misbehaves, for tests of the client's failure paths.
+enum class TSimFault {
+    None,
+    Silent,     // reads the request and never answers
+    CloseEarly, // sends half of the answer, then closes
+    Garbage,    // sends bytes that are no answer at all, then closes
+    Slow        // sends the answer in small pieces with a pause between them
+};
+
+struct TSimOptions {
+    QHostAddress Bind = QHostAddress::LocalHost;
+    quint16 iPort = 0;
+    TSimFault Fault = TSimFault::None;
+    int iSlowPauseMs = 200; // pause between the pieces of a slow answer
+    int iSlowChunk = 16;    // bytes per piece of a slow answer
+};
+
+// A SHIP server on TCP: reads the frame "STP/00/<n>/" and n bytes of request, answers with a framed
+// document, and serves connections one after another.
+class TShipSimServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TShipSimServer(const TSimOptions &AOptions, std::unique_ptr<TSaltoSimulator> ASimulator = {},
+                            QObject *AParent = nullptr);
+    ~TShipSimServer() override;
+
+    bool Listen(QString &AError);
+    quint16 Port() const;
+    // One line per request goes here; none when null.
+    void SetLog(QTextStream *ALog) { FLog = ALog; }
+    int RequestCount() const { return FiRequests; }
+
+    // "STP/00/" + n + "/" + declaration + document, as ISO-8859-1 bytes.
+    static QByteArray FramedAnswer(const QString &ADocument);
+
+signals:
+    void RequestServed(const QString &ARequestName);
+
+private:
+    void OnNewConnection();
+    void ServeNext();
+    void OnReadyRead();
+    void OnDisconnected();
+    void HandleRequest(const QByteArray &ARequest);
+    void SendSlowly(QByteArray AData);
+    void LogLine(const QString &AText);
+
+    TSimOptions FOptions;
+    std::unique_ptr<TSaltoSimulator> FSimulator;
+    QTcpServer *FServer = nullptr;
+    QQueue<QPointer<QTcpSocket>> FWaiting;
+    QPointer<QTcpSocket> FCurrent;
+    QByteArray FBuffer;
+    QTextStream *FLog = nullptr;
+    int FiRequests = 0;
+};
