@@ -4,6 +4,10 @@
 #include "foundation/USettings.h"
 #include "ship/UShipAnswer.h"
 #include "ship/UShipRequest.h"
+#include "ship/xmlBinaryData.h"
+#include "ship/xmlSaltoDBError.h"
+#include "ship/xmlSaltoDBUserList.h"
+#include "persons/TPersonTable.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -11,7 +15,16 @@
 namespace {
 
 const QString cSection = QStringLiteral("SHIP");
-const QString cNotYetAvailable = QStringLiteral("Diese SHIP-Anfrage ist in dieser Version noch nicht verfügbar.");
+constexpr int cFirstKeySector = 5;
+constexpr int cLastKeySector = 15;
+
+QDate SaltoDate(const QString &AText, const char *AElement)
+{
+    QDate date;
+    if (!ParseSaltoDate(AText, date))
+        throw EXMLReadError(QStringLiteral("'%1' ist kein gültiges Datum für %2.").arg(AText, QString::fromUtf8(AElement)));
+    return date;
+}
 
 } // namespace
 
@@ -151,10 +164,14 @@ bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AErr
     QString path;
     if (!LoadAnswerDocument(AAnswer, QStringLiteral("xmlError.xml"), doc, path, AError))
         return false;
-    const pugi::xml_node exception = doc.document_element().child("Exception");
-    AError = ReadXmlText(exception, "Message");
-    if (!ReadXmlInteger(exception, "Code", AErrorCode, AError))
+    const IXMLExceptionType exception = IXMLRequestResponseType(doc.document_element()).Exception();
+    AError = exception.Message();
+    try {
+        AErrorCode = exception.Code();
+    } catch (const EXMLReadError &e) {
+        AError = e.Message();
         return false;
+    }
     QFile::remove(path);
     return true;
 }
@@ -183,43 +200,250 @@ QString TShip::GetDataset(QString &AError, const QString &ADataset)
     return answer;
 }
 
-QString TShip::GetBinaryData(const QString &, const QString &, QString &AError)
+QString TShip::GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
 {
-    if (CheckSettings(AError))
-        AError = cNotYetAvailable;
-    return QString();
+    AError.clear();
+    if (!CheckSettings(AError))
+        return QString();
+    QString structure = QStringLiteral("<MifareCardSerialNumber>") + EscapeShipValue(ACardId) +
+                        QStringLiteral("</MifareCardSerialNumber><SectorIDList>");
+    for (int sector = cFirstKeySector; sector <= cLastKeySector; ++sector)
+        structure += QStringLiteral("<SectorID>%1</SectorID>").arg(sector);
+    structure += QStringLiteral("</SectorIDList>");
+    TShipParams params;
+    params.Set(QStringLiteral("ExtUserID"), EscapeShipValue(AExtUserID));
+    params.Set(QStringLiteral("MifareStructure"), structure);
+
+    QString answer;
+    int errorCode = 0;
+    if (!SendRequest(BuildRequest(QStringLiteral("Encoder.SaltoDBUser.GetKeyBinaryData"), &params), answer,
+                     errorCode, AError))
+        return QString();
+
+    const QString failure = QStringLiteral("GetBinaryData Request Error: ");
+    pugi::xml_document doc;
+    QString path;
+    QString result;
+    try {
+        if (!LoadAnswerDocument(answer, QStringLiteral("xmlBinary.xml"), doc, path, AError))
+            throw EXMLReadError(AError);
+        const IXMLRequestResponseType root(doc.document_element());
+        IXMLBlockBinaryDataListType blocks = root.Params().MifareBinaryData().BlockBinaryDataList();
+        // Every data block 0..2 of the key sectors must be there; missing ones are zero-filled at the end.
+        for (int sector = cFirstKeySector; sector <= cLastKeySector; ++sector) {
+            for (int block = 0; block <= 2; ++block) {
+                bool found = false;
+                for (int i = 0; i < blocks.Count() && !found; ++i)
+                    found = blocks.Item(i).SectorID() == sector && blocks.Item(i).BlockID() == block;
+                if (found)
+                    continue;
+                const IXMLBlockBinaryDataType added = blocks.Add();
+                added.SetSectorID(sector);
+                added.SetBlockID(block);
+                added.SetBinaryData(QString(32, QLatin1Char('0')));
+            }
+        }
+        result = root.XML();
+    } catch (const EXMLReadError &e) {
+        AError = failure + e.Message();
+        WriteDailyLog(AError);
+        return QString();
+    }
+    const qsizetype cut = result.indexOf(QStringLiteral("<MifareBinaryData>"));
+    if (cut >= 0)
+        result = result.mid(cut);
+    result.remove(QStringLiteral("</Params></RequestResponse>"), Qt::CaseInsensitive);
+    QFile::remove(path);
+    return result;
 }
 
-QString TShip::GetDesfireBinaryData(const QString &, const QString &, QString &AError)
+QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
 {
-    if (CheckSettings(AError))
-        AError = cNotYetAvailable;
-    return QString();
+    AError.clear();
+    if (!CheckSettings(AError))
+        return QString();
+    TShipParams params;
+    params.Set(QStringLiteral("ExtUserID"), EscapeShipValue(AExtUserID));
+    params.Set(QStringLiteral("DesfireStructure"),
+               QStringLiteral("<DesfireCardSerialNumber>") + EscapeShipValue(ACardId) +
+                   QStringLiteral("</DesfireCardSerialNumber><FileList><File><FileID>1</FileID>"
+                                  "<FileSize>1024</FileSize></File></FileList>"));
+    QString answer;
+    int errorCode = 0;
+    if (!SendRequest(BuildRequest(QStringLiteral("Encoder.SaltoDBUser.GetKeyBinaryData"), &params), answer,
+                     errorCode, AError))
+        return QString();
+
+    QString result = JoinLinesCrLf(CutAtRequestResponse(answer));
+    QString path;
+    if (!WriteTempCopy(result, QStringLiteral("xmlBinaryDesfire.xml"), path, AError)) {
+        AError = QStringLiteral("GetBinaryData Desfire Request Error: ") + AError;
+        WriteDailyLog(AError);
+        return QString();
+    }
+    const qsizetype cut = result.indexOf(QStringLiteral("<DesfireBinaryData>"));
+    if (cut >= 0)
+        result = result.mid(cut);
+    result.remove(QStringLiteral("</Params></RequestResponse>"), Qt::CaseInsensitive);
+    return result;
 }
 
-bool TShip::GetUserToTab(QString &AError, TPersonTable &, const QString &)
+bool TShip::ReadUserList(const QString &AAnswer, pugi::xml_document &ADoc, QString &AError)
 {
-    if (CheckSettings(AError))
-        AError = cNotYetAvailable;
-    return false;
+    QString path;
+    return LoadAnswerDocument(AAnswer, QStringLiteral("xmlUser.xml"), ADoc, path, AError);
 }
 
-bool TShip::GetUserListTab(QString &AError, TPersonTable &, const QString &)
+void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const
 {
-    if (CheckSettings(AError))
-        AError = cNotYetAvailable;
-    return false;
+    // A user that cannot be read leaves no half-filled row behind.
+    ATab.Append();
+    try {
+        ATab.SetText(TPersonField::cExtUserID, AUser.ExtUserID());
+        ATab.SetText(TPersonField::cRomCode, AUser.CurrentROMCode());
+        ATab.SetText(TPersonField::cVorname, AUser.FirstName());
+        ATab.SetText(TPersonField::cNachname, AUser.LastName());
+        ATab.SetText(TPersonField::cTitel, AUser.Title());
+        ATab.SetDate(TPersonField::dZutrittBis, SaltoDate(AUser.UserExpiration(), "UserExpiration"));
+        ATab.SetDate(TPersonField::dZutrittVon, SaltoDate(AUser.UserActivation(), "UserActivation"));
+        ATab.SetInteger(TPersonField::iCurrentKeyStatus, AUser.CurrentKeyStatus());
+        ATab.SetBoolean(TPersonField::bCurrentKeyExists, AUser.CurrentKeyExists());
+        ATab.SetBoolean(TPersonField::bBanned, AUser.IsBanned());
+        ATab.SetBoolean(TPersonField::bGedruckt, false);
+        const QString gpf[5] = {AUser.GPF1(), AUser.GPF2(), AUser.GPF3(), AUser.GPF4(), AUser.GPF5()};
+        const TPersonField fields[5] = {TPersonField::cGPF1, TPersonField::cGPF2, TPersonField::cGPF3,
+                                        TPersonField::cGPF4, TPersonField::cGPF5};
+        for (int i = 0; i < 5; ++i) {
+            if (bGPFaktiv[static_cast<std::size_t>(i)])
+                ATab.SetText(fields[i], gpf[i]);
+        }
+    } catch (...) {
+        ATab.Cancel();
+        throw;
+    }
+    ATab.Post();
 }
 
-bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &, int &, QString &)
+bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID)
 {
-    if (CheckSettings(AError))
-        AError = cNotYetAvailable;
-    return false;
+    if (!CheckSettings(AError) || AExtUserID.isEmpty())
+        return false;
+    TShipParams params;
+    params.Set(QStringLiteral("MaxCount"), QStringLiteral("1"));
+    params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AExtUserID));
+    QString answer;
+    int errorCode = 0;
+    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
+        return false;
+    pugi::xml_document doc;
+    QString readError;
+    if (!ReadUserList(answer, doc, readError))
+        return false;
+    try {
+        const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+        for (int i = 0; i < users.Count(); ++i) {
+            const IXMLSaltoDBUserType user = users.Item(i);
+            const QString id = user.ExtUserID();
+            if (!id.isEmpty() && id == AExtUserID)
+                AppendUserRow(ATab, user);
+        }
+    } catch (const EXMLReadError &) {
+        return false;
+    }
+    return true;
 }
 
-bool TShip::SetUserCancelKey(QString &AError, const QString &)
+bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &AStartExtUserID)
 {
-    AError = cNotYetAvailable;
-    return false;
+    if (!CheckSettings(AError))
+        return false;
+    if (AStartExtUserID.isEmpty()) {
+        ATab.Clear();
+        ATab.Open();
+    }
+    QString start = AStartExtUserID;
+    bool following = false;
+    for (;;) {
+        TShipParams params;
+        params.Set(QStringLiteral("MaxCount"), QString::number(cPageSize));
+        params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(start));
+        QString answer;
+        int errorCode = 0;
+        if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
+            return false;
+
+        pugi::xml_document doc;
+        QString readError;
+        if (!ReadUserList(answer, doc, readError))
+            return false;
+        QString lastID;
+        int count = 0;
+        try {
+            const IXMLSaltoDBUserListType users =
+                IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+            count = users.Count();
+            for (int i = 0; i < count; ++i) {
+                const IXMLSaltoDBUserType user = users.Item(i);
+                const QString id = user.ExtUserID();
+                // A server may repeat the user a page starts from: that person is in the table already.
+                if (!id.isEmpty() && !(following && id == start))
+                    AppendUserRow(ATab, user);
+                if (i == count - 1)
+                    lastID = id;
+            }
+        } catch (const EXMLReadError &) {
+            return false;
+        }
+        // The last page has fewer users; an empty last ID or one that does not move on ends it too.
+        if (count < cPageSize || lastID.isEmpty() || (following && lastID == start))
+            return true;
+        start = lastID;
+        following = true;
+    }
+}
+
+bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
+                                       QString &ARomCode)
+{
+    ARomCode.clear();
+    if (!CheckSettings(AError))
+        return false;
+    TShipParams params;
+    params.Set(QStringLiteral("MaxCount"), QStringLiteral("1"));
+    params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AExtUserID));
+    QString answer;
+    int errorCode = 0;
+    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
+        return false;
+    pugi::xml_document doc;
+    QString readError;
+    if (!ReadUserList(answer, doc, readError))
+        return false;
+    bool result = false;
+    try {
+        const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+        for (int i = 0; i < users.Count(); ++i) {
+            const IXMLSaltoDBUserType user = users.Item(i);
+            const QString id = user.ExtUserID();
+            if (id.isEmpty() || id != AExtUserID)
+                continue;
+            ARomCode = user.CurrentROMCode();
+            AKeyStatus = user.CurrentKeyStatus();
+            result = true;
+        }
+    } catch (const EXMLReadError &) {
+    }
+    return result;
+}
+
+bool TShip::SetUserCancelKey(QString &AError, const QString &AExtUserID)
+{
+    if (FcHost.isEmpty() || AExtUserID.isEmpty())
+        return false; // the caller's error text stays as it was
+    AError.clear();
+    TShipParams params;
+    params.Set(QStringLiteral("ExtUserID"), EscapeShipValue(AExtUserID));
+    QString answer;
+    int errorCode = 0;
+    return SendRequest(BuildRequest(QStringLiteral("SaltoDBUser.CancelKey"), &params), answer, errorCode, AError);
 }

@@ -7,6 +7,10 @@
 
 class QTcpSocket;
 class TShipParams;
+class IXMLSaltoDBUserType;
+namespace pugi {
+class xml_document;
+}
 
 // The SHIP client: every operation sends one request document over TCP and reads one answer.
 class TShip : public IShip {
@@ -14,6 +18,8 @@ public:
     // The longest wait for further bytes of an answer.
     static constexpr int cReadWaitMs = 6000;
     static constexpr int cDefaultPort = 7700;
+    // Users per page of the user list.
+    static constexpr int cPageSize = 75;
 
     TShip();
     ~TShip() override;
@@ -44,6 +50,9 @@ private:
     bool SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError);
     bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
     void CloseConnection();
+    bool ReadUserList(const QString &AAnswer, pugi::xml_document &ADoc, QString &AError);
+    // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
+    void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
     // Ends an exchange that failed while sending or reading: message to the log, connection closed.
     bool FailExchange(const QString &AMessage, QString &AError);
 

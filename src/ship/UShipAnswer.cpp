@@ -3,32 +3,6 @@
 #include "foundation/UFolders.h"
 
 #include <QFile>
-#include <QRegularExpression>
-
-namespace {
-
-QByteArray CopyBytes(const QString &AText)
-{
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes.reserve(AText.size() + AText.size() / 8 + 8);
-    qsizetype start = 0;
-    const qsizetype n = AText.size();
-    while (start <= n) {
-        qsizetype end = start;
-        while (end < n && AText.at(end) != QLatin1Char('\r') && AText.at(end) != QLatin1Char('\n'))
-            ++end;
-        if (end == n && start == n)
-            break; // no empty line after a final line break
-        bytes += QStringView(AText).mid(start, end - start).toUtf8();
-        bytes += "\r\n";
-        if (end < n && AText.at(end) == QLatin1Char('\r') && end + 1 < n && AText.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return bytes;
-}
-
-} // namespace
 
 QString CutAtRequestResponse(const QString &AAnswer)
 {
@@ -36,18 +10,52 @@ QString CutAtRequestResponse(const QString &AAnswer)
     return pos < 0 ? AAnswer : AAnswer.mid(pos);
 }
 
+QString JoinLinesCrLf(const QString &AText)
+{
+    QString joined;
+    joined.reserve(AText.size() + AText.size() / 16 + 2);
+    const qsizetype n = AText.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && AText.at(end) != QLatin1Char('\r') && AText.at(end) != QLatin1Char('\n'))
+            ++end;
+        joined += QStringView(AText).mid(start, end - start);
+        joined += QStringLiteral("\r\n");
+        if (end < n && AText.at(end) == QLatin1Char('\r') && end + 1 < n && AText.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+    return joined;
+}
+
+bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APath, QString &AError)
+{
+    APath = TempFolder() + AFileName;
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + AText.toUtf8();
+    QFile file(APath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        AError = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(APath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::xml_document &ADoc,
                         QString &APath, QString &AError)
 {
-    APath = TempFolder() + AFileName;
-    const QByteArray bytes = CopyBytes(CutAtRequestResponse(AAnswer));
-    QFile file(APath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        AError = QStringLiteral("Die Antwort von Salto kann nicht in %1 gespeichert werden: %2")
-                     .arg(APath, file.errorString());
+    const QString text = JoinLinesCrLf(CutAtRequestResponse(AAnswer));
+    if (!WriteTempCopy(text, AFileName, APath, AError))
+        return false;
+
+    // Only markup may stand before the root element: an answer whose root start tag carries
+    // attributes is not cut above and still begins with the frame header.
+    const qsizetype first = text.indexOf(QLatin1Char('<'));
+    if (first < 0 || !QStringView(text).left(first).trimmed().isEmpty() ||
+        text.indexOf(QStringLiteral("<?xml"), first + 1) > 0) {
+        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
         return false;
     }
-    file.close();
 
     const pugi::xml_parse_result result = ADoc.load_file(QFile::encodeName(APath).constData());
     if (!result) {
@@ -61,23 +69,4 @@ bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::
         return false;
     }
     return true;
-}
-
-bool ReadXmlInteger(const pugi::xml_node &AParent, const char *AName, int &AValue, QString &AError)
-{
-    const QString text = QString::fromUtf8(AParent.child(AName).child_value());
-    static const QRegularExpression integerPattern(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    bool ok = integerPattern.match(text).hasMatch();
-    const int value = ok ? text.trimmed().toInt(&ok) : 0;
-    if (!ok) {
-        AError = QStringLiteral("'%1' ist kein gültiger Integerwert für %2.").arg(text, QString::fromUtf8(AName));
-        return false;
-    }
-    AValue = value;
-    return true;
-}
-
-QString ReadXmlText(const pugi::xml_node &AParent, const char *AName)
-{
-    return QString::fromUtf8(AParent.child(AName).child_value());
 }

@@ -1,3 +1,4 @@
+#include "ShipTestData.h"
 #include "TScriptedShipServer.h"
 #include "TShipSimServer.h"
 
@@ -17,24 +18,12 @@
 
 namespace {
 
-const QByteArray cDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
-
-QByteArray Framed(const QByteArray &ADocument)
-{
-    const QByteArray text = cDeclaration + ADocument;
-    return "STP/00/" + QByteArray::number(text.size()) + '/' + text;
-}
+const QByteArray &cDeclaration = cShipDeclarationBytes;
 
 QByteArray InfoAnswer()
 {
     return Framed("<RequestResponse><RequestName>GetInfo</RequestName><Params><ProtocolID>SHIP</ProtocolID>"
                   "</Params></RequestResponse>");
-}
-
-QString TodaysLog()
-{
-    QFile file(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("KorvelLog.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The simulator on its own thread, so the client may block the test's thread.
@@ -477,7 +466,7 @@ void TestShip::simulatorAnswersUnknownRequestWithException()
     while (!answer.contains("</RequestResponse>") && socket.waitForReadyRead(5000))
         answer += socket.readAll();
     QVERIFY2(answer.startsWith("STP/00/"), answer.constData());
-    QVERIFY(answer.contains("<Exception><Code>4</Code><Message>Unknown request: Door.Open</Message></Exception>"));
+    QVERIFY(answer.contains("<Exception><Code>502</Code><Message>Unknown request: Door.Open</Message></Exception>"));
 }
 
 void TestShip::commandLineShipInfo()

@@ -4,6 +4,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
+#include "persons/TPersonTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,10 +30,16 @@ void PrintUsage()
              "\n"
              "Befehle:\n"
              "  ship-info [--host H] [--port P]   Verbindung zum SHIP-Server prüfen (GetInfo)\n"
+             "  users [--host H] [--port P]       alle Personen aus SALTO (tabulatorgetrennt)\n"
+             "  user EXTID                        eine Person aus SALTO\n"
+             "  key-status EXTID                  Schlüsselstatus und ROM-Code\n"
+             "  cancel-key EXTID                  Schlüssel der Person entziehen\n"
+             "  key-data EXTID KARTENID [--desfire]  Schlüsseldaten für eine Karte\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
              "\n"
              "--home ORDNER   Programmordner mit CONFIG.INI (sonst BADGORA_HOME oder der Ordner des Programms)\n"
+             "--host, --port  SHIP-Server statt [SHIP] Host und Port aus CONFIG.INI (bei allen SALTO-Befehlen)\n"
           << Qt::flush;
 }
 
@@ -51,20 +58,65 @@ bool TakeOption(QStringList &AArgs, const QString &AName, QString &AValue, bool 
     return true;
 }
 
-int CmdShipInfo(QStringList AArgs)
+// The shared SHIP client with --host/--port taken out of AArgs; null after a usage error.
+std::shared_ptr<IShip> ShipFor(QStringList &AArgs)
 {
     QString host, port;
     bool hasHost = false, hasPort = false;
     if (!TakeOption(AArgs, QStringLiteral("--host"), host, hasHost) ||
-        !TakeOption(AArgs, QStringLiteral("--port"), port, hasPort) || !AArgs.isEmpty()) {
-        Err() << "Aufruf: badgoractl ship-info [--host H] [--port P]" << Qt::endl;
-        return 2;
-    }
+        !TakeOption(AArgs, QStringLiteral("--port"), port, hasPort))
+        return nullptr;
     auto ship = TServiceRegistry::Instance().Ship();
     if (hasHost)
         ship->SetcHost(host);
     if (hasPort)
         ship->SetcPort(port);
+    return ship;
+}
+
+int Usage(const char *AText)
+{
+    Err() << "Aufruf: badgoractl " << AText << Qt::endl;
+    return 2;
+}
+
+int FailSalto(const QString &AError)
+{
+    Err() << "Fehler SALTO: " << AError << Qt::endl;
+    return 1;
+}
+
+QString FieldText(const TPersonTable &ATable, int ARow, const TPersonFieldDef &ADef)
+{
+    switch (ADef.Type) {
+    case TPersonFieldType::Text: return ATable.Text(ARow, ADef.Field);
+    case TPersonFieldType::Date: return ATable.Date(ARow, ADef.Field).toString(QStringLiteral("yyyy-MM-dd"));
+    case TPersonFieldType::Integer: return QString::number(ATable.Integer(ARow, ADef.Field));
+    case TPersonFieldType::Boolean: return ATable.Boolean(ARow, ADef.Field) ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return QString();
+}
+
+void PrintPersons(const TPersonTable &ATable)
+{
+    QStringList header;
+    for (const TPersonFieldDef &def : PersonFieldDefs())
+        header.append(def.cName);
+    Out() << header.join(QLatin1Char('\t')) << '\n';
+    for (int row = 0; row < ATable.RowCount(); ++row) {
+        QStringList values;
+        for (const TPersonFieldDef &def : PersonFieldDefs())
+            values.append(FieldText(ATable, row, def));
+        Out() << values.join(QLatin1Char('\t')) << '\n';
+    }
+    Out().flush();
+}
+
+int CmdShipInfo(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || !AArgs.isEmpty())
+        return Usage("ship-info [--host H] [--port P]");
     QString error;
     const QString result = ship->GetInfo(error);
     if (!error.isEmpty()) {
@@ -72,6 +124,78 @@ int CmdShipInfo(QStringList AArgs)
         return 1;
     }
     Out() << "Erfolgreich: " << result << Qt::endl;
+    return 0;
+}
+
+int CmdUsers(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || !AArgs.isEmpty())
+        return Usage("users [--host H] [--port P]");
+    TPersonTable table;
+    QString error;
+    const bool ok = ship->GetUserListTab(error, table, QString());
+    PrintPersons(table);
+    if (!ok)
+        return FailSalto(error.isEmpty() ? QStringLiteral("Die Benutzerliste konnte nicht gelesen werden.") : error);
+    return 0;
+}
+
+int CmdUser(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage("user EXTID [--host H] [--port P]");
+    TPersonTable table;
+    table.Open();
+    QString error;
+    if (!ship->GetUserToTab(error, table, AArgs.first()))
+        return FailSalto(error.isEmpty() ? QStringLiteral("Der Benutzer konnte nicht gelesen werden.") : error);
+    PrintPersons(table);
+    if (table.RowCount() == 0) {
+        Err() << "Kein Benutzer mit der ExtUserID " << AArgs.first() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int CmdKeyStatus(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage("key-status EXTID [--host H] [--port P]");
+    QString error, romCode;
+    int status = 0;
+    if (!ship->GetUserKeyStatusAndRomCode(error, AArgs.first(), status, romCode))
+        return FailSalto(error.isEmpty() ? QStringLiteral("Kein Benutzer mit der ExtUserID ") + AArgs.first() : error);
+    Out() << status << '\t' << romCode << Qt::endl;
+    return 0;
+}
+
+int CmdCancelKey(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage("cancel-key EXTID [--host H] [--port P]");
+    QString error;
+    if (!ship->SetUserCancelKey(error, AArgs.first()))
+        return FailSalto(error.isEmpty() ? QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.") : error);
+    Out() << "Erfolgreich: Schlüssel von " << AArgs.first() << " entzogen." << Qt::endl;
+    return 0;
+}
+
+int CmdKeyData(QStringList AArgs)
+{
+    const bool desfire = AArgs.removeAll(QStringLiteral("--desfire")) > 0;
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 2)
+        return Usage("key-data EXTID KARTENID [--desfire] [--host H] [--port P]");
+    QString error;
+    const QString data = desfire ? ship->GetDesfireBinaryData(AArgs.at(0), AArgs.at(1), error)
+                                 : ship->GetBinaryData(AArgs.at(0), AArgs.at(1), error);
+    if (data.isEmpty())
+        return FailSalto(error);
+    Out() << data << Qt::flush;
     return 0;
 }
 
@@ -117,6 +241,16 @@ int main(int argc, char *argv[])
             return CmdShipInfo(args);
         if (command == QStringLiteral("config"))
             return CmdConfig(args);
+        if (command == QStringLiteral("users"))
+            return CmdUsers(args);
+        if (command == QStringLiteral("user"))
+            return CmdUser(args);
+        if (command == QStringLiteral("key-status"))
+            return CmdKeyStatus(args);
+        if (command == QStringLiteral("cancel-key"))
+            return CmdCancelKey(args);
+        if (command == QStringLiteral("key-data"))
+            return CmdKeyData(args);
     } catch (const EBadgoraError &e) {
         Err() << "Fehler: " << e.Message() << Qt::endl;
         return 1;

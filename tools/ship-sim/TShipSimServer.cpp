@@ -155,13 +155,15 @@ void TShipSimServer::HandleRequest(const QByteArray &ARequest)
     const qsizetype root = document.indexOf(QStringLiteral("<RequestResponse"));
     if (root > 0)
         document = document.mid(root);
-    const QString name = TSaltoSimulator::RequestNameOf(document);
+    const TSimReply reply = FSimulator->Reply(document);
+    const QString &name = reply.RequestName;
     ++FiRequests;
-    LogLine(QStringLiteral("%1 %2 (%3 bytes)")
-                .arg(FCurrent->peerAddress().toString(), name.isEmpty() ? QStringLiteral("?") : name)
-                .arg(ARequest.size()));
+    QString what = name.isEmpty() ? QStringLiteral("?") : name;
+    if (!reply.Detail.isEmpty())
+        what += QLatin1Char(' ') + reply.Detail;
+    LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(FCurrent->peerAddress().toString(), what).arg(ARequest.size()));
 
-    const QByteArray answer = FramedAnswer(FSimulator->Answer(document));
+    const QByteArray answer = FramedAnswer(reply.Document);
     switch (FOptions.Fault) {
     case TSimFault::None:
         FCurrent->write(answer);

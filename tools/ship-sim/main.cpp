@@ -1,11 +1,13 @@
 // ship-sim: a SALTO server stand-in that speaks SHIP on TCP, for tests and the demo.
 #include "TShipSimServer.h"
+#include "TSimUserGenerator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,7 +37,8 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("SALTO SHIP server simulator. The first line of output is the port."));
+    parser.setApplicationDescription(QStringLiteral("SALTO SHIP server simulator: users, key cancellation, key data. "
+                                                     "The first line of output is the port."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port, 0 for any free port (default 0)."),
                       QStringLiteral("port"), QStringLiteral("0")});
@@ -46,6 +49,27 @@ int main(int argc, char *argv[])
                       QStringLiteral("mode"), QStringLiteral("none")});
     parser.addOption({QStringLiteral("slow-ms"), QStringLiteral("Pause between pieces of a slow answer (default 200)."),
                       QStringLiteral("ms"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("users"),
+                      QStringLiteral("Generate N users P000001, P000002, ... (default %1 when no users file is given).")
+                          .arg(TSaltoSimulator::cDemoUserCount),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("users-file"),
+                      QStringLiteral("Read the users from a JSON file (an array of objects keyed by SaltoDBUser "
+                                     "element names; see README.md)."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("paging"),
+                      QStringLiteral("Does a user list page start with StartingFromExtUserID (inclusive) or after "
+                                     "it (exclusive)? Default inclusive."),
+                      QStringLiteral("mode"), QStringLiteral("inclusive")});
+    parser.addOption({QStringLiteral("mifare-omit"),
+                      QStringLiteral("Leave these sector:block pairs out of Mifare key data, e.g. 9:1,12:0."),
+                      QStringLiteral("list")});
+    parser.addOption({QStringLiteral("state"),
+                      QStringLiteral("Keep key changes (cancellations, new keys) in this file across restarts."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("write-users"),
+                      QStringLiteral("Write the users (after --state) as a users file and exit."),
+                      QStringLiteral("path")});
     parser.process(app);
 
     TSimOptions options;
@@ -66,14 +90,68 @@ int main(int argc, char *argv[])
     }
     options.iSlowPauseMs = qMax(0, parser.value(QStringLiteral("slow-ms")).toInt());
 
-    TShipSimServer server(options);
+    TSimSettings settings;
+    const QString paging = parser.value(QStringLiteral("paging"));
+    if (paging == QStringLiteral("inclusive") || paging == QStringLiteral("exclusive")) {
+        settings.Paging = paging == QStringLiteral("inclusive") ? TSimPaging::Inclusive : TSimPaging::Exclusive;
+    } else {
+        err << "ship-sim: invalid --paging " << paging << Qt::endl;
+        return 2;
+    }
     QString error;
+    if (!TSaltoSimulator::ParseMifareOmit(parser.value(QStringLiteral("mifare-omit")), settings.MifareOmit, error)) {
+        err << "ship-sim: invalid --mifare-omit: " << error << Qt::endl;
+        return 2;
+    }
+    settings.StatePath = parser.value(QStringLiteral("state"));
+
+    std::optional<TSimUsers> users;
+    if (parser.isSet(QStringLiteral("users-file"))) {
+        if (parser.isSet(QStringLiteral("users"))) {
+            err << "ship-sim: --users and --users-file exclude each other" << Qt::endl;
+            return 2;
+        }
+        users = TSimUsers::FromFile(parser.value(QStringLiteral("users-file")), error);
+    } else {
+        int count = TSaltoSimulator::cDemoUserCount;
+        if (parser.isSet(QStringLiteral("users"))) {
+            count = parser.value(QStringLiteral("users")).toInt(&ok);
+            if (!ok || count < 0) {
+                err << "ship-sim: invalid --users " << parser.value(QStringLiteral("users")) << Qt::endl;
+                return 2;
+            }
+        }
+        users = TSimUsers::FromList(TSimUserGenerator::Generate(count), error);
+    }
+    if (!users) {
+        err << "ship-sim: cannot read the users: " << error << Qt::endl;
+        return 1;
+    }
+    const qsizetype userCount = users->Count();
+    auto simulator = std::make_unique<TSaltoSimulator>(std::move(*users), settings);
+    if (!simulator->RestoreState(error)) {
+        err << "ship-sim: cannot read the state file: " << error << Qt::endl;
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("write-users"))) {
+        if (!simulator->Users().WriteFile(parser.value(QStringLiteral("write-users")), error)) {
+            err << "ship-sim: cannot write the users: " << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+
+    TShipSimServer server(options, std::move(simulator));
     if (!server.Listen(error)) {
         err << "ship-sim: cannot listen: " << error << Qt::endl;
         return 1;
     }
     server.SetLog(&out);
     out << server.Port() << Qt::endl;
-    out << "ship-sim listening on " << options.Bind.toString() << ':' << server.Port() << Qt::endl;
+    out << "ship-sim listening on " << options.Bind.toString() << ':' << server.Port() << ", " << userCount
+        << " users, paging " << paging;
+    if (!settings.StatePath.isEmpty())
+        out << ", state " << settings.StatePath;
+    out << Qt::endl;
     return app.exec();
 }

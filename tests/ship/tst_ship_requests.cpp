@@ -1,0 +1,530 @@
+#include "ShipTestData.h"
+#include "TScriptedShipServer.h"
+
+#include "foundation/UFolders.h"
+#include "persons/TPersonTable.h"
+#include "ship/UShip.h"
+#include "ship/xmlShipBase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray Ids(int AFirst, int ALast)
+{
+    QByteArray ids;
+    for (int i = AFirst; i <= ALast; ++i)
+        ids += "P" + QByteArray::number(i).rightJustified(3, '0') + ",";
+    ids.chop(1);
+    return ids;
+}
+
+// The Params of a request as it went on the wire.
+QByteArray ParamsOf(const QByteArray &AWire)
+{
+    const qsizetype start = AWire.indexOf("<Params");
+    const qsizetype end = AWire.indexOf("</RequestResponse>");
+    return AWire.mid(start, end - start);
+}
+
+QByteArray Block(int ASector, int ABlock, const QByteArray &AData)
+{
+    return "<BlockBinaryData><BinaryData>" + AData + "</BinaryData><SectorID>" + QByteArray::number(ASector) +
+           "</SectorID><BlockID>" + QByteArray::number(ABlock) + "</BlockID></BlockBinaryData>";
+}
+
+QByteArray DataOf(int ASector, int ABlock)
+{
+    return QByteArray::number(ASector * 16 + ABlock, 16).rightJustified(32, 'A');
+}
+
+QByteArray ZeroBlock(int ASector, int ABlock)
+{
+    return "<BlockBinaryData><SectorID>" + QByteArray::number(ASector) + "</SectorID><BlockID>" +
+           QByteArray::number(ABlock) + "</BlockID><BinaryData>" + QByteArray(32, '0') + "</BinaryData></BlockBinaryData>";
+}
+
+QByteArray AllBlocksExcept(int ASkipSector = -1, int ASkipBlock = -1)
+{
+    QByteArray blocks;
+    for (int sector = 5; sector <= 15; ++sector) {
+        for (int block = 0; block <= 2; ++block) {
+            if (sector != ASkipSector || block != ASkipBlock)
+                blocks += Block(sector, block, DataOf(sector, block));
+        }
+    }
+    return blocks;
+}
+
+QByteArray ZeroBlocks()
+{
+    QByteArray blocks;
+    for (int sector = 5; sector <= 15; ++sector) {
+        for (int block = 0; block <= 2; ++block)
+            blocks += ZeroBlock(sector, block);
+    }
+    return blocks;
+}
+
+QByteArray KeyDataAnswer(const QByteArray &AParamsInner)
+{
+    return Framed("<RequestResponse><RequestName>Encoder.SaltoDBUser.GetKeyBinaryData</RequestName><Params>"
+                  "<ExtUserID>P001</ExtUserID>" + AParamsInner + "</Params></RequestResponse>");
+}
+
+TPersonRecord PersonWithID(const QString &AExtUserID)
+{
+    TPersonRecord record;
+    record.cExtUserID = AExtUserID;
+    return record;
+}
+
+} // namespace
+
+class TestShipRequests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void parseSaltoDate_data();
+    void parseSaltoDate();
+
+    void userListPaging_data();
+    void userListPaging();
+    void userListRequestDocuments();
+    void userFieldsReachTheRow();
+    void failingUserStopsTheLoad_data();
+    void failingUserStopsTheLoad();
+    void indentedAnswerReadsLikeOneLine();
+    void rootWithAttributesFails();
+    void exchangeFailureReportsError();
+
+    void getUserToTab();
+    void keyStatusAndRomCode();
+    void cancelKey();
+
+    void mifareKeyData_data();
+    void mifareKeyData();
+    void mifareUnreadableAnswer();
+    void desfireKeyData_data();
+    void desfireKeyData();
+
+private:
+    std::unique_ptr<TShip> NewShip(const TScriptedShipServer &AServer);
+
+    QTemporaryDir FHome;
+    QTemporaryDir FTemp;
+};
+
+void TestShipRequests::initTestCase()
+{
+    QVERIFY(FHome.isValid() && FTemp.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    qputenv("TEMP", FTemp.path().toLocal8Bit());
+}
+
+void TestShipRequests::init()
+{
+    QDir(LogFolder()).removeRecursively();
+}
+
+std::unique_ptr<TShip> TestShipRequests::NewShip(const TScriptedShipServer &AServer)
+{
+    auto ship = std::make_unique<TShip>();
+    ship->SetcHost(QStringLiteral("127.0.0.1"));
+    ship->SetcPort(QString::number(AServer.Port()));
+    return ship;
+}
+
+void TestShipRequests::parseSaltoDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("time of day is cut off") << QStringLiteral("2030-12-31T23:59:59") << QDate(2030, 12, 31);
+    QTest::newRow("hour 24 stays on its day") << QStringLiteral("2023-10-29T24:00:00") << QDate(2023, 10, 29);
+    QTest::newRow("German short date") << QStringLiteral("31.12.2030") << QDate(2030, 12, 31);
+    QTest::newRow("days since 1899-12-30") << QStringLiteral("45000") << QDate(2023, 3, 15);
+    QTest::newRow("empty fails") << QString() << QDate();
+    QTest::newRow("text fails") << QStringLiteral("unbekannt") << QDate();
+    QTest::newRow("month 13 fails") << QStringLiteral("2030-13-01") << QDate();
+}
+
+void TestShipRequests::parseSaltoDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    QDate date;
+    QCOMPARE(ParseSaltoDate(text, date), expected.isValid());
+    QCOMPARE(date, expected);
+}
+
+void TestShipRequests::userListPaging_data()
+{
+    // pages: ExtUserIDs per answer, ";" between pages, "-" for a user without ExtUserID
+    QTest::addColumn<QByteArray>("pages");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("150 users in three requests") << QByteArray(Ids(1, 75) + ";" + Ids(76, 150) + ";") << 3 << 150;
+    QTest::newRow("74 users in one request") << Ids(1, 74) << 1 << 74;
+    QTest::newRow("empty first page") << QByteArray() << 1 << 0;
+    QTest::newRow("server repeats the start user") << QByteArray(Ids(1, 75) + ";" + Ids(75, 149) + ";" + Ids(149, 150))
+                                                   << 3 << 150;
+    QTest::newRow("empty ID in the middle is skipped")
+        << QByteArray(Ids(1, 30) + ",-," + Ids(32, 75) + ";" + Ids(76, 80)) << 2 << 79;
+    QTest::newRow("empty ID at the end of a full page stops") << QByteArray(Ids(1, 74) + ",-") << 1 << 74;
+}
+
+void TestShipRequests::userListPaging()
+{
+    QFETCH(QByteArray, pages);
+    QFETCH(int, requests);
+    QFETCH(int, rows);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    for (const QByteArray &page : pages.split(';')) {
+        QList<QByteArray> ids = page.isEmpty() ? QList<QByteArray>() : page.split(',');
+        for (QByteArray &id : ids) {
+            if (id == "-")
+                id.clear();
+        }
+        server.QueueReply(UserListAnswer(ids));
+    }
+    auto ship = NewShip(server);
+    TPersonTable table;
+    table.Open();
+    table.AppendRecord(PersonWithID(QStringLiteral("alt")));
+    QString error = QStringLiteral("vorher");
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QString());
+    QCOMPARE(server.Connections(), requests);
+    QCOMPARE(table.TotalRowCount(), rows);
+    QVERIFY(table.FindExtUserID(QStringLiteral("alt")) < 0);
+    // No person appears twice.
+    for (int i = 0; i < table.TotalRowCount(); ++i) {
+        int count = 0;
+        table.FindExtUserID(table.TextAt(i, TPersonField::cExtUserID), &count);
+        QCOMPARE(count, 1);
+    }
+}
+
+void TestShipRequests::userListRequestDocuments()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(UserListAnswer(Ids(1, 75).split(',')));
+    server.QueueReply(UserListAnswer(Ids(76, 80).split(',')));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QVERIFY(server.Received(0).contains("<RequestName>SaltoDBUserList.Read</RequestName>"));
+    QCOMPARE(ParamsOf(server.Received(0)), QByteArray("<Params><MaxCount>75</MaxCount></Params>"));
+    QCOMPARE(ParamsOf(server.Received(1)),
+             QByteArray("<Params><MaxCount>75</MaxCount><StartingFromExtUserID>P075</StartingFromExtUserID></Params>"));
+    QCOMPARE(QFileInfo(TempFolder() + QStringLiteral("xmlUser.xml")).exists(), true);
+}
+
+void TestShipRequests::userFieldsReachTheRow()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    const QByteArray longName = QByteArray(45, 'x');
+    server.QueueReply(UserListAnswer(
+        UserXml("P001", {{"Title", "Dr."},
+                         {"FirstName", "J\xfcrgen"},
+                         {"LastName", "Stra\xdf" "er &amp; S\xf6hne"},
+                         {"GPF1", "Einkauf"},
+                         {"GPF5", "KST 4711"},
+                         {"CurrentROMCode", "04A1B2C3D4E5F6"},
+                         {"UserActivation", "2023-10-29T24:00:00"},
+                         {"UserExpiration", "2030-12-31T23:59:59"},
+                         {"CurrentKeyExists", "2"},
+                         {"CurrentKeyStatus", "3"},
+                         {"IsBanned", "1"}}) +
+        UserXml("P002", {{"FirstName", longName}, {"CurrentKeyExists", "1"}}, {"GPF1", "GPF2", "GPF3", "GPF4", "GPF5"})));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(table.TotalRowCount(), 2);
+
+    const TPersonRecord first = table.RecordAt(0);
+    QCOMPARE(first.cExtUserID, QStringLiteral("P001"));
+    QCOMPARE(first.cTitel, QStringLiteral("Dr."));
+    QCOMPARE(first.cVorname, QStringLiteral("Jürgen"));
+    QCOMPARE(first.cNachname, QStringLiteral("Straßer & Söhne"));
+    QCOMPARE(first.cGPF1, QStringLiteral("Einkauf"));
+    QCOMPARE(first.cGPF5, QStringLiteral("KST 4711"));
+    QCOMPARE(first.cRomCode, QStringLiteral("04A1B2C3D4E5F6"));
+    QCOMPARE(first.dZutrittVon, QDate(2023, 10, 29));
+    QCOMPARE(first.dZutrittBis, QDate(2030, 12, 31));
+    QCOMPARE(first.bCurrentKeyExists, false);
+    QCOMPARE(first.iCurrentKeyStatus, 3);
+    QCOMPARE(first.bBanned, true);
+    QCOMPARE(first.bGedruckt, false);
+
+    const TPersonRecord second = table.RecordAt(1);
+    QCOMPARE(second.cVorname, QString(40, QLatin1Char('x')));
+    QCOMPARE(second.bCurrentKeyExists, true);
+    QCOMPARE(second.cGPF1, QString());
+    QCOMPARE(second.cGPF5, QString());
+}
+
+void TestShipRequests::failingUserStopsTheLoad_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::newRow("CurrentKeyStatus absent") << UserXml("P003", {}, {"CurrentKeyStatus"});
+    QTest::newRow("CurrentKeyExists empty") << UserXml("P003", {{"CurrentKeyExists", ""}});
+    QTest::newRow("IsBanned not a number") << UserXml("P003", {{"IsBanned", "ja"}});
+    QTest::newRow("UserExpiration empty") << UserXml("P003", {{"UserExpiration", ""}});
+    QTest::newRow("UserActivation not a date") << UserXml("P003", {{"UserActivation", "irgendwann"}});
+}
+
+void TestShipRequests::failingUserStopsTheLoad()
+{
+    QFETCH(QByteArray, broken);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    QByteArray users = UserXml("P001") + UserXml("P002") + broken;
+    for (int i = 4; i <= 75; ++i)
+        users += UserXml("P" + QByteArray::number(i).rightJustified(3, '0'));
+    server.QueueReply(UserListAnswer(users));
+    server.QueueReply(UserListAnswer(Ids(76, 80).split(',')));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error = QStringLiteral("vorher");
+    QVERIFY(!ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QString());
+    QCOMPARE(table.TotalRowCount(), 2);
+    QCOMPARE(table.RecordAt(1).cExtUserID, QStringLiteral("P002"));
+    QVERIFY(!table.IsAppending());
+    QCOMPARE(server.Connections(), 1);
+}
+
+void TestShipRequests::indentedAnswerReadsLikeOneLine()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    QByteArray users = UserXml("P001", {{"FirstName", "Anna"}}) + UserXml("P002");
+    users.replace("><", ">\r\n    <");
+    server.QueueReply(UserListAnswer("\n  " + users + "\n"));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(table.TotalRowCount(), 2);
+    QCOMPARE(table.RecordAt(0).cVorname, QStringLiteral("Anna"));
+}
+
+void TestShipRequests::rootWithAttributesFails()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(Framed("<RequestResponse xmlns=\"urn:salto\"><RequestName>SaltoDBUserList.Read</RequestName>"
+                             "<Params><SaltoDBUserList>" + UserXml("P001") + "</SaltoDBUserList></Params>"
+                             "</RequestResponse>"));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(!ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QString());
+    QCOMPARE(table.TotalRowCount(), 0);
+}
+
+void TestShipRequests::exchangeFailureReportsError()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank gesperrt</Message>"
+                             "</Exception></RequestResponse>"));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(!ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QStringLiteral("Datenbank gesperrt"));
+}
+
+void TestShipRequests::getUserToTab()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(UserListAnswer(QList<QByteArray>{"P002"}));
+    server.QueueReply(UserListAnswer(QList<QByteArray>{"P003"}));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    table.Open();
+    table.AppendRecord(PersonWithID(QStringLiteral("P001")));
+    QString error;
+    QVERIFY(ship->GetUserToTab(error, table, QStringLiteral("P002")));
+    QCOMPARE(table.TotalRowCount(), 2);
+    QCOMPARE(ParamsOf(server.Received(0)),
+             QByteArray("<Params><MaxCount>1</MaxCount><StartingFromExtUserID>P002</StartingFromExtUserID></Params>"));
+
+    // SALTO no longer knows the user and answers with the next one: nothing is appended.
+    QVERIFY(ship->GetUserToTab(error, table, QStringLiteral("p0025")));
+    QCOMPARE(table.TotalRowCount(), 2);
+
+    QVERIFY(!ship->GetUserToTab(error, table, QString()));
+    QCOMPARE(server.Connections(), 2);
+}
+
+void TestShipRequests::keyStatusAndRomCode()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(UserListAnswer(UserXml("P002", {{"CurrentROMCode", "04AABB"}, {"CurrentKeyStatus", "2"}})));
+    server.QueueReply(UserListAnswer(UserXml("P003", {{"CurrentROMCode", "04CCDD"}, {"CurrentKeyStatus", "1"}})));
+    server.QueueReply(UserListAnswer(UserXml("P004", {{"CurrentROMCode", "04EEFF"}}, {"CurrentKeyStatus"})));
+    auto ship = NewShip(server);
+    QString error;
+    int status = -5;
+    QString romCode;
+    QVERIFY(ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P002"), status, romCode));
+    QCOMPARE(status, 2);
+    QCOMPARE(romCode, QStringLiteral("04AABB"));
+
+    status = -5;
+    QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P0025"), status, romCode));
+    QCOMPARE(error, QString());
+    QCOMPARE(status, -5);
+    QCOMPARE(romCode, QString());
+
+    QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P004"), status, romCode));
+    QCOMPARE(error, QString());
+    QCOMPARE(status, -5);
+}
+
+void TestShipRequests::cancelKey()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(Framed("<RequestResponse><RequestName>SaltoDBUser.CancelKey</RequestName><Params/>"
+                             "</RequestResponse>"));
+    server.QueueReply(Framed("<RequestResponse><Exception><Code>9</Code><Message>Benutzer unbekannt</Message>"
+                             "</Exception></RequestResponse>"));
+    auto ship = NewShip(server);
+    QString error = QStringLiteral("vorher");
+    QVERIFY(!ship->SetUserCancelKey(error, QString()));
+    QCOMPARE(error, QStringLiteral("vorher"));
+    QCOMPARE(server.Connections(), 0);
+
+    QVERIFY(ship->SetUserCancelKey(error, QStringLiteral("P<1>")));
+    QCOMPARE(error, QString());
+    QVERIFY(server.Received(0).contains("<RequestName>SaltoDBUser.CancelKey</RequestName>"
+                                        "<Params><ExtUserID>P&lt;1&gt;</ExtUserID></Params>"));
+    QVERIFY(!ship->SetUserCancelKey(error, QStringLiteral("P9")));
+    QCOMPARE(error, QStringLiteral("Benutzer unbekannt"));
+
+    // The port is checked by the exchange itself; without a host nothing is touched.
+    ship->SetcPort(QString());
+    QVERIFY(!ship->SetUserCancelKey(error, QStringLiteral("P1")));
+    QCOMPARE(error, QStringLiteral("Host und Port müssen definiert sein."));
+    ship->SetcHost(QString());
+    error = QStringLiteral("vorher");
+    QVERIFY(!ship->SetUserCancelKey(error, QStringLiteral("P1")));
+    QCOMPARE(error, QStringLiteral("vorher"));
+    QCOMPARE(server.Connections(), 2);
+}
+
+void TestShipRequests::mifareKeyData_data()
+{
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray open = "<MifareBinaryData><BlockBinaryDataList>";
+    const QByteArray close = "</BlockBinaryDataList></MifareBinaryData>";
+    QTest::newRow("complete") << QByteArray(open + AllBlocksExcept() + close)
+                              << QByteArray(open + AllBlocksExcept() + close);
+    QTest::newRow("empty list") << QByteArray("<MifareBinaryData><BlockBinaryDataList/></MifareBinaryData>")
+                                << QByteArray(open + ZeroBlocks() + close);
+    QTest::newRow("MifareBinaryData absent") << QByteArray() << QByteArray(open + ZeroBlocks() + close);
+    QTest::newRow("sector 9 block 1 missing") << QByteArray(open + AllBlocksExcept(9, 1) + close)
+                                              << QByteArray(open + AllBlocksExcept(9, 1) + ZeroBlock(9, 1) + close);
+    const QByteArray foreign = Block(3, 0, QByteArray(32, '3')) + Block(5, 3, QByteArray(32, '5'));
+    QTest::newRow("foreign blocks pass through") << QByteArray(open + foreign + AllBlocksExcept() + close)
+                                                 << QByteArray(open + foreign + AllBlocksExcept() + close);
+    QTest::newRow("what follows stays") << QByteArray(open + AllBlocksExcept() + close + "<Hinweis>ok</Hinweis>")
+                                        << QByteArray(open + AllBlocksExcept() + close + "<Hinweis>ok</Hinweis>");
+}
+
+void TestShipRequests::mifareKeyData()
+{
+    QFETCH(QByteArray, params);
+    QFETCH(QByteArray, expected);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(KeyDataAnswer(params));
+    auto ship = NewShip(server);
+    QString error = QStringLiteral("vorher");
+    QCOMPARE(ship->GetBinaryData(QStringLiteral("P001"), QStringLiteral("04A1B2C3"), error), QString::fromLatin1(expected));
+    QCOMPARE(error, QString());
+    QVERIFY(!QFile::exists(TempFolder() + QStringLiteral("xmlBinary.xml")));
+
+    QByteArray sectors;
+    for (int sector = 5; sector <= 15; ++sector)
+        sectors += "<SectorID>" + QByteArray::number(sector) + "</SectorID>";
+    QCOMPARE(ParamsOf(server.Received(0)),
+             QByteArray("<Params><ExtUserID>P001</ExtUserID><MifareStructure><MifareCardSerialNumber>04A1B2C3"
+                        "</MifareCardSerialNumber><SectorIDList>" + sectors + "</SectorIDList></MifareStructure>"
+                        "</Params>"));
+}
+
+void TestShipRequests::mifareUnreadableAnswer()
+{
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(KeyDataAnswer("<MifareBinaryData><BlockBinaryDataList>" + Block(5, 0, "AB").replace("<SectorID>5", "<SectorID>x") +
+                                    "</BlockBinaryDataList></MifareBinaryData>"));
+    auto ship = NewShip(server);
+    QString error;
+    QCOMPARE(ship->GetBinaryData(QStringLiteral("P001"), QStringLiteral("04"), error), QString());
+    QVERIFY2(error.startsWith(QStringLiteral("GetBinaryData Request Error: ")), qPrintable(error));
+    QVERIFY(TodaysLog().contains(error));
+    QVERIFY(QFile::exists(TempFolder() + QStringLiteral("xmlBinary.xml")));
+}
+
+void TestShipRequests::desfireKeyData_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one line")
+        << QByteArray("<RequestResponse><RequestName>Encoder.SaltoDBUser.GetKeyBinaryData</RequestName><Params>"
+                      "<ExtUserID>P001</ExtUserID><DesfireBinaryData>00AA11BB</DesfireBinaryData></Params>"
+                      "</RequestResponse>")
+        << QStringLiteral("<DesfireBinaryData>00AA11BB</DesfireBinaryData>\r\n");
+    QTest::newRow("several lines")
+        << QByteArray("<RequestResponse>\n<Params>\r\n<DesfireBinaryData>\n00AA\r11BB\n</DesfireBinaryData>\n"
+                      "</Params></RequestResponse>")
+        << QStringLiteral("<DesfireBinaryData>\r\n00AA\r\n11BB\r\n</DesfireBinaryData>\r\n\r\n");
+    QTest::newRow("without DesfireBinaryData")
+        << QByteArray("<RequestResponse><RequestName>X</RequestName><Params><ExtUserID>P001</ExtUserID>"
+                      "</Params></RequestResponse>")
+        << QStringLiteral("<RequestResponse><RequestName>X</RequestName><Params><ExtUserID>P001</ExtUserID>\r\n");
+}
+
+void TestShipRequests::desfireKeyData()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(Framed(document));
+    auto ship = NewShip(server);
+    QString error;
+    QCOMPARE(ship->GetDesfireBinaryData(QStringLiteral("P001"), QStringLiteral("04112233445566"), error), expected);
+    QCOMPARE(error, QString());
+    QCOMPARE(ParamsOf(server.Received(0)),
+             QByteArray("<Params><ExtUserID>P001</ExtUserID><DesfireStructure><DesfireCardSerialNumber>04112233445566"
+                        "</DesfireCardSerialNumber><FileList><File><FileID>1</FileID><FileSize>1024</FileSize></File>"
+                        "</FileList></DesfireStructure></Params>"));
+    QFile copy(TempFolder() + QStringLiteral("xmlBinaryDesfire.xml"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll().startsWith("\xEF\xBB\xBF<RequestResponse>"));
+}
+
+QTEST_GUILESS_MAIN(TestShipRequests)
+#include "tst_ship_requests.moc"
