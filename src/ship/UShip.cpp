@@ -288,10 +288,18 @@ QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &AC
     return result;
 }
 
-bool TShip::ReadUserList(const QString &AAnswer, pugi::xml_document &ADoc, QString &AError)
+bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, pugi::xml_document &ADoc)
 {
+    TShipParams params;
+    params.Set(QStringLiteral("MaxCount"), QString::number(AMaxCount));
+    params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AStartExtUserID));
+    QString answer;
+    int errorCode = 0;
+    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
+        return false;
     QString path;
-    return LoadAnswerDocument(AAnswer, QStringLiteral("xmlUser.xml"), ADoc, path, AError);
+    QString readError; // an unreadable answer leaves the caller's error text empty
+    return LoadAnswerDocument(answer, QStringLiteral("xmlUser.xml"), ADoc, path, readError);
 }
 
 void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const
@@ -328,16 +336,8 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
 {
     if (!CheckSettings(AError) || AExtUserID.isEmpty())
         return false;
-    TShipParams params;
-    params.Set(QStringLiteral("MaxCount"), QStringLiteral("1"));
-    params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AExtUserID));
-    QString answer;
-    int errorCode = 0;
-    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
-        return false;
     pugi::xml_document doc;
-    QString readError;
-    if (!ReadUserList(answer, doc, readError))
+    if (!ReadUserList(AError, 1, AExtUserID, doc))
         return false;
     try {
         const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
@@ -364,17 +364,8 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
     QString start = AStartExtUserID;
     bool following = false;
     for (;;) {
-        TShipParams params;
-        params.Set(QStringLiteral("MaxCount"), QString::number(cPageSize));
-        params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(start));
-        QString answer;
-        int errorCode = 0;
-        if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
-            return false;
-
         pugi::xml_document doc;
-        QString readError;
-        if (!ReadUserList(answer, doc, readError))
+        if (!ReadUserList(AError, cPageSize, start, doc))
             return false;
         QString lastID;
         int count = 0;
@@ -408,16 +399,8 @@ bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserI
     ARomCode.clear();
     if (!CheckSettings(AError))
         return false;
-    TShipParams params;
-    params.Set(QStringLiteral("MaxCount"), QStringLiteral("1"));
-    params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AExtUserID));
-    QString answer;
-    int errorCode = 0;
-    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
-        return false;
     pugi::xml_document doc;
-    QString readError;
-    if (!ReadUserList(answer, doc, readError))
+    if (!ReadUserList(AError, 1, AExtUserID, doc))
         return false;
     bool result = false;
     try {

@@ -50,7 +50,9 @@ private:
     bool SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError);
     bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
     void CloseConnection();
-    bool ReadUserList(const QString &AAnswer, pugi::xml_document &ADoc, QString &AError);
+    // Sends "SaltoDBUserList.Read" and loads the answer (xmlUser.xml). False with AError set when the
+    // exchange fails, false with AError untouched when the answer cannot be read.
+    bool ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, pugi::xml_document &ADoc);
     // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
     void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
     // Ends an exchange that failed while sending or reading: message to the log, connection closed.

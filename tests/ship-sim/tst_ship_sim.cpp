@@ -204,14 +204,12 @@ void TestShipSim::userListPages_data()
     const int ex = int(TSimPaging::Exclusive);
     QTest::newRow("first page") << in << QString() << QStringLiteral("75") << QStringLiteral("P000001") << 75
                                 << QStringLiteral("0");
-    QTest::newRow("first page, exclusive") << ex << QString() << QStringLiteral("75") << QStringLiteral("P000001")
-                                           << 75 << QStringLiteral("0");
-    QTest::newRow("inclusive starts with the named user")
-        << in << QStringLiteral("P000075") << QStringLiteral("75") << QStringLiteral("P000075") << 75
-        << QStringLiteral("0");
-    QTest::newRow("exclusive starts after the named user")
-        << ex << QStringLiteral("P000075") << QStringLiteral("75") << QStringLiteral("P000076") << 75
-        << QStringLiteral("1");
+    QTest::newRow("first page, exclusive")
+        << ex << QString() << QStringLiteral("75") << QStringLiteral("P000001") << 75 << QStringLiteral("0");
+    QTest::newRow("inclusive starts with the named user") << in << QStringLiteral("P000075") << QStringLiteral("75")
+                                                          << QStringLiteral("P000075") << 75 << QStringLiteral("0");
+    QTest::newRow("exclusive starts after the named user") << ex << QStringLiteral("P000075") << QStringLiteral("75")
+                                                           << QStringLiteral("P000076") << 75 << QStringLiteral("1");
     QTest::newRow("inclusive, unknown id starts with the next")
         << in << QStringLiteral("P000010a") << QStringLiteral("5") << QStringLiteral("P000011") << 5
         << QStringLiteral("0");
@@ -222,8 +220,8 @@ void TestShipSim::userListPages_data()
                                      << QStringLiteral("P000140") << 11 << QStringLiteral("1");
     QTest::newRow("page ends with the last user") << in << QStringLiteral("P000076") << QStringLiteral("75")
                                                   << QStringLiteral("P000076") << 75 << QStringLiteral("1");
-    QTest::newRow("start after the last user") << in << QStringLiteral("Q") << QStringLiteral("75") << QString() << 0
-                                               << QStringLiteral("1");
+    QTest::newRow("start after the last user")
+        << in << QStringLiteral("Q") << QStringLiteral("75") << QString() << 0 << QStringLiteral("1");
     QTest::newRow("one user") << in << QStringLiteral("P000042") << QStringLiteral("1") << QStringLiteral("P000042")
                               << 1 << QStringLiteral("0");
     QTest::newRow("no user asked for") << in << QString() << QStringLiteral("0") << QString() << 0
@@ -369,13 +367,12 @@ void TestShipSim::userElementsInSaltoOrder()
     QStringList doorNames;
     for (const pugi::xml_node child : door.children())
         doorNames.append(QString::fromUtf8(child.name()));
-    QCOMPARE(doorNames, (QStringList{QStringLiteral("ExtUserID"), QStringLiteral("ExtDoorID"),
-                                     QStringLiteral("TimezoneTableID"), QStringLiteral("UsePeriod"),
-                                     QStringLiteral("Period")}));
+    QCOMPARE(doorNames,
+             (QStringList{QStringLiteral("ExtUserID"), QStringLiteral("ExtDoorID"), QStringLiteral("TimezoneTableID"),
+                          QStringLiteral("UsePeriod"), QStringLiteral("Period")}));
     QCOMPARE(Value(door, "ExtUserID"), QStringLiteral("1001"));
     QCOMPARE(Value(door.child("Period"), "EndDate"), QStringLiteral("2026-12-31T24:00:00"));
-    const pugi::xml_node group =
-        user.child("SaltoDB.MembershipList.User_Group").child("SaltoDB.Membership.User_Group");
+    const pugi::xml_node group = user.child("SaltoDB.MembershipList.User_Group").child("SaltoDB.Membership.User_Group");
     QCOMPARE(Value(group, "ExtGroupID"), QStringLiteral("G01"));
     QVERIFY(group.child("Period").child("StartDate"));
 }
@@ -383,14 +380,14 @@ void TestShipSim::userElementsInSaltoOrder()
 void TestShipSim::paddedRequestValuesAreTrimmed()
 {
     TSaltoSimulator simulator(GeneratedUsers(20));
-    TAnswer page(simulator.Answer(QStringLiteral(
-        "<RequestResponse>\r\n  <RequestName> SaltoDBUserList.Read </RequestName>\r\n  <Params>\n"
-        "    <MaxCount> 2 </MaxCount>\n    <StartingFromExtUserID>  P000010\t</StartingFromExtUserID>\n"
-        "  </Params>\r\n</RequestResponse>")));
+    TAnswer page(simulator.Answer(
+        QStringLiteral("<RequestResponse>\r\n  <RequestName> SaltoDBUserList.Read </RequestName>\r\n  <Params>\n"
+                       "    <MaxCount> 2 </MaxCount>\n    <StartingFromExtUserID>  P000010\t</StartingFromExtUserID>\n"
+                       "  </Params>\r\n</RequestResponse>")));
     QCOMPARE(page.Ids(), (QStringList{QStringLiteral("P000010"), QStringLiteral("P000011")}));
 
-    TAnswer cancel(simulator.Answer(Request(QStringLiteral("SaltoDBUser.CancelKey"),
-                                            QStringLiteral("<ExtUserID>\n P000010 \n</ExtUserID>"))));
+    TAnswer cancel(simulator.Answer(
+        Request(QStringLiteral("SaltoDBUser.CancelKey"), QStringLiteral("<ExtUserID>\n P000010 \n</ExtUserID>"))));
     QCOMPARE(cancel.ExceptionCode(), 0);
     QCOMPARE(Value(cancel.Root(), "RequestName"), QStringLiteral("SaltoDBUser.CancelKey"));
 }
@@ -400,10 +397,10 @@ void TestShipSim::cancelKeyRemovesTheKey()
     TSaltoSimulator simulator(FileUsers());
     QCOMPARE(UserElement(simulator, QStringLiteral("1001"), "CurrentROMCode"), QStringLiteral("04A1B2C3D4E5F6"));
 
-    QCOMPARE(simulator.Answer(Request(QStringLiteral("SaltoDBUser.CancelKey"),
-                                      QStringLiteral("<ExtUserID>1001</ExtUserID>"))),
-             QStringLiteral(
-                 "<RequestResponse><RequestName>SaltoDBUser.CancelKey</RequestName><Params/></RequestResponse>"));
+    QCOMPARE(
+        simulator.Answer(
+            Request(QStringLiteral("SaltoDBUser.CancelKey"), QStringLiteral("<ExtUserID>1001</ExtUserID>"))),
+        QStringLiteral("<RequestResponse><RequestName>SaltoDBUser.CancelKey</RequestName><Params/></RequestResponse>"));
     QCOMPARE(UserElement(simulator, QStringLiteral("1001"), "CurrentROMCode"), QString());
     QCOMPARE(UserElement(simulator, QStringLiteral("1001"), "CurrentKeyStatus"), QStringLiteral("0"));
     QCOMPARE(UserElement(simulator, QStringLiteral("1001"), "CurrentKeyExists"), QStringLiteral("0"));
@@ -450,8 +447,8 @@ void TestShipSim::mifareKeyData_data()
                                                     QStringLiteral("12:1"), QStringLiteral("12:2")};
     QTest::newRow("sectors in request order")
         << QList<int>{7, 5} << QString()
-        << QStringList{QStringLiteral("7:0"), QStringLiteral("7:1"), QStringLiteral("7:2"), QStringLiteral("5:0"),
-                       QStringLiteral("5:1"), QStringLiteral("5:2")};
+        << QStringList{QStringLiteral("7:0"), QStringLiteral("7:1"), QStringLiteral("7:2"),
+                       QStringLiteral("5:0"), QStringLiteral("5:1"), QStringLiteral("5:2")};
 }
 
 void TestShipSim::mifareKeyData()
@@ -464,7 +461,8 @@ void TestShipSim::mifareKeyData()
     QVERIFY(TSaltoSimulator::ParseMifareOmit(omit, settings.MifareOmit, error));
     TSaltoSimulator simulator(FileUsers(), settings);
 
-    const QString text = simulator.Answer(MifareRequest(QStringLiteral("1002"), QStringLiteral("04112233445566"), sectors));
+    const QString text =
+        simulator.Answer(MifareRequest(QStringLiteral("1002"), QStringLiteral("04112233445566"), sectors));
     QVERIFY(text.startsWith(QStringLiteral("<RequestResponse><RequestName>Encoder.SaltoDBUser.GetKeyBinaryData"
                                            "</RequestName><Params><ExtUserID>1002</ExtUserID><MifareBinaryData>"
                                            "<BlockBinaryDataList><BlockBinaryData><BinaryData>")));
@@ -664,15 +662,15 @@ void TestShipSim::generatedUsersAreDeterministic()
     QVERIFY(std::equal(users.begin(), users.end(), more.begin()));
     QCOMPARE(users.front().ExtUserID(), QStringLiteral("P000001"));
     QCOMPARE(users.back().ExtUserID(), QStringLiteral("P000300"));
-    QVERIFY(std::is_sorted(users.begin(), users.end(), [](const TSimUser &A, const TSimUser &B) {
-        return A.ExtUserID() < B.ExtUserID();
-    }));
+    QVERIFY(std::is_sorted(users.begin(), users.end(),
+                           [](const TSimUser &A, const TSimUser &B) { return A.ExtUserID() < B.ExtUserID(); }));
 }
 
 void TestShipSim::generatedUsersLookLikeAStaff()
 {
     static const QRegularExpression romCode(QStringLiteral("^[0-9A-F]{14}$"));
     static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+    static const QRegularExpression german(QStringLiteral("[äöüÄÖÜß]"));
     int umlauts = 0;
     int withKey = 0;
     int banned = 0;
@@ -681,7 +679,7 @@ void TestShipSim::generatedUsersLookLikeAStaff()
     int year2030 = 0;
     for (const TSimUser &user : TSimUserGenerator::Generate(500)) {
         const QString name = user.Text(TSimUser::cFirstName) + user.Text(TSimUser::cLastName);
-        umlauts += name.contains(QRegularExpression(QStringLiteral("[äöüÄÖÜß]"))) ? 1 : 0;
+        umlauts += name.contains(german) ? 1 : 0;
         for (const QString &text : user.Texts) {
             for (const QChar c : text)
                 QVERIFY2(c.unicode() <= 0xFF, qPrintable(text));
@@ -725,7 +723,8 @@ void TestShipSim::usersFileRoundTrip()
 
     TSaltoSimulator fromFile(*read);
     TSaltoSimulator fromGenerator(generated);
-    QCOMPARE(fromFile.Answer(ListRequest(QStringLiteral("75"))), fromGenerator.Answer(ListRequest(QStringLiteral("75"))));
+    QCOMPARE(fromFile.Answer(ListRequest(QStringLiteral("75"))),
+             fromGenerator.Answer(ListRequest(QStringLiteral("75"))));
 }
 
 void TestShipSim::usersFileDefaultsAndOrder()
@@ -750,8 +749,8 @@ void TestShipSim::usersFileErrors_data()
     QTest::newRow("not JSON") << QByteArray("[{\"ExtUserID\": ") << QStringLiteral("JSON");
     QTest::newRow("not an array") << QByteArray("{\"ExtUserID\": \"1\"}") << QStringLiteral("array");
     QTest::newRow("misspelt key") << QByteArray("[{\"ExtUserId\": \"1\"}]") << QStringLiteral("ExtUserId");
-    QTest::newRow("integer that is none") << QByteArray("[{\"ExtUserID\": \"1\", \"CurrentKeyStatus\": \"eins\"}]")
-                                          << QStringLiteral("CurrentKeyStatus");
+    QTest::newRow("integer that is none")
+        << QByteArray("[{\"ExtUserID\": \"1\", \"CurrentKeyStatus\": \"eins\"}]") << QStringLiteral("CurrentKeyStatus");
     QTest::newRow("list that is none")
         << QByteArray("[{\"ExtUserID\": \"1\", \"SaltoDB.MembershipList.User_Group\": \"G01\"}]")
         << QStringLiteral("User_Group");

@@ -1,6 +1,6 @@
 #include "ShipTestData.h"
 #include "TScriptedShipServer.h"
-#include "TShipSimServer.h"
+#include "TSimThread.h"
 
 #include "app/UServices.h"
 #include "foundation/UFolders.h"
@@ -25,37 +25,6 @@ QByteArray InfoAnswer()
     return Framed("<RequestResponse><RequestName>GetInfo</RequestName><Params><ProtocolID>SHIP</ProtocolID>"
                   "</Params></RequestResponse>");
 }
-
-// The simulator on its own thread, so the client may block the test's thread.
-class TSimThread : public QThread {
-public:
-    explicit TSimThread(TSimOptions AOptions) : FOptions(AOptions) {}
-    ~TSimThread() override
-    {
-        quit();
-        wait();
-    }
-    quint16 Launch()
-    {
-        start();
-        while (!FiPort.loadAcquire())
-            QThread::yieldCurrentThread();
-        return static_cast<quint16>(FiPort.loadAcquire());
-    }
-
-protected:
-    void run() override
-    {
-        TShipSimServer server(FOptions);
-        QString error;
-        FiPort.storeRelease(server.Listen(error) ? server.Port() : -1);
-        exec();
-    }
-
-private:
-    TSimOptions FOptions;
-    QAtomicInt FiPort{0};
-};
 
 } // namespace
 
@@ -87,7 +56,6 @@ private slots:
     void simulatorFaults_data();
     void simulatorFaults();
     void simulatorAnswersUnknownRequestWithException();
-    void commandLineShipInfo();
 
 private:
     std::unique_ptr<TShip> NewShip(quint16 APort);
@@ -467,43 +435,6 @@ void TestShip::simulatorAnswersUnknownRequestWithException()
         answer += socket.readAll();
     QVERIFY2(answer.startsWith("STP/00/"), answer.constData());
     QVERIFY(answer.contains("<Exception><Code>502</Code><Message>Unknown request: Door.Open</Message></Exception>"));
-}
-
-void TestShip::commandLineShipInfo()
-{
-    const QString bin = qEnvironmentVariable("BADGORA_BIN");
-    if (bin.isEmpty())
-        QSKIP("BADGORA_BIN is not set");
-    QProcess sim;
-    sim.start(bin + QStringLiteral("/ship-sim"), {QStringLiteral("--port"), QStringLiteral("0")});
-    QVERIFY(sim.waitForStarted());
-    QTRY_VERIFY(sim.canReadLine());
-    const QByteArray port = sim.readLine().trimmed();
-    QVERIFY(port.toInt() > 0);
-
-    QProcess ctl;
-    ctl.start(bin + QStringLiteral("/badgoractl"),
-              {QStringLiteral("--home"), FHome.path(), QStringLiteral("ship-info"), QStringLiteral("--host"),
-               QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::fromLatin1(port)});
-    QVERIFY(ctl.waitForFinished(30000));
-    QCOMPARE(ctl.readAllStandardOutput(), QByteArray("Erfolgreich: Ok.\n"));
-    QCOMPARE(ctl.exitCode(), 0);
-
-    // Without a host in CONFIG.INI the settings hint comes back.
-    ctl.start(bin + QStringLiteral("/badgoractl"), {QStringLiteral("--home"), FHome.path(), QStringLiteral("ship-info")});
-    QVERIFY(ctl.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(ctl.readAllStandardError()),
-             QStringLiteral("Fehler:  Prüfen Sie die SHIP Server Einstellungen.\n"));
-    QCOMPARE(ctl.exitCode(), 1);
-
-    // Host and port from CONFIG.INI.
-    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Port"), QString::fromLatin1(port));
-    ctl.start(bin + QStringLiteral("/badgoractl"), {QStringLiteral("--home"), FHome.path(), QStringLiteral("ship-info")});
-    QVERIFY(ctl.waitForFinished(30000));
-    QCOMPARE(ctl.exitCode(), 0);
-    sim.kill();
-    sim.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestShip)

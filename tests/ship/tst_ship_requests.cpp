@@ -1,5 +1,7 @@
 #include "ShipTestData.h"
 #include "TScriptedShipServer.h"
+#include "TSimThread.h"
+#include "TSimUserGenerator.h"
 
 #include "foundation/UFolders.h"
 #include "persons/TPersonTable.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +116,10 @@ private slots:
     void mifareUnreadableAnswer();
     void desfireKeyData_data();
     void desfireKeyData();
+
+    void loadFromSimulator_data();
+    void loadFromSimulator();
+    void keyLifecycleOnSimulator();
 
 private:
     std::unique_ptr<TShip> NewShip(const TScriptedShipServer &AServer);
@@ -524,6 +531,75 @@ void TestShipRequests::desfireKeyData()
     QFile copy(TempFolder() + QStringLiteral("xmlBinaryDesfire.xml"));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QVERIFY(copy.readAll().startsWith("\xEF\xBB\xBF<RequestResponse>"));
+}
+
+void TestShipRequests::loadFromSimulator_data()
+{
+    QTest::addColumn<int>("paging");
+    QTest::addColumn<int>("users");
+    QTest::newRow("150 users, page repeats its start user") << int(TSimPaging::Inclusive) << 150;
+    QTest::newRow("150 users, page starts after it") << int(TSimPaging::Exclusive) << 150;
+    QTest::newRow("74 users") << int(TSimPaging::Inclusive) << 74;
+    QTest::newRow("no users") << int(TSimPaging::Inclusive) << 0;
+}
+
+void TestShipRequests::loadFromSimulator()
+{
+    QFETCH(int, paging);
+    QFETCH(int, users);
+    QString error;
+    auto simUsers = TSimUsers::FromList(TSimUserGenerator::Generate(users), error);
+    QVERIFY2(simUsers, qPrintable(error));
+    const TSimUsers expected = *simUsers;
+    TSimSettings settings;
+    settings.Paging = static_cast<TSimPaging>(paging);
+    TSimThread sim(TSimOptions{}, std::make_unique<TSaltoSimulator>(*simUsers, settings));
+    const quint16 port = sim.Launch();
+    QVERIFY(port > 0);
+
+    TShip ship;
+    ship.SetcHost(QStringLiteral("127.0.0.1"));
+    ship.SetcPort(QString::number(port));
+    TPersonTable table;
+    QVERIFY(ship.GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QString());
+    QCOMPARE(table.TotalRowCount(), users);
+    bool umlauts = false;
+    for (int i = 0; i < users; ++i) {
+        const TSimUser &user = expected.At(i);
+        const TPersonRecord row = table.RecordAt(i);
+        QCOMPARE(row.cExtUserID, user.ExtUserID());
+        QCOMPARE(row.cNachname, user.Text(TSimUser::cLastName).left(40));
+        QCOMPARE(row.cVorname, user.Text(TSimUser::cFirstName).left(40));
+        QCOMPARE(row.cRomCode, user.Text(TSimUser::cCurrentROMCode));
+        QCOMPARE(row.iCurrentKeyStatus, user.Integer(TSimUser::cCurrentKeyStatus));
+        QCOMPARE(row.bBanned, user.Integer(TSimUser::cIsBanned) == 1);
+        umlauts = umlauts || row.cNachname.contains(QRegularExpression(QStringLiteral("[äöüÄÖÜß]")));
+    }
+    QCOMPARE(umlauts, users > 0);
+}
+
+void TestShipRequests::keyLifecycleOnSimulator()
+{
+    TSimThread sim(TSimOptions{});
+    const quint16 port = sim.Launch();
+    QVERIFY(port > 0);
+    TShip ship;
+    ship.SetcHost(QStringLiteral("127.0.0.1"));
+    ship.SetcPort(QString::number(port));
+    QString error;
+    const QString data = ship.GetBinaryData(QStringLiteral("P000003"), QStringLiteral("04A1B2C3D4E5F6"), error);
+    QCOMPARE(error, QString());
+    QCOMPARE(data.count(QStringLiteral("<BlockBinaryData>")), 33);
+    int status = -1;
+    QString romCode;
+    QVERIFY(ship.GetUserKeyStatusAndRomCode(error, QStringLiteral("P000003"), status, romCode));
+    QCOMPARE(status, 1);
+    QCOMPARE(romCode, QStringLiteral("04A1B2C3D4E5F6"));
+    QVERIFY(ship.SetUserCancelKey(error, QStringLiteral("P000003")));
+    QVERIFY(ship.GetUserKeyStatusAndRomCode(error, QStringLiteral("P000003"), status, romCode));
+    QCOMPARE(status, 0);
+    QCOMPARE(romCode, QString());
 }
 
 QTEST_GUILESS_MAIN(TestShipRequests)

@@ -34,8 +34,8 @@ QString DerivedHex(const QStringList &AParts, int ABytes)
     QByteArray bytes;
     const QByteArray seed = AParts.join(QLatin1Char('|')).toUtf8();
     for (int counter = 0; bytes.size() < ABytes; ++counter)
-        bytes += QCryptographicHash::hash(QByteArray(seed + '|' + QByteArray::number(counter)),
-                                          QCryptographicHash::Sha256);
+        bytes +=
+            QCryptographicHash::hash(QByteArray(seed + '|' + QByteArray::number(counter)), QCryptographicHash::Sha256);
     return QString::fromLatin1(bytes.left(ABytes).toHex().toUpper());
 }
 
@@ -237,10 +237,10 @@ void TSaltoSimulator::GetKeyBinaryData(pugi::xml_node AParams, TSimReply &AReply
             for (int block = 0; block < cBlocksPerSector; ++block) {
                 if (FSettings.MifareOmit.contains({sector, block}))
                     continue;
-                blocks.append({sector, block,
-                               DerivedHex({QStringLiteral("mifare"), id, serial, QString::number(sector),
-                                           QString::number(block)},
-                                          16)});
+                blocks.append(
+                    {sector, block,
+                     DerivedHex({QStringLiteral("mifare"), id, serial, QString::number(sector), QString::number(block)},
+                                16)});
             }
         }
         AReply.Document = TSimAnswers::MifareKeyData(id, blocks);
@@ -284,7 +284,8 @@ void TSaltoSimulator::GetRows(pugi::xml_node AParams, TSimReply &AReply) const
     AReply.Detail = Quoted(name);
     int maxRows = std::numeric_limits<int>::max();
     if (AParams.child("MaxRows") && (!IntegerOf(AParams.child("MaxRows"), maxRows) || maxRows < 0)) {
-        Fail(AReply, cInvalidParameter, QStringLiteral("MaxRows is not a number: ") + Quoted(TextOf(AParams.child("MaxRows"))));
+        Fail(AReply, cInvalidParameter,
+             QStringLiteral("MaxRows is not a number: ") + Quoted(TextOf(AParams.child("MaxRows"))));
         return;
     }
     for (const TEntity &entity : Entities()) {

@@ -40,8 +40,8 @@ bool ParseHeader(const QByteArray &ABuffer, qsizetype &AHeaderLength, qsizetype 
 
 TShipSimServer::TShipSimServer(const TSimOptions &AOptions, std::unique_ptr<TSaltoSimulator> ASimulator,
                                QObject *AParent)
-    : QObject(AParent), FOptions(AOptions), FSimulator(ASimulator ? std::move(ASimulator)
-                                                                  : std::make_unique<TSaltoSimulator>()),
+    : QObject(AParent), FOptions(AOptions),
+      FSimulator(ASimulator ? std::move(ASimulator) : std::make_unique<TSaltoSimulator>()),
       FServer(new QTcpServer(this))
 {
     connect(FServer, &QTcpServer::newConnection, this, &TShipSimServer::OnNewConnection);
@@ -130,8 +130,8 @@ void TShipSimServer::OnReadyRead()
         bool valid = true;
         if (!ParseHeader(FBuffer, headerLength, length, valid)) {
             if (!valid) {
-                LogLine(QStringLiteral("invalid frame from %1, connection closed")
-                            .arg(FCurrent->peerAddress().toString()));
+                LogLine(
+                    QStringLiteral("invalid frame from %1, connection closed").arg(FCurrent->peerAddress().toString()));
                 FCurrent->write(FramedAnswer(FSimulator->Answer(QString())));
                 FCurrent->disconnectFromHost();
                 FBuffer.clear();
@@ -165,11 +165,8 @@ void TShipSimServer::HandleRequest(const QByteArray &ARequest)
 
     const QByteArray answer = FramedAnswer(reply.Document);
     switch (FOptions.Fault) {
-    case TSimFault::None:
-        FCurrent->write(answer);
-        break;
-    case TSimFault::Silent:
-        break;
+    case TSimFault::None: FCurrent->write(answer); break;
+    case TSimFault::Silent: break;
     case TSimFault::CloseEarly:
         FCurrent->write(answer.left(answer.size() / 2));
         FCurrent->disconnectFromHost();
@@ -178,9 +175,7 @@ void TShipSimServer::HandleRequest(const QByteArray &ARequest)
         FCurrent->write(QByteArrayLiteral("\x00\xff garbage \x01\x02 <Request"));
         FCurrent->disconnectFromHost();
         break;
-    case TSimFault::Slow:
-        SendSlowly(answer);
-        break;
+    case TSimFault::Slow: SendSlowly(answer); break;
     }
     emit RequestServed(name);
 }

@@ -26,30 +26,32 @@ private:
 // The tables are built once; users share their strings (implicit sharing keeps 100,000 users small).
 struct TTables {
     QStringList FirstNames{
-        QStringLiteral("Jürgen"),  QStringLiteral("Jörg"),    QStringLiteral("Björn"),   QStringLiteral("Günter"),
-        QStringLiteral("Käthe"),   QStringLiteral("Bärbel"),  QStringLiteral("Sönke"),   QStringLiteral("Hans-Jürgen"),
-        QStringLiteral("Özlem"),   QStringLiteral("Anna"),    QStringLiteral("Thomas"),  QStringLiteral("Maria"),
-        QStringLiteral("Michael"), QStringLiteral("Sabine"),  QStringLiteral("Stefan"),  QStringLiteral("Ursula"),
-        QStringLiteral("Klaus"),   QStringLiteral("Petra"),   QStringLiteral("Andreas"), QStringLiteral("Monika"),
-        QStringLiteral("Frank"),   QStringLiteral("Gisela"),  QStringLiteral("Uwe"),     QStringLiteral("Renate"),
-        QStringLiteral("Lukas"),   QStringLiteral("Lena"),    QStringLiteral("Zoë"),     QStringLiteral("Dieter")};
-    QStringList LastNames{
-        QStringLiteral("Müller"),   QStringLiteral("Schmidt"),  QStringLiteral("Schneider"), QStringLiteral("Fischer"),
-        QStringLiteral("Weber"),    QStringLiteral("Meyer"),    QStringLiteral("Wagner"),    QStringLiteral("Becker"),
-        QStringLiteral("Schulz"),   QStringLiteral("Hoffmann"), QStringLiteral("Schäfer"),   QStringLiteral("Koch"),
-        QStringLiteral("Bauer"),    QStringLiteral("Richter"),  QStringLiteral("Klein"),     QStringLiteral("Wolf"),
-        QStringLiteral("Schröder"), QStringLiteral("Neumann"),  QStringLiteral("Krüger"),    QStringLiteral("Köhler"),
-        QStringLiteral("Weiß"),     QStringLiteral("Groß"),     QStringLiteral("Strauß"),    QStringLiteral("Böhm"),
-        QStringLiteral("Jäger"),    QStringLiteral("Fröhlich"), QStringLiteral("Süßmuth"),   QStringLiteral("Öztürk"),
-        QStringLiteral("Nußbaum"),  QStringLiteral("Lange"),    QStringLiteral("Zimmermann"), QStringLiteral("Hartmann")};
+        QStringLiteral("Jürgen"),  QStringLiteral("Jörg"),   QStringLiteral("Björn"),   QStringLiteral("Günter"),
+        QStringLiteral("Käthe"),   QStringLiteral("Bärbel"), QStringLiteral("Sönke"),   QStringLiteral("Hans-Jürgen"),
+        QStringLiteral("Özlem"),   QStringLiteral("Anna"),   QStringLiteral("Thomas"),  QStringLiteral("Maria"),
+        QStringLiteral("Michael"), QStringLiteral("Sabine"), QStringLiteral("Stefan"),  QStringLiteral("Ursula"),
+        QStringLiteral("Klaus"),   QStringLiteral("Petra"),  QStringLiteral("Andreas"), QStringLiteral("Monika"),
+        QStringLiteral("Frank"),   QStringLiteral("Gisela"), QStringLiteral("Uwe"),     QStringLiteral("Renate"),
+        QStringLiteral("Lukas"),   QStringLiteral("Lena"),   QStringLiteral("Zoë"),     QStringLiteral("Dieter")};
+    QStringList LastNames{QStringLiteral("Müller"),     QStringLiteral("Schmidt"),  QStringLiteral("Schneider"),
+                          QStringLiteral("Fischer"),    QStringLiteral("Weber"),    QStringLiteral("Meyer"),
+                          QStringLiteral("Wagner"),     QStringLiteral("Becker"),   QStringLiteral("Schulz"),
+                          QStringLiteral("Hoffmann"),   QStringLiteral("Schäfer"),  QStringLiteral("Koch"),
+                          QStringLiteral("Bauer"),      QStringLiteral("Richter"),  QStringLiteral("Klein"),
+                          QStringLiteral("Wolf"),       QStringLiteral("Schröder"), QStringLiteral("Neumann"),
+                          QStringLiteral("Krüger"),     QStringLiteral("Köhler"),   QStringLiteral("Weiß"),
+                          QStringLiteral("Groß"),       QStringLiteral("Strauß"),   QStringLiteral("Böhm"),
+                          QStringLiteral("Jäger"),      QStringLiteral("Fröhlich"), QStringLiteral("Süßmuth"),
+                          QStringLiteral("Öztürk"),     QStringLiteral("Nußbaum"),  QStringLiteral("Lange"),
+                          QStringLiteral("Zimmermann"), QStringLiteral("Hartmann")};
     QStringList Titles{QStringLiteral("Dr."), QStringLiteral("Prof. Dr."), QStringLiteral("Dipl.-Ing."),
                        QStringLiteral("Dr. med."), QStringLiteral("Mag.")};
-    QStringList Departments{QStringLiteral("Einkauf"),       QStringLiteral("Vertrieb"),
-                            QStringLiteral("Personal"),      QStringLiteral("Qualitätssicherung"),
-                            QStringLiteral("Fertigung"),     QStringLiteral("Geschäftsführung"),
-                            QStringLiteral("Außendienst"),   QStringLiteral("Forschung & Entwicklung"),
-                            QStringLiteral("Logistik"),      QStringLiteral("IT-Betrieb"),
-                            QStringLiteral("Empfang"),       QStringLiteral("Buchhaltung")};
+    QStringList Departments{QStringLiteral("Einkauf"),     QStringLiteral("Vertrieb"),
+                            QStringLiteral("Personal"),    QStringLiteral("Qualitätssicherung"),
+                            QStringLiteral("Fertigung"),   QStringLiteral("Geschäftsführung"),
+                            QStringLiteral("Außendienst"), QStringLiteral("Forschung & Entwicklung"),
+                            QStringLiteral("Logistik"),    QStringLiteral("IT-Betrieb"),
+                            QStringLiteral("Empfang"),     QStringLiteral("Buchhaltung")};
     QStringList CostCentres;
     QStringList Sites{QStringLiteral("Werk Nord"),          QStringLiteral("Werk Süd"),
                       QStringLiteral("Verwaltung, Haus A"), QStringLiteral("Lager Großenhain"),
@@ -93,7 +95,9 @@ const TTables &Tables()
 
 QString HexDigits(quint64 AValue, int ADigits)
 {
-    return QStringLiteral("%1").arg(AValue & ((quint64(1) << (4 * ADigits)) - 1), ADigits, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(AValue & ((quint64(1) << (4 * ADigits)) - 1), ADigits, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 TSimPeriod UsePeriodOf(TRandom &ARandom, qint32 &AUsePeriod)

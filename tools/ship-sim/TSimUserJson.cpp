@@ -74,8 +74,8 @@ bool ReadPeriod(const QJsonValue &AValue, const QString &AName, TSimPeriod &APer
             return false;
         }
     }
-    return ReadText(object.value(QStringLiteral("StartDate")), AName + QStringLiteral(".StartDate"),
-                    APeriod.StartDate, AError) &&
+    return ReadText(object.value(QStringLiteral("StartDate")), AName + QStringLiteral(".StartDate"), APeriod.StartDate,
+                    AError) &&
            ReadText(object.value(QStringLiteral("EndDate")), AName + QStringLiteral(".EndDate"), APeriod.EndDate,
                     AError);
 }
@@ -128,8 +128,8 @@ bool ReadPermissions(const QJsonValue &AValue, const QString &AName, const QStri
                                            AError) &&
                                ReadInteger(AObject.value(QStringLiteral("UsePeriod")),
                                            AItemName + QStringLiteral(".UsePeriod"), AItem.iUsePeriod, AError) &&
-                               ReadPeriod(AObject.value(QStringLiteral("Period")), AItemName + QStringLiteral(".Period"),
-                                          AItem.Period, AError);
+                               ReadPeriod(AObject.value(QStringLiteral("Period")),
+                                          AItemName + QStringLiteral(".Period"), AItem.Period, AError);
                     });
 }
 
@@ -138,12 +138,12 @@ bool ReadMemberships(const QJsonValue &AValue, const QString &AName, QList<TSimM
     const QStringList keys = {QStringLiteral("ExtGroupID"), QStringLiteral("UsePeriod"), QStringLiteral("Period")};
     return ReadList(AValue, AName, keys, AList, AError,
                     [&](const QJsonObject &AObject, const QString &AItemName, TSimMembership &AItem) {
-                        return ReadText(AObject.value(QStringLiteral("ExtGroupID")), AItemName + QStringLiteral(".ExtGroupID"),
-                                        AItem.ExtGroupID, AError) &&
+                        return ReadText(AObject.value(QStringLiteral("ExtGroupID")),
+                                        AItemName + QStringLiteral(".ExtGroupID"), AItem.ExtGroupID, AError) &&
                                ReadInteger(AObject.value(QStringLiteral("UsePeriod")),
                                            AItemName + QStringLiteral(".UsePeriod"), AItem.iUsePeriod, AError) &&
-                               ReadPeriod(AObject.value(QStringLiteral("Period")), AItemName + QStringLiteral(".Period"),
-                                          AItem.Period, AError);
+                               ReadPeriod(AObject.value(QStringLiteral("Period")),
+                                          AItemName + QStringLiteral(".Period"), AItem.Period, AError);
                     });
 }
 
@@ -177,7 +177,9 @@ QJsonObject TSimUserJson::ToJson(const TSimUser &AUser)
         case TSimKind::Text: object.insert(name, AUser.Text(i)); break;
         case TSimKind::Integer: object.insert(name, AUser.Integer(i)); break;
         case TSimKind::Period: object.insert(name, PeriodToJson(AUser.KeyPeriod)); break;
-        case TSimKind::AuthorizationCodes: object.insert(name, QJsonArray::fromStringList(AUser.AuthorizationCodes)); break;
+        case TSimKind::AuthorizationCodes:
+            object.insert(name, QJsonArray::fromStringList(AUser.AuthorizationCodes));
+            break;
         case TSimKind::Doors:
         case TSimKind::Zones: {
             const bool doors = element.Kind == TSimKind::Doors;
@@ -226,8 +228,12 @@ bool TSimUserJson::FromJson(const QJsonObject &AObject, TSimUser &AUser, QString
         case TSimKind::Integer: ok = ReadInteger(value, name, AUser.Integer(i), AError); break;
         case TSimKind::Period: ok = ReadPeriod(value, name, AUser.KeyPeriod, AError); break;
         case TSimKind::AuthorizationCodes: ok = ReadCodes(value, name, AUser.AuthorizationCodes, AError); break;
-        case TSimKind::Doors: ok = ReadPermissions(value, name, QStringLiteral("ExtDoorID"), AUser.Doors, AError); break;
-        case TSimKind::Zones: ok = ReadPermissions(value, name, QStringLiteral("ExtZoneID"), AUser.Zones, AError); break;
+        case TSimKind::Doors:
+            ok = ReadPermissions(value, name, QStringLiteral("ExtDoorID"), AUser.Doors, AError);
+            break;
+        case TSimKind::Zones:
+            ok = ReadPermissions(value, name, QStringLiteral("ExtZoneID"), AUser.Zones, AError);
+            break;
         case TSimKind::Groups: ok = ReadMemberships(value, name, AUser.Groups, AError); break;
         }
         if (!ok)

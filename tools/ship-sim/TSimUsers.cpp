@@ -62,12 +62,8 @@ std::optional<TSimUsers> TSimUsers::FromJson(const QByteArray &AJson, QString &A
     users.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
         TSimUser user;
-        QString error;
-        if (!array.at(i).isObject())
-            error = QStringLiteral("not an object");
-        else
-            TSimUserJson::FromJson(array.at(i).toObject(), user, error);
-        if (!error.isEmpty()) {
+        QString error = QStringLiteral("not an object");
+        if (!array.at(i).isObject() || !TSimUserJson::FromJson(array.at(i).toObject(), user, error)) {
             AError = QStringLiteral("user %1: %2").arg(i + 1).arg(error);
             return std::nullopt;
         }
@@ -159,11 +155,10 @@ QByteArray TSimUsers::StateJson() const
     QJsonArray entries;
     for (const QString &id : std::as_const(ids)) {
         const TSimUser *user = Find(id);
-        entries.append(QJsonObject{
-            {KeyName(TSimUser::cExtUserID), id},
-            {KeyName(TSimUser::cCurrentROMCode), user->Text(TSimUser::cCurrentROMCode)},
-            {KeyName(TSimUser::cCurrentKeyStatus), user->Integer(TSimUser::cCurrentKeyStatus)},
-            {KeyName(TSimUser::cCurrentKeyExists), user->Integer(TSimUser::cCurrentKeyExists)}});
+        entries.append(QJsonObject{{KeyName(TSimUser::cExtUserID), id},
+                                   {KeyName(TSimUser::cCurrentROMCode), user->Text(TSimUser::cCurrentROMCode)},
+                                   {KeyName(TSimUser::cCurrentKeyStatus), user->Integer(TSimUser::cCurrentKeyStatus)},
+                                   {KeyName(TSimUser::cCurrentKeyExists), user->Integer(TSimUser::cCurrentKeyExists)}});
     }
     return QJsonDocument(QJsonObject{{cStateUsers, entries}}).toJson(QJsonDocument::Indented);
 }

@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("SALTO SHIP server simulator: users, key cancellation, key data. "
-                                                     "The first line of output is the port."));
+                                                    "The first line of output is the port."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port, 0 for any free port (default 0)."),
                       QStringLiteral("port"), QStringLiteral("0")});

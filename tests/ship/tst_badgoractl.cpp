@@ -1,0 +1,180 @@
+#include "foundation/USettings.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int iExit = -1;
+    QString cOut;
+    QString cErr;
+};
+
+} // namespace
+
+// The command-line tool against a real simulator process.
+class TestBadgoractl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void shipInfo();
+    void usersListsEveryPerson();
+    void userAndKeyStatus();
+    void keyDataCancelAndStatus();
+    void desfireKeyData();
+    void unreachableServer();
+    void configGetAndSet();
+
+private:
+    TRun Run(QStringList AArgs, bool AWithServer = true);
+
+    QString FcBin;
+    QTemporaryDir FHome;
+    QProcess FSim;
+    QString FcPort;
+};
+
+void TestBadgoractl::initTestCase()
+{
+    FcBin = qEnvironmentVariable("BADGORA_BIN");
+    if (FcBin.isEmpty())
+        QSKIP("BADGORA_BIN is not set");
+    QVERIFY(FHome.isValid());
+    FSim.start(FcBin + QStringLiteral("/ship-sim"), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                     QStringLiteral("--users"), QStringLiteral("160")});
+    QVERIFY(FSim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(FSim.canReadLine(), 20000);
+    FcPort = QString::fromLatin1(FSim.readLine().trimmed());
+    QVERIFY(FcPort.toInt() > 0);
+}
+
+void TestBadgoractl::cleanupTestCase()
+{
+    FSim.kill();
+    FSim.waitForFinished();
+}
+
+TRun TestBadgoractl::Run(QStringList AArgs, bool AWithServer)
+{
+    if (AWithServer)
+        AArgs << QStringLiteral("--host") << QStringLiteral("127.0.0.1") << QStringLiteral("--port") << FcPort;
+    QProcess ctl;
+    ctl.start(FcBin + QStringLiteral("/badgoractl"), QStringList{QStringLiteral("--home"), FHome.path()} + AArgs);
+    TRun run;
+    if (!ctl.waitForFinished(60000))
+        return run;
+    run.iExit = ctl.exitCode();
+    run.cOut = QString::fromUtf8(ctl.readAllStandardOutput());
+    run.cErr = QString::fromUtf8(ctl.readAllStandardError());
+    return run;
+}
+
+void TestBadgoractl::shipInfo()
+{
+    TRun run = Run({QStringLiteral("ship-info")});
+    QCOMPARE(run.cOut, QStringLiteral("Erfolgreich: Ok.\n"));
+    QCOMPARE(run.iExit, 0);
+
+    // Without a host in CONFIG.INI the settings hint comes back.
+    run = Run({QStringLiteral("ship-info")}, false);
+    QCOMPARE(run.cErr, QStringLiteral("Fehler:  Prüfen Sie die SHIP Server Einstellungen.\n"));
+    QCOMPARE(run.iExit, 1);
+}
+
+void TestBadgoractl::usersListsEveryPerson()
+{
+    const TRun run = Run({QStringLiteral("users")});
+    QCOMPARE(run.iExit, 0);
+    const QStringList lines = run.cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 161);
+    QCOMPARE(lines.first(), QStringLiteral("cExtUserID\tcRomCode\tcVorname\tcNachname\tcTitel\tcGPF1\tcGPF2\tcGPF3\t"
+                                           "cGPF4\tcGPF5\tdZutrittBis\tdZutrittVon\tiCurrentKeyStatus\t"
+                                           "bCurrentKeyExists\tbBanned\tbGedruckt"));
+    const QStringList first = lines.at(1).split(QLatin1Char('\t'));
+    QCOMPARE(first.size(), 16);
+    QCOMPARE(first.at(0), QStringLiteral("P000001"));
+    QVERIFY2(QDate::fromString(first.at(10), QStringLiteral("yyyy-MM-dd")).isValid(), qPrintable(first.at(10)));
+    QVERIFY(first.at(15) == QStringLiteral("0"));
+    QCOMPARE(lines.last().section(QLatin1Char('\t'), 0, 0), QStringLiteral("P000160"));
+}
+
+void TestBadgoractl::userAndKeyStatus()
+{
+    TRun run = Run({QStringLiteral("user"), QStringLiteral("P000007")});
+    QCOMPARE(run.iExit, 0);
+    QStringList lines = run.cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("P000007\t")));
+
+    run = Run({QStringLiteral("user"), QStringLiteral("P999999")});
+    QCOMPARE(run.iExit, 1);
+
+    run = Run({QStringLiteral("key-status"), QStringLiteral("P999999")});
+    QCOMPARE(run.iExit, 1);
+    QVERIFY(run.cErr.startsWith(QStringLiteral("Fehler SALTO: ")));
+}
+
+void TestBadgoractl::keyDataCancelAndStatus()
+{
+    TRun run = Run({QStringLiteral("key-data"), QStringLiteral("P000011"), QStringLiteral("04A1B2C3D4E5F6")});
+    QCOMPARE(run.iExit, 0);
+    QVERIFY(run.cOut.startsWith(QStringLiteral("<MifareBinaryData><BlockBinaryDataList>")));
+    QCOMPARE(run.cOut.count(QStringLiteral("<BlockBinaryData>")), 33);
+
+    run = Run({QStringLiteral("key-status"), QStringLiteral("P000011")});
+    QCOMPARE(run.cOut, QStringLiteral("1\t04A1B2C3D4E5F6\n"));
+
+    run = Run({QStringLiteral("cancel-key"), QStringLiteral("P000011")});
+    QCOMPARE(run.iExit, 0);
+    run = Run({QStringLiteral("key-status"), QStringLiteral("P000011")});
+    QCOMPARE(run.cOut, QStringLiteral("0\t\n"));
+
+    run = Run({QStringLiteral("cancel-key"), QStringLiteral("P999999")});
+    QCOMPARE(run.iExit, 1);
+    QVERIFY(run.cErr.startsWith(QStringLiteral("Fehler SALTO: ")));
+}
+
+void TestBadgoractl::desfireKeyData()
+{
+    const TRun run = Run({QStringLiteral("key-data"), QStringLiteral("P000012"), QStringLiteral("04112233445566"),
+                          QStringLiteral("--desfire")});
+    QCOMPARE(run.iExit, 0);
+    QVERIFY(run.cOut.startsWith(QStringLiteral("<DesfireBinaryData>")));
+    QVERIFY(run.cOut.endsWith(QStringLiteral("\r\n")));
+}
+
+void TestBadgoractl::unreachableServer()
+{
+    const TRun run = Run({QStringLiteral("users"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QStringLiteral("1")},
+                         false);
+    QCOMPARE(run.iExit, 1);
+    QCOMPARE(run.cErr, QStringLiteral("Fehler SALTO: Es konnte keine Verbindung zu Salto aufgebaut werden.\n"));
+    QCOMPARE(run.cOut.count(QLatin1Char('\n')), 1); // the header, no rows
+}
+
+void TestBadgoractl::configGetAndSet()
+{
+    TRun run = Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("SHIP"), QStringLiteral("Host"),
+                    QStringLiteral("127.0.0.1")},
+                   false);
+    QCOMPARE(run.iExit, 0);
+    run = Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("SHIP"), QStringLiteral("Port"), FcPort},
+              false);
+    QCOMPARE(run.iExit, 0);
+    run = Run({QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("ship"), QStringLiteral("host")}, false);
+    QCOMPARE(run.cOut, QStringLiteral("127.0.0.1\n"));
+    // Host and port from CONFIG.INI.
+    run = Run({QStringLiteral("ship-info")}, false);
+    QCOMPARE(run.iExit, 0);
+    QFile::remove(FHome.path() + QStringLiteral("/CONFIG.INI"));
+}
+
+QTEST_GUILESS_MAIN(TestBadgoractl)
+#include "tst_badgoractl.moc"
