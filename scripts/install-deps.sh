@@ -10,7 +10,19 @@ PACKAGES=(
   libpugixml-dev
   # run
   qt6-translations-l10n
+  # database engines: Qt drivers, the ODBC manager and FreeTDS for SQL Server
+  libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
+  unixodbc tdsodbc
+  # tests start throwaway PostgreSQL servers of their own; the packaged cluster stays unused
+  postgresql
+  # demo: look into the SQLite stand-in of the SALTO database
+  sqlite3
 )
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
@@ -18,19 +30,21 @@ for pkg in "${PACKAGES[@]}"; do
     missing+=("$pkg")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    SUDO="sudo"
-  else
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
     echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo available" >&2
     exit 1
   fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# tdsodbc registers FreeTDS with the ODBC manager only when its debconf question was answered yes
+# (the default); a preseeded no would leave "DRIVER={FreeTDS}" unknown.
+if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1; then
+  echo "install-deps: registering the FreeTDS ODBC driver"
+  $SUDO odbcinst -i -d -f /usr/share/tdsodbc/odbcinst.ini >/dev/null
+fi

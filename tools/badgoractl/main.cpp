@@ -3,7 +3,10 @@
 #include "foundation/EBadgoraError.h"
 #include "foundation/ULog.h"
 #include "foundation/UServiceRegistry.h"
+#include "foundation/UFolders.h"
 #include "foundation/USettings.h"
+#include "db/TdtmDB.h"
+#include "db/USaltoSearch.h"
 #include "persons/TPersonTable.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,9 @@ void PrintUsage()
              "  key-status EXTID                  Schlüsselstatus und ROM-Code\n"
              "  cancel-key EXTID                  Schlüssel der Person entziehen\n"
              "  key-data EXTID KARTENID [--desfire]  Schlüsseldaten für eine Karte\n"
+             "  search TEXT                       Personen über die SALTO-Datenbank suchen, dann aus SALTO lesen\n"
+             "  photo EXTID                       Foto der Person in den Data-Ordner holen\n"
+             "  db-check                          beide Datenbanken verbinden, Unterschriften-Tabelle anlegen\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
              "\n"
@@ -199,6 +205,86 @@ int CmdKeyData(QStringList AArgs)
     return 0;
 }
 
+// Connects the SALTO database as CONFIG.INI says; false with a message on standard error.
+bool ConnectSaltoDb()
+{
+    if (!TdtmDB::UseDB()) {
+        Err() << "Fehler: Die SALTO-Datenbank ist nicht eingeschaltet ([DB] UsingSaltoDB)." << Qt::endl;
+        return false;
+    }
+    if (!oDB->ConnectDB()) {
+        Err() << "Fehler DB: " << oDB->LastError() << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int CmdSearch(QStringList AArgs)
+{
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage("search TEXT [--host H] [--port P]");
+    TdtmDB dtmDB;
+    if (!ConnectSaltoDb())
+        return 1;
+    TPersonTable table;
+    table.Open();
+    const QString text = AArgs.first();
+    if (text.size() >= 3) {
+        QStringList ids;
+        SearchSaltoDb(*oDB, text, ids);
+        for (const QString &id : std::as_const(ids)) {
+            QString error;
+            if (!ship->GetUserToTab(error, table, id)) {
+                PrintPersons(table);
+                return FailSalto(error.isEmpty() ? QStringLiteral("Der Benutzer %1 konnte nicht gelesen werden.").arg(id)
+                                                 : error);
+            }
+        }
+    }
+    PrintPersons(table);
+    return 0;
+}
+
+int CmdPhoto(const QStringList &AArgs)
+{
+    if (AArgs.size() != 1)
+        return Usage("photo EXTID");
+    TdtmDB dtmDB;
+    if (!ConnectSaltoDb())
+        return 1;
+    Out() << QDir::toNativeSeparators(DataFolder() + FetchPhoto(*oDB, AArgs.first())) << Qt::endl;
+    return 0;
+}
+
+int CmdDbCheck(const QStringList &AArgs)
+{
+    if (!AArgs.isEmpty())
+        return Usage("db-check");
+    TdtmDB dtmDB;
+    TdtmDB2 dtmDB2;
+    bool ok = true;
+    auto report = [&ok](const QString &ALabel, bool AInUse, TKorvelDB &ADB, bool AConnected) {
+        const TConnectionParams &params = ADB.Params();
+        if (!AInUse)
+            Out() << ALabel << ": nicht eingeschaltet" << Qt::endl;
+        else if (AConnected)
+            Out() << ALabel << ": verbunden (" << params.cProvider << ", " << params.cServer << ", "
+                  << params.cDatabase << ")" << Qt::endl;
+        else {
+            Out() << ALabel << ": Fehler: " << ADB.LastError() << Qt::endl;
+            ok = false;
+        }
+    };
+    const bool saltoInUse = TdtmDB::UseDB();
+    report(QStringLiteral("SALTO-Datenbank"), saltoInUse, *oDB, saltoInUse && oDB->ConnectDB());
+    const bool signaturesInUse = TdtmDB2::UseDB();
+    const bool signatures = signaturesInUse && oDB2->ConnectDB() && oDB2->CreateDB() &&
+                            oDB2->TableExists(QStringLiteral("BadgoraSignature"));
+    report(QStringLiteral("Unterschriften-Datenbank"), signaturesInUse, *oDB2, signatures);
+    return ok ? 0 : 1;
+}
+
 int CmdConfig(const QStringList &AArgs)
 {
     if (AArgs.size() == 3 && AArgs.at(0) == QStringLiteral("get")) {
@@ -241,6 +327,12 @@ int main(int argc, char *argv[])
             return CmdShipInfo(args);
         if (command == QStringLiteral("config"))
             return CmdConfig(args);
+        if (command == QStringLiteral("search"))
+            return CmdSearch(args);
+        if (command == QStringLiteral("photo"))
+            return CmdPhoto(args);
+        if (command == QStringLiteral("db-check"))
+            return CmdDbCheck(args);
         if (command == QStringLiteral("users"))
             return CmdUsers(args);
         if (command == QStringLiteral("user"))

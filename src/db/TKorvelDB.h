@@ -1,0 +1,104 @@
+#pragma once
+
+#include "db/TKorvelQuery.h"
+#include "db/TSqlDialect.h"
+#include "db/UConnectDialog.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// One of the two database connections: configured from its section of CONFIG.INI, opened anew by
+// every ConnectDB, offered to the operator's login dialog when it cannot be opened. The SALTO
+// database (section DB) is only read; the signature twin TKorvelDB2 (section DB2) creates its
+// database and table.
+class TKorvelDB {
+public:
+    TKorvelDB(const QString &ASection, const QString &ADefaultDatabase, const QString &AConnectionName);
+    virtual ~TKorvelDB();
+    TKorvelDB(const TKorvelDB &) = delete;
+    TKorvelDB &operator=(const TKorvelDB &) = delete;
+
+    QString sName;
+    QString sIni;
+    bool bDBConnected = false;
+
+    std::unique_ptr<TKorvelQuery> CreateKorvelQuery();
+    // Field 0 of the first row; 0, empty or null when there is no row. Statement errors throw EBadgoraError.
+    int SelectFirstAsInteger(const QString &sSQL);
+    QString SelectFirstAsString(const QString &sSQL);
+    double SelectFirstAsFloat(const QString &sSQL);
+    QVariant SelectFirstAsVariant(const QString &sSQL);
+    // True on success, false on any error; never throws.
+    bool ExecSQL(const QString &sSQL);
+    bool ExecConnectDialog();
+    qint64 GetLastId(const QString &ATab);
+    // Opens the connection anew from the settings; when that fails, the login dialog (the signature
+    // twin first tries to create its database).
+    bool ConnectDB();
+    void DisconnectDB();
+    QSqlDatabase GetDBConnection() const;
+    // Closes, offers the login dialog and ends the application when it is confirmed, else reconnects.
+    void ChangeDBConnection();
+    virtual bool CreateDB();
+    QString GetConfig(const QString &AName);
+    void SetConfig(const QString &AName, const QString &AValue);
+    virtual bool CreateDatabaseAndConnect();
+    void Save2IniFile();
+
+    const QString &Section() const { return FcSection; }
+    const QString &DefaultDatabase() const { return FcDefaultDatabase; }
+    // The values on the connection: from the settings or the login dialog.
+    const TConnectionParams &Params() const { return FParams; }
+    void SetParams(const TConnectionParams &AParams) { FParams = AParams; }
+    // The dialect of the configured provider; null for an unknown provider.
+    const TSqlDialect *CurrentDialect() const { return DialectForProvider(FParams.cProvider); }
+    // Why the last attempt to open failed (the driver's message).
+    const QString &LastError() const { return FcLastError; }
+    bool IsOpen() const;
+    // Reopens a lost connection with the current values; used by queries to retry once.
+    bool Reopen();
+
+    // The databases on the server of AParams; false with a message when they cannot be listed.
+    static bool ListDatabases(const TConnectionParams &AParams, QStringList &ANames, QString &AError);
+    // The file behind an SQLite DATABASE: relative paths below the data folder, ".db" when no suffix.
+    static QString SqliteFilePath(const QString &ADatabase);
+    // The ODBC connection string for SQL Server; every value braced, the application name "KorvelIT".
+    static QString SqlServerConnectionString(const TConnectionParams &AParams);
+
+protected:
+    // Opens the connection with FParams; ACreate allows SQLite to create a missing file.
+    bool OpenConnection(bool ACreate);
+    void CloseConnection();
+    virtual bool AfterFailedOpen();
+    // Runs a statement with bound values; throws EBadgoraError on a statement error.
+    QVariant SelectFirst(const QString &sSQL, const QList<QPair<QString, QVariant>> &AParams = {});
+
+private:
+    QString FcSection;
+    QString FcDefaultDatabase;
+    QString FcConnectionName;
+    TConnectionParams FParams;
+    QString FcLastError;
+};
+
+// The signature database's connection.
+class TKorvelDB2 : public TKorvelDB {
+public:
+    TKorvelDB2(const QString &AConnectionName = QStringLiteral("dtmDB2.uniConn"));
+
+    bool CreateDB() override;
+    bool CreateDatabaseAndConnect() override;
+    bool FieldExists(const QString &ATab, const QString &AField);
+    bool CreateField(const QString &ATab, const QString &AFieldName, const QString &ATyp);
+    bool TableExists(const QString &AName);
+
+protected:
+    bool AfterFailedOpen() override;
+};
+
+// Names the operator may not choose as the database: replaced by the twin's default.
+bool IsSystemDatabase(const QString &AName);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// A throwaway PostgreSQL server for tests: its own cluster in a temporary folder under /tmp, trust
+// authentication, reachable only through a Unix socket in that folder. As root, the server runs as
+// "nobody", since PostgreSQL refuses to run as root.
+class TPostgresTestServer {
+public:
+    TPostgresTestServer();
+    ~TPostgresTestServer();
+    TPostgresTestServer(const TPostgresTestServer &) = delete;
+    TPostgresTestServer &operator=(const TPostgresTestServer &) = delete;
+
+    bool Start(QString &AError);
+    // Stops the server and removes its folder; does nothing when it is not running.
+    void Stop();
+    bool IsRunning() const { return FRunning; }
+
+    bool CreateDatabase(const QString &AName, QString &AError);
+
+    // The folder of the socket, which is also the folder of the cluster; kept after Stop().
+    QString SocketDir() const { return FSocketDir; }
+    int Port() const { return FPort; }
+    QString User() const { return QStringLiteral("postgres"); }
+    // "host=... port=... user=... dbname=..." for programs that take libpq-style settings.
+    QString ConnectInfo(const QString &ADatabase) const;
+
+    // The bin folder of the highest PostgreSQL version under /usr/lib/postgresql; empty when there is none.
+    static QString FindBinDir();
+
+private:
+    // Runs a program of the bin folder, as the server user when AAsServerUser; false with the output in AError.
+    bool Run(const QString &AProgram, const QStringList &AArguments, bool AAsServerUser, int ATimeoutMs,
+             QString &AError) const;
+    QString DataDir() const;
+    QString LogTail() const;
+
+    QString FBinDir;
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FSocketDir;
+    int FPort = 0;
+    bool FRunning = false;
+    bool FAsRoot = false;
+    unsigned FServerUid = 0;
+    unsigned FServerGid = 0;
+};

@@ -1,0 +1,473 @@
+#include "TPostgresTestServer.h"
+
+#include "db/TKorvelDB.h"
+#include "db/TSqlDialect.h"
+#include "db/USaltoSearch.h"
+#include "db/USignatureStore.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UFolders.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/USettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+enum class TEngine { SQLite, PostgreSQL };
+
+const QByteArray cJpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("JFIF-Bild", 9);
+const QByteArray cPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("PNG-Bild", 8);
+
+} // namespace
+
+// The connections, the signature table and the SALTO search on real engines: every test runs once
+// on SQLite and once on a throwaway PostgreSQL server.
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void initTestCase_data();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void connectsFromSettings();
+    void createDbMakesTheTableOnce();
+    void oldTableGainsSigText();
+    void saveTwiceKeepsTheRow();
+    void quotesStayValues();
+    void statementHelpers();
+    void portNotANumberIsZero();
+    void loginDialogWithEmptySettings();
+    void createsQuilldoorWhenNamedDatabaseIsMissing();
+    void systemDatabaseIsReplaced();
+    void searchAndPhotos();
+    void shortSearchNeverReachesTheDatabase();
+
+private:
+    TEngine Engine() const;
+    // Writes section ASection so it opens ADatabase on the engine of this run.
+    void WriteSettings(const QString &ASection, const QString &ADatabase);
+    TConnectionParams ParamsFor(const QString &ADatabase) const;
+    void CreateDatabase(const QString &AName);
+    void SeedSaltoTables(TKorvelDB &ADB);
+
+    QTemporaryDir FHome;
+    TPostgresTestServer FServer;
+    bool FbServerStarted = false;
+    QString FcServerError;
+    std::shared_ptr<TScriptedConnectDialog> FDialog;
+    std::shared_ptr<TScriptedDialogs> FMessages;
+    int FiRun = 0;
+};
+
+void TestDatabase::initTestCase_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("SQLite") << int(TEngine::SQLite);
+    QTest::newRow("PostgreSQL") << int(TEngine::PostgreSQL);
+}
+
+void TestDatabase::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    FbServerStarted = FServer.Start(FcServerError);
+}
+
+void TestDatabase::cleanupTestCase()
+{
+    FServer.Stop();
+}
+
+TEngine TestDatabase::Engine() const
+{
+    QFETCH_GLOBAL(int, engine);
+    return static_cast<TEngine>(engine);
+}
+
+void TestDatabase::init()
+{
+    if (Engine() == TEngine::PostgreSQL && !FbServerStarted)
+        QFAIL(qPrintable(QStringLiteral("PostgreSQL server did not start: ") + FcServerError));
+    ++FiRun;
+    QFile::remove(ConfigIniPath());
+    QDir(DataFolder()).removeRecursively();
+    FDialog = std::make_shared<TScriptedConnectDialog>();
+    SetConnectDialog(FDialog);
+    FMessages = std::make_shared<TScriptedDialogs>();
+    SetOperatorDialogs(FMessages);
+}
+
+void TestDatabase::cleanup()
+{
+    SetConnectDialog(nullptr);
+    SetOperatorDialogs(nullptr);
+}
+
+TConnectionParams TestDatabase::ParamsFor(const QString &ADatabase) const
+{
+    TConnectionParams params;
+    params.cDatabase = ADatabase;
+    if (Engine() == TEngine::SQLite) {
+        params.cProvider = QStringLiteral("SQLite");
+    } else {
+        params.cProvider = QStringLiteral("PostgreSQL");
+        params.cServer = FServer.SocketDir();
+        params.iPort = FServer.Port();
+        params.cUser = FServer.User();
+    }
+    return params;
+}
+
+void TestDatabase::WriteSettings(const QString &ASection, const QString &ADatabase)
+{
+    const TConnectionParams params = ParamsFor(ADatabase);
+    WriteConfigIni(ASection, QStringLiteral("PROVIDER"), params.cProvider);
+    WriteConfigIni(ASection, QStringLiteral("SERVER"), params.cServer);
+    WriteConfigIni(ASection, QStringLiteral("PORT"), QString::number(params.iPort));
+    WriteConfigIni(ASection, QStringLiteral("USER"), params.cUser);
+    WriteConfigIni(ASection, QStringLiteral("PASS"), ScrambleText(QStringLiteral("geheim")));
+    WriteConfigIni(ASection, QStringLiteral("DATABASE"), params.cDatabase);
+}
+
+// A database of its own for each test, so the runs do not see each other's tables.
+void TestDatabase::CreateDatabase(const QString &AName)
+{
+    if (Engine() == TEngine::SQLite) {
+        QFile file(TKorvelDB::SqliteFilePath(AName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        return;
+    }
+    QString error;
+    QVERIFY2(FServer.CreateDatabase(AName, error), qPrintable(error));
+}
+
+void TestDatabase::connectsFromSettings()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
+    QVERIFY(db.bDBConnected);
+    QCOMPARE(FDialog->Calls(), 0);
+    QCOMPARE(db.Params().cPassword, QStringLiteral("geheim"));
+    QCOMPARE(db.sIni, QStringLiteral("CONFIG.INI"));
+    // Always reconnects, also when open.
+    QVERIFY(db.ConnectDB());
+}
+
+void TestDatabase::createDbMakesTheTableOnce()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(!db.TableExists(QStringLiteral("BadgoraSignature")));
+    QVERIFY(db.CreateDB());
+    QVERIFY(db.TableExists(QStringLiteral("BadgoraSignature")));
+    for (const QString &column : {QStringLiteral("id"), QStringLiteral("dZeitpunkt"), QStringLiteral("cExtUserId"),
+                                  QStringLiteral("Picture"), QStringLiteral("Data"), QStringLiteral("cSigText")})
+        QVERIFY2(db.FieldExists(QStringLiteral("BadgoraSignature"), column), qPrintable(column));
+    QVERIFY(db.FieldExists(QStringLiteral("badgorasignature"), QStringLiteral("CSIGTEXT")));
+    QVERIFY(!db.FieldExists(QStringLiteral("BadgoraSignature"), QStringLiteral("cAnders")));
+
+    SaveSignatureRow(db, QStringLiteral("P1"), cJpeg, QByteArray("iso"), QStringLiteral("Text"));
+    QVERIFY(db.CreateDB());
+    QVERIFY(!db.CreateField(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText"), QStringLiteral("int")));
+    QVERIFY(SignatureExists(db, QStringLiteral("P1")));
+    QCOMPARE(db.GetLastId(QStringLiteral("BadgoraSignature")), 1);
+}
+
+void TestDatabase::oldTableGainsSigText()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(db.ExecSQL(db.CurrentDialect()->cCreateSignatureTable));
+    QVERIFY(db.ExecSQL(QStringLiteral("insert into BadgoraSignature (cExtUserId) values ('ALT')")));
+    QVERIFY(!db.FieldExists(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText")));
+    QVERIFY(db.CreateDB());
+    QVERIFY(db.FieldExists(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText")));
+    TSignatureRow row;
+    QVERIFY(LoadSignatureRow(db, QStringLiteral("ALT"), row));
+    QCOMPARE(row.cSigText, QString());
+    QVERIFY(!db.SelectFirstAsVariant(QStringLiteral("select cSigText from BadgoraSignature")).isNull());
+}
+
+void TestDatabase::saveTwiceKeepsTheRow()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(db.CreateDB());
+    QVERIFY(!SignatureExists(db, QStringLiteral("P7")));
+    TSignatureRow row;
+    QVERIFY(!LoadSignatureRow(db, QStringLiteral("P7"), row));
+
+    SaveSignatureRow(db, QStringLiteral("P7"), cJpeg, QByteArray("\x00\x01iso", 5), QStringLiteral("Erhalten"));
+    QVERIFY(SignatureExists(db, QStringLiteral("P7")));
+    const int id = db.SelectFirstAsInteger(QStringLiteral("select id from BadgoraSignature"));
+    QVERIFY(LoadSignatureRow(db, QStringLiteral("P7"), row));
+    QCOMPARE(row.Picture, cJpeg);
+    QCOMPARE(row.cSigText, QStringLiteral("Erhalten"));
+    QVERIFY(qAbs(row.dZeitpunkt.secsTo(QDateTime::currentDateTime())) < 120);
+
+    // An old time stamp shows that the second save sets the server's time again.
+    QVERIFY(db.ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2001-02-03 04:05:06'")));
+    SaveSignatureRow(db, QStringLiteral("P7"), cPng, QByteArray("neu"), QStringLiteral("Zweiter Text äöü"));
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from BadgoraSignature")), 1);
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select id from BadgoraSignature")), id);
+    QVERIFY(LoadSignatureRow(db, QStringLiteral("P7"), row));
+    QCOMPARE(row.Picture, cPng);
+    QCOMPARE(row.cSigText, QStringLiteral("Zweiter Text äöü"));
+    QVERIFY2(row.dZeitpunkt.date().year() > 2001, qPrintable(row.dZeitpunkt.toString()));
+    QCOMPARE(db.SelectFirstAsVariant(QStringLiteral("select Data from BadgoraSignature")).toByteArray(),
+             QByteArray("neu"));
+}
+
+void TestDatabase::quotesStayValues()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(db.CreateDB());
+    const QString evil = QStringLiteral("O'B'); delete from Data; --");
+    SaveSignatureRow(db, QStringLiteral("P1"), cJpeg, QByteArray(), QStringLiteral("a"));
+    SaveSignatureRow(db, evil, cJpeg, QByteArray(), QStringLiteral("it's mine"));
+    QVERIFY(SignatureExists(db, evil));
+    QVERIFY(SignatureExists(db, QStringLiteral("P1")));
+    TSignatureRow row;
+    QVERIFY(LoadSignatureRow(db, evil, row));
+    QCOMPARE(row.cSigText, QStringLiteral("it's mine"));
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from BadgoraSignature")), 2);
+}
+
+void TestDatabase::statementHelpers()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(!db.ExecSQL(QStringLiteral("this is no statement")));
+    QVERIFY(db.ExecSQL(QStringLiteral("create table Config (cArt varchar(50), cWert varchar(255))")));
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from Config where 1 = 0 group by cArt")), 0);
+    QCOMPARE(db.SelectFirstAsString(QStringLiteral("select cWert from Config")), QString());
+    QVERIFY(db.SelectFirstAsVariant(QStringLiteral("select cWert from Config")).isNull());
+    QVERIFY_THROWS_EXCEPTION(EBadgoraError, db.SelectFirstAsInteger(QStringLiteral("select x from Nirgends")));
+
+    QCOMPARE(db.GetConfig(QStringLiteral("Version")), QString());
+    db.SetConfig(QStringLiteral("Version"), QStringLiteral("1"));
+    db.SetConfig(QStringLiteral("Version"), QStringLiteral("2'; drop table Config; --"));
+    db.SetConfig(QString(), QStringLiteral("x"));
+    QCOMPARE(db.GetConfig(QStringLiteral("Version")), QStringLiteral("2'; drop table Config; --"));
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from Config")), 1);
+    QCOMPARE(db.SelectFirstAsFloat(QStringLiteral("select 2.5")), 2.5);
+
+    auto query = db.CreateKorvelQuery();
+    query->OpenSQL(QStringLiteral("select cArt, cWert from Config"));
+    QCOMPARE(query->GetStrValue(QStringLiteral("cart")), QStringLiteral("Version"));
+    QVERIFY_THROWS_EXCEPTION(EBadgoraError, query->FBN(QStringLiteral("fehlt")));
+    query->Next();
+    QVERIFY(query->Eof());
+}
+
+void TestDatabase::portNotANumberIsZero()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("PORT"), QStringLiteral("abc"));
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    db.ConnectDB(); // the test server listens on its own port: the engine decides whether port 0 opens
+    QCOMPARE(db.Params().iPort, 0);
+    db.Save2IniFile();
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("PORT")), QStringLiteral("0"));
+}
+
+void TestDatabase::loginDialogWithEmptySettings()
+{
+    const QString name = QStringLiteral("salto%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("UsingSaltoDB"), QStringLiteral("1"));
+    TConnectionParams entered = ParamsFor(name);
+    entered.cPassword = QStringLiteral("pa;ss}word");
+    FDialog->QueueConfirm(entered);
+    TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QCOMPARE(FDialog->Calls(), 1);
+    QCOMPARE(FDialog->Shown().front(), TConnectionParams());
+    for (const QString &key : {QStringLiteral("SERVER"), QStringLiteral("PORT"), QStringLiteral("USER"),
+                               QStringLiteral("PASS"), QStringLiteral("DATABASE"), QStringLiteral("PROVIDER")})
+        QVERIFY2(ReadConfigIni(QStringLiteral("DB"), key, QStringLiteral("<fehlt>")) != QStringLiteral("<fehlt>"),
+                 qPrintable(key));
+    QCOMPARE(ScrambleText(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), QStringLiteral("pa;ss}word"));
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("DATABASE")), name);
+    QVERIFY(db.IsOpen());
+
+    // Cancelled: false, nothing written.
+    TKorvelDB other(QStringLiteral("DBX"), QStringLiteral("SALTO_RW"), QStringLiteral("u%1").arg(FiRun));
+    FDialog->QueueCancel();
+    QVERIFY(!other.ConnectDB());
+    QCOMPARE(ReadConfigIni(QStringLiteral("DBX"), QStringLiteral("SERVER"), QStringLiteral("<fehlt>")),
+             QStringLiteral("<fehlt>"));
+}
+
+void TestDatabase::createsQuilldoorWhenNamedDatabaseIsMissing()
+{
+    // Each run has a server of its own only for PostgreSQL; SQLite's databases are files in the data folder.
+    WriteSettings(QStringLiteral("DB2"), QStringLiteral("gibtsnicht"));
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
+    QCOMPARE(FDialog->Calls(), 0);
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("DATABASE")), QStringLiteral("Quilldoor"));
+    QVERIFY(db.IsOpen());
+    QVERIFY(db.CreateDB());
+    QVERIFY(db.TableExists(QStringLiteral("BadgoraSignature")));
+
+    // Quilldoor exists now: another missing database leads to the dialog, not to a second creation.
+    WriteSettings(QStringLiteral("DB2"), QStringLiteral("gibtsauchnicht"));
+    FDialog->QueueCancel();
+    TKorvelDB2 second(QStringLiteral("u%1").arg(FiRun));
+    QVERIFY(!second.ConnectDB());
+    QCOMPARE(FDialog->Calls(), 1);
+    QCOMPARE(FDialog->Shown().front().cDatabase, QStringLiteral("gibtsauchnicht"));
+    QVERIFY(FDialog->LastDatabases().join(QLatin1Char(',')).contains(QStringLiteral("Quilldoor")));
+}
+
+void TestDatabase::systemDatabaseIsReplaced()
+{
+    QStringList existing;
+    QString error;
+    QVERIFY2(TKorvelDB::ListDatabases(ParamsFor(QString()), existing, error), qPrintable(error));
+    if (!existing.contains(cQuilldoor) && !existing.contains(QStringLiteral("Quilldoor.db")))
+        CreateDatabase(cQuilldoor);
+    WriteSettings(QStringLiteral("DB2"), QStringLiteral("fehlt"));
+    TConnectionParams master = ParamsFor(QStringLiteral("master"));
+    FDialog->QueueConfirm(master);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("DATABASE")), QStringLiteral("Quilldoor"));
+    QVERIFY(db.IsOpen());
+
+    // "Master" is no system database: kept as chosen; it does not exist, the repeated dialog is cancelled
+    // and the outer call still reports true with the connection closed.
+    WriteSettings(QStringLiteral("DB2"), QStringLiteral("fehlt"));
+    FDialog->QueueConfirm(ParamsFor(QStringLiteral("Master")));
+    FDialog->QueueCancel();
+    TKorvelDB2 second(QStringLiteral("u%1").arg(FiRun));
+    QVERIFY(second.ConnectDB());
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("DATABASE")), QStringLiteral("Master"));
+    QCOMPARE(FDialog->Calls(), 3);
+    QVERIFY(!second.IsOpen());
+}
+
+void TestDatabase::SeedSaltoTables(TKorvelDB &ADB)
+{
+    const bool pg = Engine() == TEngine::PostgreSQL;
+    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users (id_user integer primary key, type integer, "
+                                       "name varchar(100), Dummy1 varchar(50), Dummy2 varchar(50), "
+                                       "Dummy3 varchar(50), Dummy4 varchar(50), Dummy5 varchar(50))")));
+    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Ext (id_user integer, ExtID varchar(32))")));
+    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Picture (id_user integer, Picture %1)")
+                            .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob"))));
+    struct TUser {
+        int iId;
+        int iType;
+        QString cName;
+        QString cExt;
+        QString cDummy3;
+        QByteArray Picture;
+    };
+    const QList<TUser> users{{1, 1, QStringLiteral("Müller, Jürgen"), QStringLiteral("P001"), QString(), cJpeg},
+                             {2, 1, QStringLiteral("O'Neill, Anna"), QStringLiteral("P002"), QString(), cPng},
+                             {3, 1, QStringLiteral("Weiß, Peter"), QStringLiteral("P003"), QStringLiteral("Lager"), {}},
+                             {4, 0, QStringLiteral("Müller, Gelöscht"), QStringLiteral("X004"), QString(), {}}};
+    for (const TUser &user : users) {
+        TKorvelQuery query(ADB);
+        query.SQL = QStringLiteral("insert into tb_Users (id_user, type, name, Dummy3) values (:id, :type, :name, :d3)");
+        query.SetParam(QStringLiteral("id"), user.iId);
+        query.SetParam(QStringLiteral("type"), user.iType);
+        query.SetParam(QStringLiteral("name"), user.cName);
+        query.SetParam(QStringLiteral("d3"), user.cDummy3);
+        query.Execute();
+        query.SQL = QStringLiteral("insert into tb_Users_Ext (id_user, ExtID) values (:id, :ext)");
+        query.SetParam(QStringLiteral("ext"), user.cExt);
+        query.Execute();
+        if (!user.Picture.isEmpty()) {
+            query.SQL = QStringLiteral("insert into tb_Users_Picture (id_user, Picture) values (:id, :picture)");
+            query.SetParam(QStringLiteral("picture"), user.Picture);
+            query.Execute();
+        }
+    }
+}
+
+void TestDatabase::searchAndPhotos()
+{
+    const QString name = QStringLiteral("salto%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB"), name);
+    TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    SeedSaltoTables(db);
+
+    QStringList found{QStringLiteral("vorher")};
+    SearchSaltoDb(db, QStringLiteral("ller"), found);
+    QCOMPARE(found, (QStringList{QStringLiteral("vorher"), QStringLiteral("P001")}));
+    found.clear();
+    SearchSaltoDb(db, QStringLiteral("O'Ne"), found);
+    QCOMPARE(found, QStringList{QStringLiteral("P002")});
+    found.clear();
+    SearchSaltoDb(db, QStringLiteral("ager"), found);
+    QCOMPARE(found, QStringList{QStringLiteral("P003")});
+    found.clear();
+    SearchSaltoDb(db, QStringLiteral("' or '1'='1"), found);
+    QVERIFY(found.isEmpty());
+
+    QCOMPARE(FetchPhoto(db, QStringLiteral("P001")), QStringLiteral("id.jpg"));
+    QCOMPARE(FetchPhoto(db, QStringLiteral("P002")), QStringLiteral("id.png"));
+    QFile jpeg(DataFolder() + QStringLiteral("id.jpg"));
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    QCOMPARE(jpeg.readAll(), cJpeg);
+    jpeg.close();
+    DeletePhotoFiles();
+    QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("id.jpg")));
+    QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("id.png")));
+    QCOMPARE(FetchPhoto(db, QStringLiteral("P003")), QStringLiteral("default.jpg"));
+    QVERIFY(QDir(DataFolder()).entryList(QDir::Files).filter(QStringLiteral("id.")).isEmpty());
+
+    // A photo file that cannot be deleted is reported with its path.
+    QVERIFY(QDir().mkpath(DataFolder() + QStringLiteral("id.png/x")));
+    DeletePhotoFiles();
+    QCOMPARE(FMessages->Texts(TScriptedDialogs::TKind::Error),
+             QStringList{QStringLiteral("Datei (") + DataFolder() +
+                         QStringLiteral("id.png) konnte nicht gelöscht werden.\rBitte Berechtigungen prüfen!")});
+}
+
+void TestDatabase::shortSearchNeverReachesTheDatabase()
+{
+    // A connection that was never opened: any statement would throw.
+    TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("t%1").arg(FiRun));
+    db.SetParams(ParamsFor(QStringLiteral("nirgends")));
+    QStringList found;
+    SearchSaltoDb(db, QStringLiteral("Mü"), found);
+    QVERIFY(found.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(EBadgoraError, SearchSaltoDb(db, QStringLiteral("Mül"), found));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,138 @@
+#include "db/TKorvelDB.h"
+#include "db/TSqlDialect.h"
+#include "foundation/USettings.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+// SQL Server cannot run here: its statements are checked as text, and its connection failure for real
+// through the ODBC driver.
+class TestSqlServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void statementsKeepSqlServerForms();
+    void connectionString_data();
+    void connectionString();
+    void providerSelectsEngine_data();
+    void providerSelectsEngine();
+    void unreachableServerFailsWithDriverMessage();
+
+private:
+    QTemporaryDir FHome;
+};
+
+void TestSqlServer::initTestCase()
+{
+    QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+}
+
+void TestSqlServer::statementsKeepSqlServerForms()
+{
+    const TSqlDialect &sql = Dialect(TDBEngine::SqlServer);
+    QCOMPARE(sql.cDriver, QStringLiteral("QODBC"));
+    QCOMPARE(sql.cAdminDatabase, QStringLiteral("master"));
+    QCOMPARE(sql.cCreateQuilldoor, QStringLiteral("if not exists (select name from sys.databases where name = "
+                                                  "'Quilldoor')\n\rcreate database Quilldoor"));
+    QCOMPARE(sql.cListDatabases, QStringLiteral("select name from sys.databases"));
+    QCOMPARE(sql.cTableExists, QStringLiteral("select count(*) from SYS.TABLES where name = :name"));
+    QVERIFY(sql.cFieldExists.contains(QStringLiteral("SYS.COLUMNS c left join SYS.TABLES t on c.object_id = t.object_id")));
+    QVERIFY(sql.cFieldExists.contains(QStringLiteral("upper(t.name) = upper(:tab) and upper(c.name) = upper(:field)")));
+    QCOMPARE(sql.cLastId, QStringLiteral("select IDENT_CURRENT(:tab)"));
+    QCOMPARE(sql.cServerTime, QStringLiteral("GetDate()"));
+    QCOMPARE(sql.cCreateSignatureTable,
+             QStringLiteral("create table BadgoraSignature (id int identity(1,1) not null primary key, "
+                            "dZeitpunkt DateTime not null default GetDate(), cExtUserId nVarChar(32) not null, "
+                            "Picture varbinary(MAX) null, Data varbinary(MAX) null)"));
+    QCOMPARE(sql.cSigTextType, QStringLiteral("nVarChar(500) default ''"));
+    // The search pattern is bound seven times, never pasted into the text.
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY(sql.cSearchUsers.contains(QStringLiteral(":p%1").arg(i)));
+    QVERIFY(!sql.cSearchUsers.contains(QLatin1Char('%')));
+    QVERIFY(sql.cSearchUsers.contains(QStringLiteral("u.type = 1")));
+    QVERIFY(sql.cFetchPhoto.startsWith(QStringLiteral("select top 1 p.Picture")));
+    QVERIFY(sql.cFetchPhoto.endsWith(QStringLiteral("where e.ExtID = :id")));
+}
+
+void TestSqlServer::connectionString_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("expectedPart");
+    QTest::newRow("plain") << QStringLiteral("geheim") << 1433 << QStringLiteral(";PWD={geheim};");
+    QTest::newRow("semicolon and brace stay inside") << QStringLiteral("a;b}c=d") << 1433
+                                                     << QStringLiteral(";PWD={a;b}}c=d};");
+    QTest::newRow("port given") << QStringLiteral("x") << 1500 << QStringLiteral(";PORT=1500;");
+    QTest::newRow("application name") << QStringLiteral("x") << 0 << QStringLiteral(";APP=KorvelIT");
+}
+
+void TestSqlServer::connectionString()
+{
+    QFETCH(QString, password);
+    QFETCH(int, port);
+    QFETCH(QString, expectedPart);
+    TConnectionParams params;
+    params.cProvider = QStringLiteral("SQL Server");
+    params.cServer = QStringLiteral("salto-sql\\SALTO");
+    params.iPort = port;
+    params.cUser = QStringLiteral("badgora");
+    params.cPassword = password;
+    params.cDatabase = QStringLiteral("SALTO_RW");
+    const QString text = TKorvelDB::SqlServerConnectionString(params);
+    QVERIFY2(text.contains(expectedPart), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral(";SERVER={salto-sql\\SALTO};")));
+    QVERIFY(text.contains(QStringLiteral(";DATABASE={SALTO_RW};UID={badgora};")));
+    QCOMPARE(text.contains(QStringLiteral(";PORT=")), port > 0);
+}
+
+void TestSqlServer::providerSelectsEngine_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("SQL Server") << QStringLiteral("SQL Server") << QStringLiteral("QODBC");
+    QTest::newRow("letter case ignored") << QStringLiteral("sql server") << QStringLiteral("QODBC");
+    QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL") << QStringLiteral("QPSQL");
+    QTest::newRow("SQLite") << QStringLiteral("SQLite") << QStringLiteral("QSQLITE");
+    QTest::newRow("unknown") << QStringLiteral("Oracle") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSqlServer::providerSelectsEngine()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, driver);
+    const TSqlDialect *dialect = DialectForProvider(provider);
+    QCOMPARE(dialect ? dialect->cDriver : QString(), driver);
+    if (!dialect) {
+        WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PROVIDER"), provider);
+        TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("unknown"));
+        QVERIFY(!db.ConnectDB());
+        QVERIFY2(db.LastError().startsWith(QStringLiteral("Unbekannter Datenbank-Provider")), qPrintable(db.LastError()));
+    }
+}
+
+void TestSqlServer::unreachableServerFailsWithDriverMessage()
+{
+    QVERIFY2(QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")), "the ODBC driver of Qt is not installed");
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PROVIDER"), QStringLiteral("SQL Server"));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("SERVER"), QStringLiteral("127.0.0.1"));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PORT"), QString::number(port));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("USER"), QStringLiteral("sa"));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("DATABASE"), QStringLiteral("SALTO_RW"));
+    TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("sqlserver"));
+    QVERIFY(!db.ConnectDB());
+    QVERIFY(!db.bDBConnected);
+    QVERIFY(!db.LastError().isEmpty());
+    QVERIFY2(!db.LastError().contains(QStringLiteral("nicht installiert")), qPrintable(db.LastError()));
+}
+
+QTEST_GUILESS_MAIN(TestSqlServer)
+#include "tst_sqlserver.moc"
