@@ -1,6 +1,8 @@
 #include "ui/UQtDialogs.h"
 
+#include "foundation/UBusyCursor.h"
 #include "ui/TMessageDlg.h"
+#include "ui/TQtConnectDialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -94,4 +96,11 @@ void InstallQtDialogs(QApplication &AApp)
     else
         delete translator;
     SetOperatorDialogs(std::make_shared<TQtDialogs>());
+    SetConnectDialog(std::make_shared<TQtConnectDialog>());
+    SetBusyCursorHook([](bool ABusy) {
+        if (ABusy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }

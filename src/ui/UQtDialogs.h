@@ -14,5 +14,6 @@ public:
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
 };
 
-// Loads Qt's German translations into the application and makes TQtDialogs the operator dialogs.
+// Loads Qt's German translations into the application and installs the Qt forms of the operator
+// dialogs, the database login dialog and the hourglass.
 void InstallQtDialogs(QApplication &AApp);

@@ -2,14 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVersionNumber>
 
 #include <atomic>
+#include <csignal>
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +22,8 @@ namespace {
 const QString cPostgresRoot = QStringLiteral("/usr/lib/postgresql");
 const int cFirstPort = 54000;
 const int cPortAttempts = 5;
+const int cStartTimeoutMs = 30000;
+const int cStopTimeoutMs = 30000;
 
 // Two servers of one process take different ports, so their logs and sockets are told apart.
 std::atomic<int> gInstance{0};
@@ -52,7 +59,7 @@ QString TPostgresTestServer::FindBinDir()
         const QString bin = cPostgresRoot + QLatin1Char('/') + version + QStringLiteral("/bin");
         const QVersionNumber number = QVersionNumber::fromString(version);
         if (number.isNull() || !QFile::exists(bin + QStringLiteral("/initdb")) ||
-            !QFile::exists(bin + QStringLiteral("/pg_ctl")))
+            !QFile::exists(bin + QStringLiteral("/postgres")))
             continue;
         if (result.isEmpty() || number > best) {
             best = number;
@@ -72,9 +79,25 @@ QString TPostgresTestServer::ConnectInfo(const QString &ADatabase) const
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(FSocketDir).arg(FPort).arg(User(), ADatabase);
 }
 
+QSqlDatabase TPostgresTestServer::AddConnection(const QString &AConnectionName, const QString &ADatabase) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AConnectionName);
+    // A host that starts with a slash is the folder of the server's socket.
+    db.setHostName(FSocketDir);
+    db.setPort(FPort);
+    db.setUserName(User());
+    db.setDatabaseName(ADatabase);
+    return db;
+}
+
+QString TPostgresTestServer::LogPath() const
+{
+    return FSocketDir + QStringLiteral("/server.log");
+}
+
 QString TPostgresTestServer::LogTail() const
 {
-    QFile log(FSocketDir + QStringLiteral("/server.log"));
+    QFile log(LogPath());
     if (!log.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray text = log.readAll();
@@ -89,14 +112,15 @@ bool TPostgresTestServer::Run(const QString &AProgram, const QStringList &AArgum
     if (AAsServerUser && FAsRoot) {
         // setpriv needs neither a login shell nor a home, which "nobody" lacks.
         arguments.prepend(program);
-        arguments = QStringList{QStringLiteral("--reuid=%1").arg(FServerUid), QStringLiteral("--regid=%1").arg(FServerGid),
-                                QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                    arguments;
+        arguments =
+            QStringList{QStringLiteral("--reuid=%1").arg(FServerUid), QStringLiteral("--regid=%1").arg(FServerGid),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+            arguments;
         program = QStringLiteral("setpriv");
     }
     QProcess process;
     process.setProcessEnvironment(ServerEnvironment(FSocketDir));
-    // The server user cannot enter the caller's working folder, and initdb and pg_ctl look at it.
+    // The server user cannot enter the caller's working folder, and initdb looks at it.
     process.setWorkingDirectory(FSocketDir);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -166,16 +190,7 @@ bool TPostgresTestServer::Start(QString &AError)
     const int instance = gInstance.fetch_add(1);
     for (int attempt = 0; attempt < cPortAttempts; ++attempt) {
         FPort = cFirstPort + (int(QCoreApplication::applicationPid()) + instance * 7 + attempt * 131) % 1000;
-        // A test cluster need not survive a crash, so durability is traded for speed.
-        const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off "
-                                               "-c synchronous_commit=off -c full_page_writes=off")
-                                    .arg(FSocketDir)
-                                    .arg(FPort);
-        if (Run(QStringLiteral("pg_ctl"),
-                {QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
-                 QStringLiteral("-D"), DataDir(), QStringLiteral("-l"), FSocketDir + QStringLiteral("/server.log"),
-                 QStringLiteral("-o"), options},
-                true, 40000, error)) {
+        if (StartServer(error)) {
             FRunning = true;
             return true;
         }
@@ -183,22 +198,108 @@ bool TPostgresTestServer::Start(QString &AError)
     return fail(QStringLiteral("PostgreSQL startet nicht: %1\n%2").arg(error, LogTail()));
 }
 
+bool TPostgresTestServer::StartServer(QString &AError)
+{
+    // Not pg_ctl: it detaches the server, which would then outlive a crashed or killed test.
+    QString program = FBinDir + QStringLiteral("/postgres");
+    QStringList arguments{QStringLiteral("-D"), DataDir(), QStringLiteral("-k"), FSocketDir, QStringLiteral("-p"),
+                          QString::number(FPort), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                          // A test cluster need not survive a crash, so durability is traded for speed.
+                          QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+                          QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
+                          QStringLiteral("full_page_writes=off")};
+    FServer = std::make_unique<QProcess>();
+    if (FAsRoot) {
+        // setpriv sets the parent-death signal after changing the user, which would otherwise clear it.
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(FServerUid),
+                                QStringLiteral("--regid=%1").arg(FServerGid),
+                                QStringLiteral("--clear-groups"),
+                                QStringLiteral("--pdeathsig"),
+                                QStringLiteral("SIGQUIT"),
+                                QStringLiteral("--"),
+                                program} +
+                    arguments;
+        program = QStringLiteral("setpriv");
+    } else {
+        FServer->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGQUIT); });
+    }
+    FServer->setProcessEnvironment(ServerEnvironment(FSocketDir));
+    FServer->setWorkingDirectory(FSocketDir);
+    FServer->setStandardOutputFile(LogPath(), QIODevice::Append);
+    FServer->setStandardErrorFile(LogPath(), QIODevice::Append);
+    FServer->start(program, arguments);
+    if (!FServer->waitForStarted()) {
+        AError = QStringLiteral("%1 startet nicht: %2").arg(program, FServer->errorString());
+        FServer.reset();
+        return false;
+    }
+    if (WaitUntilReady(cStartTimeoutMs))
+        return true;
+    AError = FServer->state() == QProcess::Running
+                 ? QStringLiteral("nicht bereit nach %1 s").arg(cStartTimeoutMs / 1000)
+                 : QStringLiteral("Server beendet (Exit-Code %1)").arg(FServer->exitCode());
+    EndServer();
+    return false;
+}
+
+bool TPostgresTestServer::IsReady() const
+{
+    // Line 8 of postmaster.pid is the server's state; pg_ctl waits for the same "ready".
+    QFile pidFile(DataDir() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = pidFile.readAll().split('\n');
+    return lines.size() > 7 && lines.at(7).trimmed() == "ready";
+}
+
+bool TPostgresTestServer::WaitUntilReady(int ATimeoutMs)
+{
+    const QString pidPath = DataDir() + QStringLiteral("/postmaster.pid");
+    QEventLoop loop;
+    QFileSystemWatcher watcher({DataDir()});
+    bool ready = false;
+    auto check = [&] {
+        // The lock file appears in the data folder first and is then rewritten in place.
+        if (!watcher.files().contains(pidPath) && QFile::exists(pidPath))
+            watcher.addPath(pidPath);
+        ready = IsReady();
+        if (ready)
+            loop.quit();
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, check);
+    QObject::connect(FServer.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ATimeoutMs, &loop, &QEventLoop::quit);
+    check();
+    if (!ready && FServer->state() == QProcess::Running)
+        loop.exec();
+    return ready && FServer->state() == QProcess::Running;
+}
+
+void TPostgresTestServer::EndServer()
+{
+    if (!FServer)
+        return;
+    // SIGINT is PostgreSQL's fast shutdown: open connections are ended, not waited for.
+    const qint64 pid = FServer->processId();
+    if (FServer->state() == QProcess::Running && pid > 0) {
+        ::kill(pid_t(pid), SIGINT);
+        if (!FServer->waitForFinished(cStopTimeoutMs)) {
+            qWarning("TPostgresTestServer: fast shutdown did not end the server; ending it at once");
+            ::kill(pid_t(pid), SIGQUIT);
+            if (!FServer->waitForFinished(cStopTimeoutMs)) {
+                FServer->kill();
+                FServer->waitForFinished();
+            }
+        }
+    }
+    FServer.reset();
+}
+
 void TPostgresTestServer::Stop()
 {
-    if (FRunning) {
-        QString error;
-        if (!Run(QStringLiteral("pg_ctl"),
-                 {QStringLiteral("stop"), QStringLiteral("-D"), DataDir(), QStringLiteral("-m"), QStringLiteral("fast"),
-                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30")},
-                 true, 40000, error)) {
-            qWarning("TPostgresTestServer: %s", qPrintable(error));
-            Run(QStringLiteral("pg_ctl"),
-                {QStringLiteral("stop"), QStringLiteral("-D"), DataDir(), QStringLiteral("-m"),
-                 QStringLiteral("immediate"), QStringLiteral("-w")},
-                true, 40000, error);
-        }
-        FRunning = false;
-    }
+    EndServer();
+    FRunning = false;
     FDir.reset();
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QProcess;
 class QTemporaryDir;
 
 // A throwaway PostgreSQL server for tests: its own cluster in a temporary folder under /tmp, trust
 // authentication, reachable only through a Unix socket in that folder. As root, the server runs as
-// "nobody", since PostgreSQL refuses to run as root.
+// "nobody", since PostgreSQL refuses to run as root. The server is a child of the thread that
+// started it and ends with it, so a crashed or killed test leaves no server behind.
 class TPostgresTestServer {
 public:
     TPostgresTestServer();
@@ -28,6 +31,8 @@ public:
     QString SocketDir() const { return FSocketDir; }
     int Port() const { return FPort; }
     QString User() const { return QStringLiteral("postgres"); }
+    // A QPSQL connection to ADatabase of this server, not yet opened; the caller removes it.
+    QSqlDatabase AddConnection(const QString &AConnectionName, const QString &ADatabase) const;
     // "host=... port=... user=... dbname=..." for programs that take libpq-style settings.
     QString ConnectInfo(const QString &ADatabase) const;
 
@@ -38,11 +43,18 @@ private:
     // Runs a program of the bin folder, as the server user when AAsServerUser; false with the output in AError.
     bool Run(const QString &AProgram, const QStringList &AArguments, bool AAsServerUser, int ATimeoutMs,
              QString &AError) const;
+    bool StartServer(QString &AError);
+    // Waits until the server reports "ready" in postmaster.pid, or ends, or ATimeoutMs pass.
+    bool WaitUntilReady(int ATimeoutMs);
+    bool IsReady() const;
+    void EndServer();
     QString DataDir() const;
+    QString LogPath() const;
     QString LogTail() const;
 
     QString FBinDir;
     std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QProcess> FServer;
     QString FSocketDir;
     int FPort = 0;
     bool FRunning = false;

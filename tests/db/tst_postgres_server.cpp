@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -14,11 +19,7 @@ class TConnection {
 public:
     TConnection(const TPostgresTestServer &AServer, const QString &ADatabase) : FName(NextName())
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FName);
-        db.setHostName(AServer.SocketDir());
-        db.setPort(AServer.Port());
-        db.setUserName(AServer.User());
-        db.setDatabaseName(ADatabase);
+        QSqlDatabase db = AServer.AddConnection(FName, ADatabase);
         FOpen = db.open();
         FError = db.lastError().text();
     }
@@ -67,6 +68,23 @@ private:
             QFAIL(qPrintable(QStringLiteral("PostgreSQL test server: ") + startError));                                \
     } while (false)
 
+const char *const cProbeVariable = "BADGORA_PG_CRASH_PROBE";
+
+// Started as a child of the test: starts a server, prints where it listens and dies without any
+// clean-up, as a crashed test or one killed on timeout would.
+int RunCrashProbe()
+{
+    TPostgresTestServer server;
+    QString error;
+    if (!server.Start(error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s %d\n", qPrintable(server.SocketDir()), server.Port());
+    std::fflush(stdout);
+    _exit(3);
+}
+
 } // namespace
 
 class TestPostgresServer : public QObject {
@@ -77,6 +95,7 @@ private slots:
     void stopEndsServerAndRemovesCluster();
     void createDatabase();
     void twoServersAreIndependent();
+    void serverEndsWithACrashedTest();
 };
 
 void TestPostgresServer::roundTripThroughTheSocket()
@@ -107,8 +126,7 @@ void TestPostgresServer::roundTripThroughTheSocket()
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);
     QCOMPARE(connection.Value(QStringLiteral("select name from probe where id = 1")).toString(), name);
-    QCOMPARE(connection.Value(QStringLiteral("select length(name) from probe where id = 1")).toInt(),
-             int(name.size()));
+    QCOMPARE(connection.Value(QStringLiteral("select length(name) from probe where id = 1")).toInt(), int(name.size()));
 }
 
 void TestPostgresServer::stopEndsServerAndRemovesCluster()
@@ -167,5 +185,47 @@ void TestPostgresServer::twoServersAreIndependent()
     QCOMPARE(b.Value(QStringLiteral("select count(*) from pg_tables where tablename = 'only_in_first'")).toInt(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPostgresServer)
+void TestPostgresServer::serverEndsWithACrashedTest()
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(cProbeVariable), QStringLiteral("1"));
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 3);
+    const QStringList where = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char(' '));
+    QCOMPARE(where.size(), 2);
+    const QString dir = where.at(0);
+    auto removeDir = qScopeGuard([&] { QDir(dir).removeRecursively(); });
+
+    // The server ends with the process that started it; any connection is refused from then on.
+    auto canConnect = [&] {
+        const QString name = QStringLiteral("crashed");
+        bool open = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(dir);
+            db.setPort(where.at(1).trimmed().toInt());
+            db.setUserName(QStringLiteral("postgres"));
+            db.setDatabaseName(QStringLiteral("postgres"));
+            open = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return open;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!canConnect(), 20000);
+    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/.s.PGSQL.") + where.at(1).trimmed()));
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(cProbeVariable))
+        return RunCrashProbe();
+    TestPostgresServer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_postgres_server.moc"

@@ -30,6 +30,7 @@ private slots:
     void desfireKeyData();
     void unreachableServer();
     void configGetAndSet();
+    void searchPhotoAndDbCheck();
 
 private:
     TRun Run(QStringList AArgs, bool AWithServer = true);
@@ -174,6 +175,70 @@ void TestBadgoractl::configGetAndSet()
     run = Run({QStringLiteral("ship-info")}, false);
     QCOMPARE(run.iExit, 0);
     QFile::remove(FHome.path() + QStringLiteral("/CONFIG.INI"));
+}
+
+void TestBadgoractl::searchPhotoAndDbCheck()
+{
+    QDir(FHome.path()).mkpath(QStringLiteral("Data"));
+    QProcess seed;
+    seed.start(FcBin + QStringLiteral("/salto-db-seed"),
+               {QStringLiteral("--sqlite"), FHome.path() + QStringLiteral("/Data/salto.db"), QStringLiteral("--users"),
+                QStringLiteral("160")});
+    QVERIFY(seed.waitForFinished(60000));
+    QCOMPARE(seed.exitCode(), 0);
+
+    // Without the database switched on the search refuses.
+    TRun run = Run({QStringLiteral("search"), QStringLiteral("P00012")});
+    QCOMPARE(run.iExit, 1);
+
+    const QString home = FHome.path();
+    for (const auto &entry : {std::pair{QStringLiteral("UsingSaltoDB"), QStringLiteral("1")},
+                              std::pair{QStringLiteral("PROVIDER"), QStringLiteral("SQLite")},
+                              std::pair{QStringLiteral("DATABASE"), QStringLiteral("salto.db")}}) {
+        run = Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB"), entry.first, entry.second},
+                  false);
+        QCOMPARE(run.iExit, 0);
+    }
+    run = Run({QStringLiteral("search"), QStringLiteral("P00012")});
+    QCOMPARE(run.iExit, 0);
+    QStringList lines = run.cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 10); // P000120 .. P000129
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("P00012")));
+
+    run = Run({QStringLiteral("search"), QStringLiteral("P0")});
+    QCOMPARE(run.cOut.count(QLatin1Char('\n')), 1); // two characters: the header only
+
+    run = Run({QStringLiteral("photo"), QStringLiteral("P000003")}, false);
+    QCOMPARE(run.iExit, 0);
+    QVERIFY2(run.cOut.trimmed().endsWith(QStringLiteral("id.jpg")), qPrintable(run.cOut));
+    QFile photo(run.cOut.trimmed());
+    QVERIFY(photo.open(QIODevice::ReadOnly));
+    QVERIFY(photo.read(2) == QByteArray("\xFF\xD8"));
+    run = Run({QStringLiteral("photo"), QStringLiteral("P000001")}, false);
+    QVERIFY(run.cOut.trimmed().endsWith(QStringLiteral("default.jpg")));
+
+    for (const auto &entry : {std::pair{QStringLiteral("UsingSignaturePad"), QStringLiteral("1")},
+                              std::pair{QStringLiteral("PROVIDER"), QStringLiteral("SQLite")},
+                              std::pair{QStringLiteral("DATABASE"), QStringLiteral("fehlt")}})
+        Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB2"), entry.first, entry.second}, false);
+    run = Run({QStringLiteral("db-check")}, false);
+    QCOMPARE(run.iExit, 0);
+    QVERIFY2(run.cOut.contains(QStringLiteral("SALTO-Datenbank: verbunden (SQLite, , salto.db)")), qPrintable(run.cOut));
+    QVERIFY2(run.cOut.contains(QStringLiteral("Unterschriften-Datenbank: verbunden (SQLite, , Quilldoor)")),
+             qPrintable(run.cOut));
+    QVERIFY(QFile::exists(home + QStringLiteral("/Data/Quilldoor.db")));
+
+    // A database that cannot be opened: the driver's message and exit code 1, no dialog.
+    Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB"), QStringLiteral("PROVIDER"),
+         QStringLiteral("PostgreSQL")},
+        false);
+    Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB"), QStringLiteral("SERVER"),
+         QStringLiteral("/nonexistent-socket-dir")},
+        false);
+    run = Run({QStringLiteral("db-check")}, false);
+    QCOMPARE(run.iExit, 1);
+    QVERIFY2(run.cOut.contains(QStringLiteral("SALTO-Datenbank: Fehler: ")), qPrintable(run.cOut));
+    QFile::remove(home + QStringLiteral("/CONFIG.INI"));
 }
 
 QTEST_GUILESS_MAIN(TestBadgoractl)

@@ -7,6 +7,9 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,8 +85,8 @@ public:
         return false;
     }
 
-    bool Insert(int AId, int AType, const QString &AName, const std::array<QString, 5> &ADummies,
-                const QString &AExtID, const QByteArray &APicture, QString &AError)
+    bool Insert(int AId, int AType, const QString &AName, const std::array<QString, 5> &ADummies, const QString &AExtID,
+                const QByteArray &APicture, QString &AError)
     {
         FUser.bindValue(0, AId);
         FUser.bindValue(1, AType);
@@ -125,6 +128,28 @@ QByteArray PhotoOf(TPhotoKind AKind, const QString &AFirstName, const QString &A
                                      AKind == TPhotoKind::Png ? "PNG" : "JPG");
 }
 
+// The photos of the users AFrom to ATo - 1, rendered on all cores; an empty entry for a user without a
+// photo, and for one whose photo could not be encoded.
+std::vector<QByteArray> RenderPhotos(const TSimUsers &AUsers, qsizetype AFrom, qsizetype ATo)
+{
+    std::vector<QByteArray> photos(std::size_t(ATo - AFrom));
+    auto render = [&](qsizetype AStart, qsizetype AStep) {
+        for (qsizetype i = AFrom + AStart; i < ATo; i += AStep) {
+            const TSimUser &user = AUsers.At(i);
+            photos[std::size_t(i - AFrom)] = PhotoOf(TSaltoDbSeeder::PhotoAt(i + 1), user.Text(TSimUser::cFirstName),
+                                                     user.Text(TSimUser::cLastName), user.ExtUserID());
+        }
+    };
+    const qsizetype threads = qMax(1u, std::thread::hardware_concurrency());
+    std::vector<std::future<void>> helpers;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.push_back(std::async(std::launch::async, render, t, threads));
+    render(0, threads);
+    for (auto &helper : helpers)
+        helper.get();
+    return photos;
+}
+
 } // namespace
 
 TPhotoKind TSaltoDbSeeder::PhotoAt(qsizetype APosition)
@@ -159,6 +184,12 @@ bool TSaltoDbSeeder::Seed(QSqlDatabase &ADb, const TSimUsers &AUsers, TSeedCount
         }
     } rollback{ADb};
 
+    if (ADb.driverName() == QStringLiteral("QPSQL")) {
+        // "drop table if exists" would print a notice for each missing table.
+        QSqlQuery quiet(ADb);
+        if (!Exec(quiet, QStringLiteral("set client_min_messages = warning"), AError))
+            return false;
+    }
     if (!CreateTables(ADb, AError))
         return false;
     TInserter inserter(ADb);
@@ -180,26 +211,37 @@ bool TSaltoDbSeeder::Seed(QSqlDatabase &ADb, const TSimUsers &AUsers, TSeedCount
         ++ACounts.iOthers;
     }
 
-    for (qsizetype i = 0; i < AUsers.Count(); ++i) {
-        const TSimUser &user = AUsers.At(i);
-        const QString &first = user.Text(TSimUser::cFirstName);
-        const QString &last = user.Text(TSimUser::cLastName);
-        const TPhotoKind kind = PhotoAt(i + 1);
-        const QByteArray photo = PhotoOf(kind, first, last, user.ExtUserID());
-        if (kind != TPhotoKind::None && photo.isEmpty()) {
-            AError = QStringLiteral("%1: the photo cannot be encoded").arg(user.ExtUserID());
-            return false;
+    // Photos are rendered a batch ahead while the database takes the current batch.
+    static constexpr qsizetype batch = 512;
+    const qsizetype count = AUsers.Count();
+    auto renderBatch = [&AUsers, count](qsizetype AFrom) {
+        return std::async(std::launch::async, RenderPhotos, std::cref(AUsers), AFrom, qMin(count, AFrom + batch));
+    };
+    std::future<std::vector<QByteArray>> next = renderBatch(0);
+    for (qsizetype from = 0; from < count; from += batch) {
+        const std::vector<QByteArray> photos = next.get();
+        if (from + batch < count)
+            next = renderBatch(from + batch);
+        for (qsizetype i = from; i < qMin(count, from + batch); ++i) {
+            const TSimUser &user = AUsers.At(i);
+            const TPhotoKind kind = PhotoAt(i + 1);
+            const QByteArray &photo = photos[std::size_t(i - from)];
+            if (kind != TPhotoKind::None && photo.isEmpty()) {
+                AError = QStringLiteral("%1: the photo cannot be encoded").arg(user.ExtUserID());
+                return false;
+            }
+            std::array<QString, 5> gpf;
+            for (int g = 0; g < 5; ++g) {
+                const QString &value = user.Text(TSimUser::cGPF1 + g);
+                gpf[std::size_t(g)] = value.isNull() ? QStringLiteral("") : value;
+            }
+            const QString name = DisplayName(user.Text(TSimUser::cFirstName), user.Text(TSimUser::cLastName));
+            if (!inserter.Insert(++id, 1, name, gpf, user.ExtUserID(), photo, AError))
+                return false;
+            ++ACounts.iPersons;
+            ACounts.iJpegs += kind == TPhotoKind::Jpeg ? 1 : 0;
+            ACounts.iPngs += kind == TPhotoKind::Png ? 1 : 0;
         }
-        std::array<QString, 5> gpf;
-        for (int g = 0; g < 5; ++g) {
-            const QString &value = user.Text(TSimUser::cGPF1 + g);
-            gpf[std::size_t(g)] = value.isNull() ? QStringLiteral("") : value;
-        }
-        if (!inserter.Insert(++id, 1, DisplayName(first, last), gpf, user.ExtUserID(), photo, AError))
-            return false;
-        ++ACounts.iPersons;
-        ACounts.iJpegs += kind == TPhotoKind::Jpeg ? 1 : 0;
-        ACounts.iPngs += kind == TPhotoKind::Png ? 1 : 0;
     }
 
     if (!ADb.commit()) {

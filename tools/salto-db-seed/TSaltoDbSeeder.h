@@ -14,7 +14,7 @@ struct TSeedCounts {
     qsizetype iPngs = 0;
 };
 
-// Writes the part of the SALTO database that Badgora reads (tb_Users, tb_Users_Ext, tb_Users_Picture)
+// Writes the tables of the SALTO database that Badgora reads (tb_Users, tb_Users_Ext, tb_Users_Picture)
 // for a set of simulator users, so that the database and the SHIP simulator describe the same people.
 class TSaltoDbSeeder {
 public:

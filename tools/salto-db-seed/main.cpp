@@ -42,10 +42,11 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Creates tb_Users, tb_Users_Ext and tb_Users_Picture (replacing them) and fills them with the "
                        "persons that ship-sim serves for the same --users or --users-file: type 1, name "
-                       "\"LastName, FirstName\", Dummy1..5 = GPF1..5, ExtID = ExtUserID; the 7th, 14th, ... person "
-                       "in ExtUserID order gets a PNG photo, every other 3rd a JPEG (300x400), the rest none. "
-                       "Three more rows of type 0 (not persons, ids 1-3, ExtIDs ALT-0001.. unknown to SHIP; the "
-                       "first with a photo) show that searches must filter on type.\n\n"
+                       "\"LastName, FirstName\", Dummy1..5 = GPF1..5, ExtID = ExtUserID. Counting the persons from "
+                       "1 in ExtUserID order, those at multiples of 7 get a PNG photo, the others at multiples of 3 "
+                       "a JPEG (300x400), the rest none. Three more rows of type 0 (not persons: ids 1-3, ExtIDs "
+                       "ALT-0001.. unknown to SHIP, the first with a photo) show that searches must filter on type. "
+                       "Names are unquoted, so PostgreSQL keeps them in lower case.\n\n"
                        "Examples:\n"
                        "  salto-db-seed --sqlite demo/salto.db\n"
                        "  salto-db-seed --postgres \"host=/tmp/pg port=54321 user=postgres dbname=salto\" --users "
@@ -141,7 +142,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     out << "salto-db-seed: " << target->Describe() << ": " << counts.iPersons << " persons (" << counts.iJpegs
-        << " JPEG, " << counts.iPngs << " PNG photos), " << counts.iOthers << " rows of type 0, in "
-        << timer.elapsed() << " ms" << Qt::endl;
+        << " JPEG, " << counts.iPngs << " PNG photos), " << counts.iOthers << " rows of type 0, in " << timer.elapsed()
+        << " ms" << Qt::endl;
     return 0;
 }

@@ -1,0 +1,59 @@
+#include "foundation/UProgress.h"
+
+namespace {
+
+std::shared_ptr<IProgress> &CurrentProgress()
+{
+    static std::shared_ptr<IProgress> progress;
+    return progress;
+}
+
+} // namespace
+
+void SetProgress(std::shared_ptr<IProgress> AProgress)
+{
+    CurrentProgress() = std::move(AProgress);
+}
+
+IProgress *Progress()
+{
+    return CurrentProgress().get();
+}
+
+void ShowProgress(const QString &AText, int AMax)
+{
+    if (Progress())
+        Progress()->Show(AText, AMax);
+}
+
+void UpdateProgress(const QString &AText, int APos)
+{
+    if (Progress())
+        Progress()->Update(AText, APos);
+}
+
+void CloseProgress()
+{
+    if (Progress())
+        Progress()->Close();
+}
+
+void TRecordedProgress::Show(const QString &AText, int AMax)
+{
+    // one window at a time: a second Show replaces the first
+    FbOpen = true;
+    FCalls.append(QStringLiteral("Show %1 %2").arg(AText).arg(AMax));
+}
+
+void TRecordedProgress::Update(const QString &AText, int APos)
+{
+    if (FbOpen)
+        FCalls.append(QStringLiteral("Update %1 %2").arg(AText).arg(APos));
+}
+
+void TRecordedProgress::Close()
+{
+    if (FbOpen)
+        FCalls.append(QStringLiteral("Close"));
+    FbOpen = false;
+}
