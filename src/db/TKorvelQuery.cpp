@@ -52,8 +52,11 @@ bool TKorvelQuery::Run(bool AForResult)
         FcLastError = FQuery.lastError().text().trimmed();
         if (FcLastError.isEmpty())
             FcLastError = QStringLiteral("Die Anweisung konnte nicht ausgeführt werden.");
-        // A lost connection is reopened and the statement tried once more.
-        const bool lost = FQuery.lastError().type() == QSqlError::ConnectionError || !db.isOpen();
+        // A lost connection is reopened and the statement tried once more. SQLSTATE class 08 is a
+        // connection exception, 57P an operator intervention (the server ended the session).
+        const QString state = FQuery.lastError().nativeErrorCode();
+        const bool lost = FQuery.lastError().type() == QSqlError::ConnectionError || !db.isOpen() ||
+                          state.startsWith(QStringLiteral("08")) || state.startsWith(QStringLiteral("57P"));
         if (attempt > 0 || !lost || !FDB.Reopen())
             break;
     }

@@ -48,6 +48,7 @@ private slots:
     void systemDatabaseIsReplaced();
     void searchAndPhotos();
     void shortSearchNeverReachesTheDatabase();
+    void lostConnectionIsReopenedOnce();
 
 private:
     TEngine Engine() const;
@@ -467,6 +468,27 @@ void TestDatabase::shortSearchNeverReachesTheDatabase()
     SearchSaltoDb(db, QStringLiteral("Mü"), found);
     QVERIFY(found.isEmpty());
     QVERIFY_THROWS_EXCEPTION(EBadgoraError, SearchSaltoDb(db, QStringLiteral("Mül"), found));
+}
+
+void TestDatabase::lostConnectionIsReopenedOnce()
+{
+    const QString name = QStringLiteral("sig%1").arg(FiRun);
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    if (Engine() == TEngine::PostgreSQL) {
+        // The server ends the session, as after a network failure or a server restart.
+        const int backend = db.SelectFirstAsInteger(QStringLiteral("select pg_backend_pid()"));
+        QSqlDatabase admin = FServer.AddConnection(QStringLiteral("admin%1").arg(FiRun), QStringLiteral("postgres"));
+        QVERIFY(admin.open());
+        QSqlQuery kill(admin);
+        QVERIFY(kill.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend)));
+        admin.close();
+    } else {
+        db.GetDBConnection().close();
+    }
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select 41 + 1")), 42);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
