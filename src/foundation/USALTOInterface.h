@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TPersonTable;
 
@@ -43,5 +45,13 @@ public:
 class IEncoder {
 public:
     virtual ~IEncoder() = default;
-    virtual void Init(const TBadgoraSettings &ASettings) = 0;
+    // The encoders the tool knows, an empty entry first; empty when the tool is missing.
+    virtual QStringList GetEncoderList() = 0;
+    // Takes the settings for every later job; true when key A, TimerPrint, encoder and printer are set.
+    virtual bool Init(const TBadgoraSettings &ASettings) = 0;
+    // Feeds, identifies and encodes one card for the person. ARes carries the message of the step that
+    // failed; AExtUserIDRemoved the person whose medium the card was, when it had to be withdrawn.
+    virtual bool PrintAndEncode(const QString &AExtUserID, QString &ARes, QString &AExtUserIDRemoved) = 0;
+    // The persons' media: ROM code as SALTO reports it -> ExtUserID. Null: no card is withdrawn from anyone.
+    virtual void SetRomCodeMap(const QHash<QString, QString> *ARomCodes) = 0;
 };

@@ -3,6 +3,7 @@
 #include "foundation/UBusyCursor.h"
 #include "ui/TMessageDlg.h"
 #include "ui/TQtConnectDialog.h"
+#include "ui/TQtProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -97,6 +98,7 @@ void InstallQtDialogs(QApplication &AApp)
         delete translator;
     SetOperatorDialogs(std::make_shared<TQtDialogs>());
     SetConnectDialog(std::make_shared<TQtConnectDialog>());
+    SetProgress(std::make_shared<TQtProgress>());
     SetBusyCursorHook([](bool ABusy) {
         if (ABusy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

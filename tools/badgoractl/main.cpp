@@ -41,6 +41,8 @@ void PrintUsage()
              "  search TEXT                       Personen über die SALTO-Datenbank suchen, dann aus SALTO lesen\n"
              "  photo EXTID                       Foto der Person in den Data-Ordner holen\n"
              "  db-check                          beide Datenbanken verbinden, Unterschriften-Tabelle anlegen\n"
+             "  encoders                          Encoder des Kodierprogramms auflisten\n"
+             "  encode EXTID [--encoderlogging]   Karte für die Person einziehen und kodieren\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
              "\n"
@@ -285,6 +287,48 @@ int CmdDbCheck(const QStringList &AArgs)
     return ok ? 0 : 1;
 }
 
+int CmdEncoders(const QStringList &AArgs)
+{
+    if (!AArgs.isEmpty())
+        return Usage("encoders");
+    const QStringList encoders = TServiceRegistry::Instance().NewEncoder()->GetEncoderList();
+    for (const QString &name : encoders)
+        Out() << name << '\n';
+    Out().flush();
+    return 0;
+}
+
+// The settings record exactly as section "Badgora" of CONFIG.INI holds it.
+TBadgoraSettings SettingsFromConfig()
+{
+    const QString section = QStringLiteral("Badgora");
+    TBadgoraSettings settings;
+    settings.KeyA = ReadConfigIni(section, QStringLiteral("KeyA"));
+    settings.KeyB = ReadConfigIni(section, QStringLiteral("KeyB"));
+    settings.Timeout = ReadConfigIni(section, QStringLiteral("Timeout"));
+    settings.TimerPrint = ReadConfigIni(section, QStringLiteral("TimerPrint"));
+    settings.Encoder = ReadConfigIni(section, QStringLiteral("Encoder"));
+    settings.Printer = ReadConfigIni(section, QStringLiteral("Printer"));
+    return settings;
+}
+
+int CmdEncode(QStringList AArgs)
+{
+    if (AArgs.removeAll(QStringLiteral("--encoderlogging")) > 0)
+        SetEncoderLogging(true);
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage("encode EXTID [--encoderlogging] [--host H] [--port P]");
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(SettingsFromConfig());
+    QString result, removed;
+    const bool ok = encoder->PrintAndEncode(AArgs.first(), result, removed);
+    if (!removed.isEmpty())
+        Out() << "Medium entzogen: " << removed << '\n';
+    (ok ? Out() : Err()) << (ok ? "Erfolgreich: " : "Fehler: ") << result << Qt::endl;
+    return ok ? 0 : 1;
+}
+
 int CmdConfig(const QStringList &AArgs)
 {
     if (AArgs.size() == 3 && AArgs.at(0) == QStringLiteral("get")) {
@@ -333,6 +377,10 @@ int main(int argc, char *argv[])
             return CmdPhoto(args);
         if (command == QStringLiteral("db-check"))
             return CmdDbCheck(args);
+        if (command == QStringLiteral("encoders"))
+            return CmdEncoders(args);
+        if (command == QStringLiteral("encode"))
+            return CmdEncode(args);
         if (command == QStringLiteral("users"))
             return CmdUsers(args);
         if (command == QStringLiteral("user"))

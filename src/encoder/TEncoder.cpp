@@ -1,0 +1,304 @@
+#include "encoder/TEncoder.h"
+
+#include "encoder/UEncoderFiles.h"
+#include "encoder/UProcess.h"
+#include "foundation/UFolders.h"
+#include "foundation/UHelpers.h"
+#include "foundation/ULog.h"
+#include "foundation/UProgress.h"
+#include "foundation/UServiceRegistry.h"
+#include "foundation/USettings.h"
+
+#include <QFile>
+
+namespace {
+
+// Every exit of a job closes its progress window.
+struct TProgressCloser {
+    ~TProgressCloser() { CloseProgress(); }
+};
+
+QString Quoted(const QString &AValue)
+{
+    return QLatin1Char('"') + AValue + QLatin1Char('"');
+}
+
+} // namespace
+
+TEncoder::TEncoder()
+{
+    FcExtUserID.clear();
+    const QString data = DataFolder();
+    QDCoderPfad = ProgramFolder() + cToolName;
+    UIDPfad = data + QStringLiteral("uid.dat");
+    CodePfad = data + QStringLiteral("code.dat");
+    ResultPfad = data + QStringLiteral("error.dat");
+    EncoderListPfad = data + QStringLiteral("encoders.dat");
+    FLog = EncoderLoggingEnabled();
+    Timer = std::make_unique<QTimer>();
+    Timer->setSingleShot(false);
+    Timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(Timer.get(), &QTimer::timeout, [this] { OnWatchdog(); });
+    oS = TServiceRegistry::Instance().Ship();
+    ResetWorkFiles();
+}
+
+TEncoder::~TEncoder() = default;
+
+void TEncoder::Log(const QString &AText) const
+{
+    if (FLog)
+        WriteEncoderLog(AText);
+}
+
+bool TEncoder::ToolExists() const
+{
+    return QFile::exists(QDCoderPfad);
+}
+
+QString TEncoder::DecodeStoredKey(const QString &AStored)
+{
+    return KeyFromStoredForEncoder(AStored);
+}
+
+int TEncoder::WatchdogInterval()
+{
+    return ReadConfigInt(QStringLiteral("Settings"), QStringLiteral("Timeout"), 20) * 1000 + 2000;
+}
+
+void TEncoder::StopRunningTool()
+{
+    if (ToolExists() && ProcessRunning(cToolName))
+        KillProcessByName(cToolName);
+}
+
+void TEncoder::ResetWorkFiles()
+{
+    FcCardId.clear();
+    FiCardType = 0;
+    QFile::remove(ResultPfad);
+    QFile::remove(EncoderListPfad);
+    StopRunningTool();
+}
+
+void TEncoder::StartTimer()
+{
+    Log(QStringLiteral("StartTimer"));
+    Timer->setInterval(WatchdogInterval());
+    Timer->start();
+}
+
+void TEncoder::EndTimer()
+{
+    Log(QStringLiteral("EndTimer"));
+    Timer->stop();
+}
+
+void TEncoder::OnWatchdog()
+{
+    Log(QStringLiteral("KillTimer"));
+    StopRunningTool();
+    EndTimer();
+    CloseProgress();
+}
+
+void TEncoder::RunCommand(const QString &AParameters)
+{
+    StartTimer();
+    RunAndWait(QDCoderPfad, AParameters, false);
+    EndTimer();
+}
+
+QStringList TEncoder::GetEncoderList()
+{
+    Log(QStringLiteral("GetEncoderList: Start"));
+    ShowProgress(QStringLiteral("Hole Encoder"), 2);
+    QStringList list;
+    {
+        const TProgressCloser closer;
+        ResetWorkFiles();
+        if (ToolExists()) {
+            UpdateProgress(QStringLiteral("Encoder gestartet. Warte auf Rückmeldung..."), 1);
+            Log(QStringLiteral("GetEncoderList: (listencoders)"));
+            RunCommand(QStringLiteral("listencoders"));
+            if (QFile::exists(EncoderListPfad)) {
+                ReadToolFile(EncoderListPfad, list);
+                list.prepend(QString());
+            }
+        }
+    }
+    Log(QStringLiteral("GetEncoderList: Ende"));
+    return list;
+}
+
+bool TEncoder::Init(const TBadgoraSettings &ASettings)
+{
+    Log(QStringLiteral("Init"));
+    FRaw = ASettings;
+    FSettings = ASettings;
+    FSettings.KeyA = QStringLiteral(" -a ") + Quoted(DecodeStoredKey(ASettings.KeyA));
+    FSettings.KeyB = QStringLiteral(" -b ") + Quoted(DecodeStoredKey(ASettings.KeyB));
+    FSettings.Timeout = QStringLiteral(" -t ") + ASettings.Timeout;
+    FSettings.Encoder = QStringLiteral(" -e ") + Quoted(ASettings.Encoder);
+    FSettings.Printer = QStringLiteral(" -p ") + Quoted(ASettings.Printer);
+    return !ASettings.KeyA.isEmpty() && !ASettings.TimerPrint.isEmpty() && !ASettings.Encoder.isEmpty() &&
+           !ASettings.Printer.isEmpty();
+}
+
+bool TEncoder::CheckQuotable(QString &AMessage) const
+{
+    const QList<QPair<QString, QString>> values{{QStringLiteral("Der Druckername"), FRaw.Printer},
+                                                {QStringLiteral("Der Encodername"), FRaw.Encoder},
+                                                {QStringLiteral("Der Schlüssel A"), DecodeStoredKey(FRaw.KeyA)},
+                                                {QStringLiteral("Der Schlüssel B"), DecodeStoredKey(FRaw.KeyB)}};
+    for (const auto &value : values) {
+        if (value.second.contains(QLatin1Char('"'))) {
+            AMessage = value.first + QStringLiteral(" enthält ein Anführungszeichen (\") und kann nicht an ") +
+                       cToolName + QStringLiteral(" übergeben werden. Bitte in den Einstellungen ändern.");
+            return false;
+        }
+    }
+    // The time-out travels without quotes: anything but digits would become further arguments.
+    for (const QChar c : FRaw.Timeout) {
+        if (!c.isDigit()) {
+            AMessage = QStringLiteral("Der Timeout für Encoden \"%1\" ist keine Zahl. Bitte in den Einstellungen "
+                                      "ändern.")
+                           .arg(FRaw.Timeout);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TEncoder::PrintAndEncode(const QString &AExtUserID, QString &ARes, QString &AExtUserIDRemoved)
+{
+    ARes.clear();
+    AExtUserIDRemoved.clear();
+    ShowProgress(QStringLiteral("Medium wird kodiert"), 5);
+    const TProgressCloser closer;
+    FcExtUserID = AExtUserID;
+    if (FcExtUserID.isEmpty()) {
+        ARes = QStringLiteral("Keine ExtUserID vorhanden.");
+        return false;
+    }
+    if (!CheckQuotable(ARes))
+        return false;
+    bool ok = GetCardID(ARes);
+    if (ok)
+        ok = RemoveMediumFromOtherUser(ARes, AExtUserIDRemoved);
+    if (ok)
+        ok = LoadKeyData(ARes);
+    if (ok)
+        ok = EncodeCard(ARes);
+    return ok;
+}
+
+bool TEncoder::GetCardID(QString &AMessage)
+{
+    AMessage.clear();
+    UpdateProgress(QStringLiteral("Karten-ID holen..."), 1);
+    ResetWorkFiles();
+    if (!ToolExists()) {
+        AMessage = QStringLiteral("Die Datei ") + cToolName + QStringLiteral(" ist nicht vorhanden.");
+        return false;
+    }
+    QString command = QStringLiteral("feed ") + FSettings.Printer;
+    Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
+    RunCommand(command);
+
+    // A tool that is stopped by the watchdog writes nothing: the ID and the result of an earlier
+    // run must not be taken for this card's.
+    QFile::remove(UIDPfad);
+    QFile::remove(ResultPfad);
+    command = QStringLiteral("getid") + FSettings.Encoder + FSettings.Timeout;
+    Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
+    RunCommand(command);
+
+    QString cardId;
+    int cardType = 0;
+    bool hasType = false;
+    if (ReadUidFile(UIDPfad, cardId, cardType, hasType)) {
+        if (hasType) {
+            FiCardType = cardType;
+            Log(QStringLiteral("GetCardID: CardType %1 (0 = Mifare, 1 = Desfire)").arg(FiCardType));
+        }
+        FcCardId = cardId;
+        return true;
+    }
+    Log(QStringLiteral("ResultAuswerten: Start"));
+    const TToolResult result = EvaluateResultFile(ResultPfad);
+    Log(QStringLiteral("ResultAuswerten: Ende (%1, %2)")
+            .arg(result.bSuccess ? QStringLiteral("-1") : QStringLiteral("0"), result.cMessage));
+    AMessage = result.cMessage.isEmpty() ? QStringLiteral("Die Karten-ID konnte nicht gelesen werden.") : result.cMessage;
+    return false;
+}
+
+bool TEncoder::RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved)
+{
+    if (!FRomCodes || FcCardId.isEmpty())
+        return true;
+    // SALTO reports as ROM code the card serial it received with the key data request; a map
+    // keyed by the ID as read (padded to 14 digits) matches too. Hex digits compare ignoring case.
+    QString owner;
+    const QStringList forms{CardIdForShip(FcCardId, FiCardType).toUpper(), PadRightZeros(FcCardId, 14).toUpper()};
+    for (auto it = FRomCodes->cbegin(); it != FRomCodes->cend() && owner.isEmpty(); ++it) {
+        if (!it.key().isEmpty() && forms.contains(it.key().toUpper()))
+            owner = it.value();
+    }
+    if (owner.isEmpty() || owner.compare(FcExtUserID, Qt::CaseInsensitive) == 0)
+        return true;
+    Log(QStringLiteral("RemoveMediumFormOtherUser: Start"));
+    QString error;
+    if (!oS->SetUserCancelKey(error, owner)) {
+        AMessage = QStringLiteral("Das Medium konnte der Person %1 nicht entzogen werden. %2").arg(owner, error);
+        return false;
+    }
+    AExtUserIDRemoved = owner;
+    return true;
+}
+
+bool TEncoder::LoadKeyData(QString &AMessage)
+{
+    AMessage.clear();
+    UpdateProgress(QStringLiteral("Daten holen..."), 2);
+    Log(QStringLiteral("GetBinaryData: Start"));
+    const QString cardId = CardIdForShip(FcCardId, FiCardType);
+    const QString data = FiCardType == 1 ? oS->GetDesfireBinaryData(FcExtUserID, cardId, AMessage)
+                                         : oS->GetBinaryData(FcExtUserID, cardId, AMessage);
+    if (data.isEmpty()) {
+        AMessage = QStringLiteral("Es konnten keine Daten geladen werden. ") + AMessage;
+        return false;
+    }
+    if (!WriteCodeFile(CodePfad, data) || !QFile::exists(CodePfad)) {
+        AMessage = QStringLiteral("Daten konnten nicht geschrieben werden.");
+        return false;
+    }
+    return true;
+}
+
+bool TEncoder::EncodeCard(QString &AMessage)
+{
+    AMessage.clear();
+    Log(QStringLiteral("QDCodeEncode: Start"));
+    UpdateProgress(QStringLiteral("Encode..."), 4);
+    const QString card = QStringLiteral(" -u ") + Quoted(FcCardId);
+    const QString command = QStringLiteral("encode") + FSettings.Encoder + FSettings.Printer + card +
+                            FSettings.KeyA + FSettings.KeyB + FSettings.Timeout;
+    // The keys travel on the tool's command line only; the log shows asterisks.
+    auto masked = [](const QString &AOption, const QString &AKey) -> QString {
+        return AOption + Quoted(AKey.isEmpty() ? QString() : QStringLiteral("***"));
+    };
+    const QString shown = QStringLiteral("encode") + FSettings.Encoder + FSettings.Printer + card +
+                          masked(QStringLiteral(" -a "), DecodeStoredKey(FRaw.KeyA)) +
+                          masked(QStringLiteral(" -b "), DecodeStoredKey(FRaw.KeyB)) + FSettings.Timeout;
+    Log(QStringLiteral("QDCodeEncode: encode (") + shown + QLatin1Char(')'));
+    RunCommand(command);
+
+    Log(QStringLiteral("ResultAuswerten: Start"));
+    const TToolResult result = EvaluateResultFile(ResultPfad);
+    Log(QStringLiteral("ResultAuswerten: Ende (%1, %2)")
+            .arg(result.bSuccess ? QStringLiteral("-1") : QStringLiteral("0"), result.cMessage));
+    AMessage = result.cMessage;
+    Log(QStringLiteral("QDCodeEncode: Ende"));
+    return result.bSuccess;
+}

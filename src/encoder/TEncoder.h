@@ -1,0 +1,60 @@
+#pragma once
+
+#include "foundation/USALTOInterface.h"
+
+#include <QTimer>
+
+#include <memory>
+
+// One person, one encoded card: the encoder tool "Badgora_CLI.exe" in the program folder feeds a
+// card, reads its ID and writes the key data that SALTO supplies for this person and card.
+class TEncoder : public IEncoder {
+public:
+    inline static const QString cToolName = QStringLiteral("Badgora_CLI.exe");
+
+    TEncoder();
+    ~TEncoder() override;
+
+    QStringList GetEncoderList() override;
+    bool Init(const TBadgoraSettings &ASettings) override;
+    bool PrintAndEncode(const QString &AExtUserID, QString &ARes, QString &AExtUserIDRemoved) override;
+    void SetRomCodeMap(const QHash<QString, QString> *ARomCodes) override { FRomCodes = ARomCodes; }
+
+    // The argument fragments Init built; each begins with a blank.
+    const TBadgoraSettings &Fragments() const { return FSettings; }
+    // The key as the encoding job reads a stored "*" + scrambled + "*" value.
+    static QString DecodeStoredKey(const QString &AStored);
+    // The watchdog's interval for the next run: [Settings] Timeout seconds + 2, in milliseconds.
+    static int WatchdogInterval();
+
+private:
+    void ResetWorkFiles();
+    void StopRunningTool();
+    void StartTimer();
+    void EndTimer();
+    void OnWatchdog();
+    void RunCommand(const QString &AParameters);
+    bool GetCardID(QString &AMessage);
+    bool RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved);
+    bool LoadKeyData(QString &AMessage);
+    bool EncodeCard(QString &AMessage);
+    void Log(const QString &AText) const;
+    bool ToolExists() const;
+    // False with a message when a value cannot travel inside the double quotes of its fragment.
+    bool CheckQuotable(QString &AMessage) const;
+
+    TBadgoraSettings FSettings;  // the fragments after Init
+    TBadgoraSettings FRaw;       // the settings as handed in
+    std::unique_ptr<QTimer> Timer;
+    QString QDCoderPfad;
+    QString UIDPfad;
+    QString EncoderListPfad;
+    QString CodePfad;
+    QString ResultPfad;
+    QString FcCardId;
+    QString FcExtUserID;
+    qint32 FiCardType = 0;
+    bool FLog = false;
+    std::shared_ptr<IShip> oS;
+    const QHash<QString, QString> *FRomCodes = nullptr;
+};

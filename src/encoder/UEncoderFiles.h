@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The working files exchanged with the encoder tool.
+
+// The lines of a text file the tool wrote: a byte-order mark selects UTF-8 or UTF-16, otherwise
+// Windows-1252; a line ends at CR, LF or both. False when the file cannot be read.
+bool ReadToolFile(const QString &APath, QStringList &ALines);
+
+// "code.dat": the key data followed by CR LF, UTF-8 with byte-order mark, replacing any earlier file.
+bool WriteCodeFile(const QString &APath, const QString &AData);
+
+// The outcome of "error.dat".
+struct TToolResult {
+    bool bSuccess = false;
+    int iCode = 0;
+    QString cMessage;
+};
+TToolResult EvaluateResultFile(const QString &APath);
+
+// "uid.dat": line 1 the card's ID, line 2 (optional) the card type (0 when it is not a number).
+// False when the file is missing or has no line.
+bool ReadUidFile(const QString &APath, QString &ACardId, int &ACardType, bool &AHasType);
+
+// The card's ID as SALTO receives it: padded to 14 digits (DESFire on the left, Mifare on the
+// right with "0"), then its seven byte groups in reverse order.
+QString CardIdForShip(const QString &ACardId, int ACardType);

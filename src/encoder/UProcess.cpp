@@ -1,0 +1,146 @@
+#include "encoder/UProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+#include <vector>
+
+namespace {
+
+constexpr int cWaitStepMs = 50;
+
+bool NameMatches(const QString &AExecutable, const QString &AName)
+{
+    if (AExecutable.isEmpty())
+        return false;
+    return QFileInfo(AExecutable).fileName().compare(AName, Qt::CaseInsensitive) == 0 ||
+           AExecutable.compare(AName, Qt::CaseInsensitive) == 0;
+}
+
+#ifndef Q_OS_WIN
+// The processes whose executable or first argument carries the name.
+std::vector<pid_t> MatchingProcesses(const QString &AName)
+{
+    std::vector<pid_t> pids;
+    const pid_t self = static_cast<pid_t>(QCoreApplication::applicationPid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const pid_t pid = static_cast<pid_t>(entry.toLongLong(&isPid));
+        if (!isPid || pid == self)
+            continue;
+        QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        exe.remove(QStringLiteral(" (deleted)"));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QString first;
+        if (cmdline.open(QIODevice::ReadOnly))
+            first = QFile::decodeName(cmdline.readAll().split('\0').value(0));
+        if (NameMatches(exe, AName) || NameMatches(first, AName))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+#endif
+
+} // namespace
+
+QStringList SplitParameters(const QString &AText)
+{
+    QStringList arguments;
+    QString current;
+    bool inQuotes = false;
+    bool hasArgument = false;
+    for (const QChar c : AText) {
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            hasArgument = true;
+        } else if (c == QLatin1Char(' ') && !inQuotes) {
+            if (hasArgument)
+                arguments.append(current);
+            current.clear();
+            hasArgument = false;
+        } else {
+            current += c;
+            hasArgument = true;
+        }
+    }
+    if (hasArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+void RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible)
+{
+    QProcess process;
+    process.setProgram(AProgram);
+    process.setArguments(SplitParameters(AParameters));
+    if (!AVisible) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1))
+        return;
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(cWaitStepMs))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+bool ProcessRunning(const QString &AName)
+{
+#ifdef Q_OS_WIN
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = NameMatches(QString::fromWCharArray(entry.szExeFile), AName);
+    CloseHandle(snapshot);
+    return found;
+#else
+    return !MatchingProcesses(AName).empty();
+#endif
+}
+
+bool KillProcessByName(const QString &AName)
+{
+    bool result = false;
+#ifdef Q_OS_WIN
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry;
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (!NameMatches(QString::fromWCharArray(entry.szExeFile), AName))
+                continue;
+            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+            result = process && TerminateProcess(process, 0);
+            if (process)
+                CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+    }
+#else
+    // A hanging tool may ignore a polite request, so it is killed outright.
+    for (const pid_t pid : MatchingProcesses(AName))
+        result = ::kill(pid, SIGKILL) == 0;
+#endif
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return result;
+}

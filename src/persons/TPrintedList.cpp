@@ -1,0 +1,216 @@
+#include "persons/TPrintedList.h"
+
+#include "foundation/EBadgoraError.h"
+#include "foundation/UCodePage.h"
+#include "foundation/UFolders.h"
+#include "foundation/UOperatorDialogs.h"
+#include "persons/TPersonTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+const QByteArray cBomUtf8 = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray cBomUtf16LE = QByteArrayLiteral("\xFF\xFE");
+const QByteArray cBomUtf16BE = QByteArrayLiteral("\xFE\xFF");
+
+// The lines of a text; CR LF, LF and CR each end a line, empty lines are dropped.
+QStringList SplitLines(const QString &AText)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = AText.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && AText[i] != u'\r' && AText[i] != u'\n')
+            continue;
+        if (i > start)
+            lines.append(AText.mid(start, i - start));
+        if (i + 1 < n && AText[i] == u'\r' && AText[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+QString Decode(QStringConverter::Encoding AEncoding, QByteArrayView ABytes)
+{
+    QStringDecoder decoder(AEncoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(ABytes);
+}
+
+QByteArray Encode(QStringConverter::Encoding AEncoding, const QString &AText)
+{
+    QStringEncoder encoder(AEncoding, QStringConverter::Flag::Stateless);
+    return encoder.encode(AText);
+}
+
+// Simple per-code-point case folding, the rule of QString::compare(Qt::CaseInsensitive), as a key
+// for hashing.
+QString FoldedKey(const QString &AText)
+{
+    QString key;
+    key.reserve(AText.size());
+    const qsizetype n = AText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = AText[i];
+        if (c.isHighSurrogate() && i + 1 < n && AText[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, AText[i + 1]));
+            key.append(QChar(QChar::highSurrogate(folded)));
+            key.append(QChar(QChar::lowSurrogate(folded)));
+            ++i;
+        } else {
+            key.append(c.toCaseFolded());
+        }
+    }
+    return key;
+}
+
+// Display updates of the table stay suspended for the guard's life, also when an exception leaves.
+class TUpdateSuspension {
+public:
+    explicit TUpdateSuspension(TPersonTable &ATab) : FTab(ATab) { FTab.BeginUpdate(); }
+    ~TUpdateSuspension() { FTab.EndUpdate(); }
+    TUpdateSuspension(const TUpdateSuspension &) = delete;
+    TUpdateSuspension &operator=(const TUpdateSuspension &) = delete;
+
+private:
+    TPersonTable &FTab;
+};
+
+} // namespace
+
+QString TPrintedList::FilePath()
+{
+    return DataFolder() + QStringLiteral("printed.txt");
+}
+
+void TPrintedList::Load()
+{
+    FEntries.clear();
+    const QString path = FilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EBadgoraError(QStringLiteral("Die Druckkennzeichen konnten nicht aus %1 gelesen werden: %2")
+                                .arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+
+    QString text;
+    if (bytes.startsWith(cBomUtf8)) {
+        FEncoding = TEncoding::Utf8;
+        text = Decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(cBomUtf8.size()));
+    } else if (bytes.startsWith(cBomUtf16LE)) {
+        FEncoding = TEncoding::Utf16LE;
+        text = Decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(cBomUtf16LE.size()));
+    } else if (bytes.startsWith(cBomUtf16BE)) {
+        FEncoding = TEncoding::Utf16BE;
+        text = Decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(cBomUtf16BE.size()));
+    } else {
+        FEncoding = TEncoding::Ansi;
+        text = FromAnsi(bytes);
+    }
+    FEntries = SplitLines(text);
+}
+
+bool TPrintedList::Save(QString &AError)
+{
+    QString text;
+    for (const QString &entry : FEntries)
+        text += entry + QStringLiteral("\r\n");
+
+    QByteArray bytes;
+    switch (FEncoding) {
+    case TEncoding::Ansi: bytes = ToAnsi(text); break;
+    case TEncoding::Utf8: bytes = cBomUtf8 + Encode(QStringConverter::Utf8, text); break;
+    case TEncoding::Utf16LE: bytes = cBomUtf16LE + Encode(QStringConverter::Utf16LE, text); break;
+    case TEncoding::Utf16BE: bytes = cBomUtf16BE + Encode(QStringConverter::Utf16BE, text); break;
+    }
+
+    // A temporary file renamed over the old one: a crash or a full disk never costs the previous marks.
+    const QString path = FilePath();
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // A short write (disk full, quota) sets no error of its own; commit would not name a cause either.
+        reason = file.error() == QFileDevice::NoError
+                     ? QStringLiteral("Die Datei wurde nur teilweise geschrieben (Datenträger voll?).")
+                     : file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        reason = file.errorString();
+    }
+    if (!reason.isNull()) {
+        AError = QStringLiteral("Die Druckkennzeichen konnten nicht in %1 gespeichert werden: %2").arg(path, reason);
+        return false;
+    }
+    return true;
+}
+
+int TPrintedList::IndexOf(const QString &AExtUserID) const
+{
+    for (qsizetype i = 0; i < FEntries.size(); ++i) {
+        if (FEntries[i].compare(AExtUserID, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TPrintedList::Add(const QString &AExtUserID)
+{
+    if (!Contains(AExtUserID))
+        FEntries.append(AExtUserID);
+}
+
+void TPrintedList::Toggle(const QString &AExtUserID)
+{
+    const int index = IndexOf(AExtUserID);
+    if (index < 0)
+        FEntries.append(AExtUserID);
+    else
+        FEntries.removeAt(index);
+}
+
+void ResetPrintedMarks()
+{
+    if (!AskYesNo(QStringLiteral("Sind sie sicher, dass sie die Druckkennzeichen zurücksetzten möchten?")))
+        return;
+    const QString path = TPrintedList::FilePath();
+    // Anything by that name counts: a folder called printed.txt blocks the marks just as well and
+    // is reported rather than passed over.
+    if (!QFileInfo::exists(path))
+        return;
+    if (QFile::remove(path))
+        ShowInfo(QStringLiteral("Bitte starten Sie die Software neu."));
+    else
+        ShowError(QStringLiteral("Datei (") + path + QStringLiteral(") konnte nicht gelöscht werden.") +
+                  QStringLiteral("\r") + QStringLiteral("Bitte Berechtigungen prüfen!"));
+}
+
+void RefreshPrintedMark(TPersonTable &ATab, const TPrintedList &AList, const QString &AExtUserID)
+{
+    TUpdateSuspension suspension(ATab);
+    // FindExtUserID searches all rows, so the operator's search filter never has to be lifted.
+    const int index = ATab.FindExtUserID(AExtUserID);
+    if (index >= 0)
+        ATab.SetBooleanAt(index, TPersonField::bGedruckt, AList.Contains(ATab.TextAt(index, TPersonField::cExtUserID)));
+}
+
+void ApplyPrintedMarks(TPersonTable &ATab, const TPrintedList &AList)
+{
+    // One hash look-up per row instead of a scan of the list: loads have 100,000 rows.
+    QSet<QString> keys;
+    for (const QString &entry : AList.Entries())
+        keys.insert(FoldedKey(entry));
+    TUpdateSuspension suspension(ATab);
+    for (int i = 0; i < ATab.TotalRowCount(); ++i)
+        ATab.SetBooleanAt(i, TPersonField::bGedruckt,
+                          keys.contains(FoldedKey(ATab.TextAt(i, TPersonField::cExtUserID))));
+}

@@ -1,0 +1,274 @@
+#include "encoder/TEncoder.h"
+#include "encoder/UEncoderFiles.h"
+#include "encoder/UProcess.h"
+#include "foundation/USettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void WriteFile(const QString &APath, const QByteArray &ABytes)
+{
+    QFile file(APath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(ABytes);
+}
+
+} // namespace
+
+// The tool's working files, the command-line splitting and the process control, without the tool.
+class TestEncoderFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void splitParameters_data();
+    void splitParameters();
+    void resultFile_data();
+    void resultFile();
+    void uidFile_data();
+    void uidFile();
+    void toolFileEncodings_data();
+    void toolFileEncodings();
+    void codeFileHasMarkAndLineEnd();
+    void cardIdForShip_data();
+    void cardIdForShip();
+    void decodeStoredKey_data();
+    void decodeStoredKey();
+    void watchdogInterval_data();
+    void watchdogInterval();
+    void processByNameIgnoringCase();
+    void runAndWaitKeepsEventsFlowing();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestEncoderFiles::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    qputenv("BADGORA_HOME", FDir.path().toLocal8Bit());
+}
+
+void TestEncoderFiles::splitParameters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("feed with two blanks") << QStringLiteral("feed  -p \"Karten Drucker 1\"")
+                                          << QStringList{QStringLiteral("feed"), QStringLiteral("-p"),
+                                                         QStringLiteral("Karten Drucker 1")};
+    QTest::newRow("empty quoted key stays an argument")
+        << QStringLiteral("encode -a \"\" -t 20")
+        << QStringList{QStringLiteral("encode"), QStringLiteral("-a"), QString(), QStringLiteral("-t"),
+                       QStringLiteral("20")};
+    QTest::newRow("time-out without value") << QStringLiteral("getid -e \"E 1\" -t ")
+                                            << QStringList{QStringLiteral("getid"), QStringLiteral("-e"),
+                                                           QStringLiteral("E 1"), QStringLiteral("-t")};
+    QTest::newRow("umlauts and symbols") << QStringLiteral("-p \"Drucker Ü;&|$x\"")
+                                         << QStringList{QStringLiteral("-p"), QStringLiteral("Drucker Ü;&|$x")};
+}
+
+void TestEncoderFiles::splitParameters()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(SplitParameters(text), arguments);
+}
+
+void TestEncoderFiles::resultFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << false << 0 << QStringLiteral("Es wurde keine Ergebnisdatei geliefert.");
+    QTest::newRow("empty") << QByteArray("") << false << 0 << QStringLiteral("Es wurden keine Ergebnisdaten gefunden.");
+    QTest::newRow("success with message") << QByteArray("0\r\nKarte kodiert\r\n") << true << 0
+                                          << QStringLiteral("Karte kodiert");
+    QTest::newRow("success without message") << QByteArray("0\n") << true << 0 << QString();
+    QTest::newRow("failure") << QByteArray("17\rKarte nicht lesbar") << false << 17
+                             << QStringLiteral("Karte nicht lesbar");
+    QTest::newRow("code not a number") << QByteArray("OK\r\nfertig\r\n") << false << -1 << QStringLiteral("fertig");
+    QTest::newRow("Windows-1252 message") << QByteArray("3\r\nSchl\xfcssel falsch \x80\r\n") << false << 3
+                                          << QStringLiteral("Schlüssel falsch €");
+}
+
+void TestEncoderFiles::resultFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, success);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString path = FDir.filePath(QStringLiteral("error.dat"));
+    QFile::remove(path);
+    if (!content.isNull())
+        WriteFile(path, content);
+    const TToolResult result = EvaluateResultFile(path);
+    QCOMPARE(result.bSuccess, success);
+    QCOMPARE(result.iCode, code);
+    QCOMPARE(result.cMessage, message);
+}
+
+void TestEncoderFiles::uidFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("cardId");
+    QTest::addColumn<int>("type");
+    QTest::newRow("ID line only is Mifare") << QByteArray("04A1B2C3\r\n") << true << QStringLiteral("04A1B2C3") << 0;
+    QTest::newRow("DESFire") << QByteArray("04112233445566\r\n1\r\n") << true << QStringLiteral("04112233445566") << 1;
+    QTest::newRow("type not a number") << QByteArray("04A1B2C3\nx\n") << true << QStringLiteral("04A1B2C3") << 0;
+    QTest::newRow("empty file") << QByteArray("") << false << QString() << 0;
+    QTest::newRow("missing file") << QByteArray() << false << QString() << 0;
+}
+
+void TestEncoderFiles::uidFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, read);
+    QFETCH(QString, cardId);
+    QFETCH(int, type);
+    const QString path = FDir.filePath(QStringLiteral("uid.dat"));
+    QFile::remove(path);
+    if (!content.isNull())
+        WriteFile(path, content);
+    QString id;
+    int cardType = 0;
+    bool hasType = false;
+    QCOMPARE(ReadUidFile(path, id, cardType, hasType), read);
+    QCOMPARE(id, cardId);
+    QCOMPARE(cardType, type);
+}
+
+void TestEncoderFiles::toolFileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("Encoder Süd\r\nEncoder Nord €\r\n");
+    QStringEncoder utf16le(QStringConverter::Utf16LE);
+    QStringEncoder utf16be(QStringConverter::Utf16BE);
+    QTest::newRow("Windows-1252") << QByteArray("Encoder S\xfc" "d\r\nEncoder Nord \x80\r\n");
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" + text.toUtf8());
+    QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE" + QByteArray(utf16le(text)));
+    QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF" + QByteArray(utf16be(text)));
+}
+
+void TestEncoderFiles::toolFileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = FDir.filePath(QStringLiteral("encoders.dat"));
+    WriteFile(path, bytes);
+    QStringList lines;
+    QVERIFY(ReadToolFile(path, lines));
+    QCOMPARE(lines, (QStringList{QStringLiteral("Encoder Süd"), QStringLiteral("Encoder Nord €")}));
+}
+
+void TestEncoderFiles::codeFileHasMarkAndLineEnd()
+{
+    const QString path = FDir.filePath(QStringLiteral("code.dat"));
+    QVERIFY(WriteCodeFile(path, QStringLiteral("<MifareBinaryData>ä</MifareBinaryData>")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF<MifareBinaryData>\xC3\xA4</MifareBinaryData>\r\n"));
+}
+
+void TestEncoderFiles::cardIdForShip_data()
+{
+    QTest::addColumn<QString>("cardId");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("forShip");
+    QTest::newRow("Mifare 4 bytes padded right") << QStringLiteral("04A1B2C3") << 0 << QStringLiteral("000000C3B2A104");
+    QTest::newRow("Mifare 7 bytes") << QStringLiteral("04112233445566") << 0 << QStringLiteral("66554433221104");
+    QTest::newRow("DESFire padded left") << QStringLiteral("112233445566") << 1 << QStringLiteral("66554433221100");
+    QTest::newRow("DESFire 7 bytes") << QStringLiteral("04112233445566") << 1 << QStringLiteral("66554433221104");
+    QTest::newRow("longer ID loses the rest") << QStringLiteral("0411223344556677") << 0
+                                              << QStringLiteral("66554433221104");
+}
+
+void TestEncoderFiles::cardIdForShip()
+{
+    QFETCH(QString, cardId);
+    QFETCH(int, type);
+    QFETCH(QString, forShip);
+    QCOMPARE(CardIdForShip(cardId, type), forShip);
+}
+
+void TestEncoderFiles::decodeStoredKey_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty key") << QStringLiteral("**") << QString();
+    QTest::newRow("one character counts as empty") << StoredKeyOf(QStringLiteral("A")) << QString();
+    QTest::newRow("key") << StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")) << QStringLiteral("A0A1A2A3A4A5");
+}
+
+void TestEncoderFiles::decodeStoredKey()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, key);
+    QCOMPARE(TEncoder::DecodeStoredKey(stored), key);
+}
+
+void TestEncoderFiles::watchdogInterval_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("missing key") << QByteArray() << 22000;
+    QTest::newRow("five seconds") << QByteArray("[Settings]\r\nTimeout=5\r\n") << 7000;
+    QTest::newRow("not a number") << QByteArray("[Settings]\r\nTimeout=lang\r\n") << 22000;
+}
+
+void TestEncoderFiles::watchdogInterval()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, interval);
+    WriteFile(FDir.filePath(QStringLiteral("CONFIG.INI")), ini);
+    QCOMPARE(TEncoder::WatchdogInterval(), interval);
+}
+
+void TestEncoderFiles::processByNameIgnoringCase()
+{
+    // A copy of sleep under a name of its own, so no other process on the machine is touched.
+    const QString sleeper = FDir.filePath(QStringLiteral("Badgora_Sleeper.bin"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
+    QFile::setPermissions(sleeper, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    QVERIFY(!ProcessRunning(QStringLiteral("badgora_sleeper.bin")));
+    QVERIFY(!KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
+    QProcess process;
+    process.start(sleeper, {QStringLiteral("60")});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY(ProcessRunning(QStringLiteral("BADGORA_SLEEPER.BIN")));
+    QVERIFY(ProcessRunning(sleeper));
+    QVERIFY(KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
+    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(!ProcessRunning(QStringLiteral("Badgora_Sleeper.bin")));
+}
+
+void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
+{
+    // While the program runs, timers fire: the watchdog relies on it.
+    const QString sleeper = FDir.filePath(QStringLiteral("Badgora_Waiter.bin"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
+    QFile::setPermissions(sleeper, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    bool killed = false;
+    QTimer::singleShot(300, [&killed] { killed = KillProcessByName(QStringLiteral("Badgora_Waiter.bin")); });
+    RunAndWait(sleeper, QStringLiteral("60"), false);
+    QVERIFY(killed);
+    QVERIFY(ticks >= 3);
+    // A program that cannot be started returns at once.
+    RunAndWait(FDir.filePath(QStringLiteral("fehlt.exe")), QString(), false);
+}
+
+QTEST_GUILESS_MAIN(TestEncoderFiles)
+#include "tst_encoder_files.moc"

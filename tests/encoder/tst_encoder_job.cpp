@@ -1,0 +1,339 @@
+#include "TSimThread.h"
+
+#include "encoder/TEncoder.h"
+#include "encoder/UProcess.h"
+#include "foundation/UFolders.h"
+#include "foundation/ULog.h"
+#include "foundation/UProgress.h"
+#include "foundation/UServiceRegistry.h"
+#include "foundation/USettings.h"
+#include "ship/UShip.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// One card end to end: the real encoder tool stand-in, the SHIP simulator and the encoding job.
+class TestEncoderJob : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void encodesMifareCard();
+    void encodesDesfireCard();
+    void emptyKeyAReachesTheTool();
+    void encoderList();
+    void toolMissing();
+    void hangingToolIsStopped();
+    void logEntriesOfOneJob_data();
+    void logEntriesOfOneJob();
+    void withdrawsTheCardFromItsOwner();
+    void quoteInPrinterNameIsRefused();
+    void newEncoderStopsARunningTool();
+
+private:
+    QString RunTool(const QStringList &AArgs);
+    TBadgoraSettings Settings() const;
+    int KeyStatus(const QString &AExtUserID, QString &ARomCode);
+    QString TodaysLog() const;
+
+    QString FcBin;
+    QTemporaryDir FHome;
+    QString FcTool;
+    std::unique_ptr<TSimThread> FSim;
+    quint16 FiPort = 0;
+    std::shared_ptr<TRecordedProgress> FProgress;
+};
+
+void TestEncoderJob::initTestCase()
+{
+    FcBin = qEnvironmentVariable("BADGORA_BIN");
+    QVERIFY2(!FcBin.isEmpty(), "BADGORA_BIN is not set");
+    QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    qputenv("BADGORA_ENCODER_SIM_STATE", FHome.filePath(QStringLiteral("state")).toLocal8Bit());
+    FcTool = FHome.filePath(TEncoder::cToolName);
+    FSim = std::make_unique<TSimThread>(TSimOptions{});
+    FiPort = FSim->Launch();
+    QVERIFY(FiPort > 0);
+    TServiceRegistry::Instance().RegisterShip([this] {
+        auto ship = std::make_shared<TShip>();
+        ship->SetcHost(QStringLiteral("127.0.0.1"));
+        ship->SetcPort(QString::number(FiPort));
+        return ship;
+    });
+    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(); });
+}
+
+void TestEncoderJob::init()
+{
+    QFile::remove(FcTool);
+    QVERIFY(QFile::copy(FcBin + QLatin1Char('/') + TEncoder::cToolName, FcTool));
+    qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+    RunTool({QStringLiteral("sim-reset")});
+    QFile::remove(ConfigIniPath());
+    QDir(LogFolder()).removeRecursively();
+    FProgress = std::make_shared<TRecordedProgress>();
+    SetProgress(FProgress);
+    SetEncoderLogging(false);
+}
+
+void TestEncoderJob::cleanup()
+{
+    SetProgress(nullptr);
+    qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+}
+
+QString TestEncoderJob::RunTool(const QStringList &AArgs)
+{
+    QProcess tool;
+    tool.start(FcTool, AArgs);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TBadgoraSettings TestEncoderJob::Settings() const
+{
+    TBadgoraSettings settings;
+    settings.KeyA = StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"));
+    settings.KeyB = StoredKeyOf(QStringLiteral("B0B1B2B3B4B5"));
+    settings.Timeout = QStringLiteral("5");
+    settings.TimerPrint = QStringLiteral("1");
+    settings.Encoder = QStringLiteral("Virtueller Encoder 1");
+    settings.Printer = QStringLiteral("Virtueller Kartendrucker 1");
+    return settings;
+}
+
+int TestEncoderJob::KeyStatus(const QString &AExtUserID, QString &ARomCode)
+{
+    QString error;
+    int status = -1;
+    TServiceRegistry::Instance().Ship()->GetUserKeyStatusAndRomCode(error, AExtUserID, status, ARomCode);
+    return status;
+}
+
+QString TestEncoderJob::TodaysLog() const
+{
+    QFile file(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("KorvelLog.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestEncoderJob::encodesMifareCard()
+{
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2C3"), QStringLiteral("0")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QVERIFY(encoder->Init(Settings()));
+    QString result, removed;
+    QVERIFY2(encoder->PrintAndEncode(QStringLiteral("P000001"), result, removed), qPrintable(result));
+    QCOMPARE(removed, QString());
+
+    // SALTO received the card serial in its own form; the tool encoded the ID as read.
+    QString romCode;
+    QCOMPARE(KeyStatus(QStringLiteral("P000001"), romCode), 1);
+    QCOMPARE(romCode, QStringLiteral("000000C3B2A104"));
+    const QString status = RunTool({QStringLiteral("sim-status")});
+    QVERIFY2(status.contains(QStringLiteral("04A1B2C3")), qPrintable(status));
+    QVERIFY(status.contains(QStringLiteral("MifareBinaryData")));
+    QVERIFY(!status.contains(QStringLiteral("A0A1A2A3A4A5")));
+
+    QCOMPARE(FProgress->Calls(), (QStringList{QStringLiteral("Show Medium wird kodiert 5"),
+                                              QStringLiteral("Update Karten-ID holen... 1"),
+                                              QStringLiteral("Update Daten holen... 2"),
+                                              QStringLiteral("Update Encode... 4"), QStringLiteral("Close")}));
+    // The tool's success line comes back.
+    QFile resultFile(DataFolder() + QStringLiteral("error.dat"));
+    QVERIFY(resultFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = resultFile.readAll().split('\n');
+    QCOMPARE(result, lines.size() > 1 ? QString::fromUtf8(lines.at(1)).trimmed().remove(QChar(0xFEFF)) : QString());
+}
+
+void TestEncoderJob::encodesDesfireCard()
+{
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04112233445566"), QStringLiteral("1")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    QString result, removed;
+    QVERIFY2(encoder->PrintAndEncode(QStringLiteral("P000002"), result, removed), qPrintable(result));
+    QString romCode;
+    QCOMPARE(KeyStatus(QStringLiteral("P000002"), romCode), 1);
+    QCOMPARE(romCode, QStringLiteral("66554433221104"));
+    QVERIFY(RunTool({QStringLiteral("sim-status")}).contains(QStringLiteral("DesfireBinaryData")));
+}
+
+void TestEncoderJob::emptyKeyAReachesTheTool()
+{
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2C4"), QStringLiteral("0")});
+    TEncoder encoder;
+    TBadgoraSettings settings = Settings();
+    settings.KeyA = QStringLiteral("**");
+    QVERIFY(encoder.Init(settings));
+    QCOMPARE(encoder.Fragments().KeyA, QStringLiteral(" -a \"\""));
+    QCOMPARE(encoder.Fragments().Printer, QStringLiteral(" -p \"Virtueller Kartendrucker 1\""));
+    QCOMPARE(encoder.Fragments().Timeout, QStringLiteral(" -t 5"));
+    QString result, removed;
+    QVERIFY(!encoder.PrintAndEncode(QStringLiteral("P000003"), result, removed));
+    QVERIFY2(!result.isEmpty(), "the tool's message reaches the operator");
+
+    settings = Settings();
+    settings.KeyA.clear();
+    QVERIFY(!encoder.Init(settings));
+}
+
+void TestEncoderJob::encoderList()
+{
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    const QStringList list = encoder->GetEncoderList();
+    QVERIFY2(list.size() >= 2, qPrintable(list.join(QLatin1Char('|'))));
+    QCOMPARE(list.first(), QString());
+    QVERIFY(list.contains(QStringLiteral("Virtueller Encoder 1")));
+    QCOMPARE(FProgress->Calls().first(), QStringLiteral("Show Hole Encoder 2"));
+    QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
+}
+
+void TestEncoderJob::toolMissing()
+{
+    QFile::remove(FcTool);
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QCOMPARE(encoder->GetEncoderList(), QStringList());
+    encoder->Init(Settings());
+    QString result, removed;
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000001"), result, removed));
+    QCOMPARE(result, QStringLiteral("Die Datei Badgora_CLI.exe ist nicht vorhanden."));
+    QVERIFY(!encoder->PrintAndEncode(QString(), result, removed));
+    QCOMPARE(result, QStringLiteral("Keine ExtUserID vorhanden."));
+}
+
+void TestEncoderJob::hangingToolIsStopped()
+{
+    WriteConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout"), QStringLiteral("1"));
+    qputenv("BADGORA_ENCODER_SIM_FAULT", "hang:getid");
+    // The ID of an earlier card must not be taken for the card that never came.
+    QFile stale(DataFolder() + QStringLiteral("uid.dat"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("04DEAD01\r\n0\r\n");
+    stale.close();
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    QString result, removed;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000004"), result, removed));
+    QVERIFY2(timer.elapsed() >= 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(result, QStringLiteral("Es wurde keine Ergebnisdatei geliefert."));
+    QVERIFY(!ProcessRunning(TEncoder::cToolName));
+    QString romCode;
+    QCOMPARE(KeyStatus(QStringLiteral("P000004"), romCode), 0);
+    // The watchdog closed the window; the job's later updates found none.
+    QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
+    QVERIFY(!FProgress->Calls().contains(QStringLiteral("Update Daten holen... 2")));
+}
+
+void TestEncoderJob::logEntriesOfOneJob_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("encoderlogging") << QStringLiteral("encoderlogging") << true;
+    QTest::newRow("other letter case") << QStringLiteral("EncoderLogging") << false;
+}
+
+void TestEncoderJob::logEntriesOfOneJob()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, logged);
+    InitEncoderLogging({QStringLiteral("badgora"), argument});
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2C5"), QStringLiteral("0")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    QString result, removed;
+    QVERIFY2(encoder->PrintAndEncode(QStringLiteral("P000006"), result, removed), qPrintable(result));
+    SetEncoderLogging(false);
+    const QString log = TodaysLog();
+    if (!logged) {
+        QCOMPARE(log, QString());
+        return;
+    }
+    QStringList entries;
+    for (const QString &line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString text = line.section(QStringLiteral(" | "), 1);
+        QVERIFY2(text.startsWith(QStringLiteral("UEncoder: ")), qPrintable(line));
+        entries.append(text.mid(10).section(QLatin1Char(' '), 0, -2)); // without the time stamp
+    }
+    const QStringList expected{
+        QStringLiteral("Init"),
+        QStringLiteral("GetCardID: (feed  -p \"Virtueller Kartendrucker 1\")"),
+        QStringLiteral("StartTimer"),
+        QStringLiteral("EndTimer"),
+        QStringLiteral("GetCardID: (getid -e \"Virtueller Encoder 1\" -t 5)"),
+        QStringLiteral("StartTimer"),
+        QStringLiteral("EndTimer"),
+        QStringLiteral("GetCardID: CardType 0 (0 = Mifare, 1 = Desfire)"),
+        QStringLiteral("GetBinaryData: Start"),
+        QStringLiteral("QDCodeEncode: Start"),
+        QStringLiteral("QDCodeEncode: encode (encode -e \"Virtueller Encoder 1\" -p \"Virtueller Kartendrucker 1\" "
+                       "-u \"04A1B2C5\" -a \"***\" -b \"***\" -t 5)"),
+        QStringLiteral("StartTimer"),
+        QStringLiteral("EndTimer"),
+        QStringLiteral("ResultAuswerten: Start"),
+        QStringLiteral("ResultAuswerten: Ende (-1, ") + result + QLatin1Char(')'),
+        QStringLiteral("QDCodeEncode: Ende")};
+    QCOMPARE(entries.mid(entries.indexOf(QStringLiteral("Init"))), expected);
+    QVERIFY(!log.contains(QStringLiteral("A0A1A2A3A4A5")));
+}
+
+void TestEncoderJob::withdrawsTheCardFromItsOwner()
+{
+    // P000007 holds the card already.
+    QString error;
+    auto ship = TServiceRegistry::Instance().Ship();
+    QVERIFY(!ship->GetBinaryData(QStringLiteral("P000007"), QStringLiteral("000000C7B2A104"), error).isEmpty());
+    QString romCode;
+    QCOMPARE(KeyStatus(QStringLiteral("P000007"), romCode), 1);
+    const QHash<QString, QString> romCodes{{romCode, QStringLiteral("P000007")}, {QString(), QStringLiteral("P000008")}};
+
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2C7"), QStringLiteral("0")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    encoder->SetRomCodeMap(&romCodes);
+    QString result, removed;
+    QVERIFY2(encoder->PrintAndEncode(QStringLiteral("P000008"), result, removed), qPrintable(result));
+    QCOMPARE(removed, QStringLiteral("P000007"));
+    QCOMPARE(KeyStatus(QStringLiteral("P000007"), romCode), 0);
+    QCOMPARE(KeyStatus(QStringLiteral("P000008"), romCode), 1);
+    QCOMPARE(romCode, QStringLiteral("000000C7B2A104"));
+}
+
+void TestEncoderJob::quoteInPrinterNameIsRefused()
+{
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    TBadgoraSettings settings = Settings();
+    settings.Printer = QStringLiteral("Karten\" -u \"FALSCH");
+    encoder->Init(settings);
+    QFile::remove(DataFolder() + QStringLiteral("uid.dat"));
+    QString result, removed;
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000001"), result, removed));
+    QVERIFY2(result.startsWith(QStringLiteral("Der Druckername enthält ein Anführungszeichen")), qPrintable(result));
+    QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("uid.dat")));
+    QVERIFY(!FProgress->Calls().contains(QStringLiteral("Update Karten-ID holen... 1")));
+}
+
+void TestEncoderJob::newEncoderStopsARunningTool()
+{
+    qputenv("BADGORA_ENCODER_SIM_FAULT", "hang");
+    QProcess tool;
+    tool.start(FcTool, {QStringLiteral("listencoders")});
+    QVERIFY(tool.waitForStarted());
+    QTRY_VERIFY(ProcessRunning(TEncoder::cToolName));
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QVERIFY(tool.waitForFinished(5000));
+    QVERIFY(!ProcessRunning(TEncoder::cToolName));
+}
+
+QTEST_GUILESS_MAIN(TestEncoderJob)
+#include "tst_encoder_job.moc"
