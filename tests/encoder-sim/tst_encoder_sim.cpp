@@ -108,6 +108,7 @@ private:
     TRun Encode(const QString &ACardId, const QString &AKeyA = cKeyA, const QString &AKeyB = cKeyB,
                 const QString &AEncoder = cEncoder1, const QString &APrinter = cPrinter1) const;
 
+    QTemporaryDir FToolCopy;
     QString FcTool;
     std::unique_ptr<QTemporaryDir> FHome;
     std::unique_ptr<QTemporaryDir> FState;
@@ -118,8 +119,13 @@ void TestEncoderSim::initTestCase()
     const QString bin = qEnvironmentVariable("BADGORA_BIN");
     if (bin.isEmpty())
         QSKIP("BADGORA_BIN is not set");
-    FcTool = QDir(bin).filePath(QStringLiteral("Badgora_CLI.exe"));
-    QVERIFY2(QFile::exists(FcTool), qPrintable(FcTool));
+    const QString tool = QDir(bin).filePath(QStringLiteral("Badgora_CLI.exe"));
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+    // Badgora kills every process named Badgora_CLI.exe before it runs the tool; a copy under
+    // another name keeps these runs out of the way of encoder tests running at the same time.
+    QVERIFY(FToolCopy.isValid());
+    FcTool = FToolCopy.filePath(QStringLiteral("encoder-sim-under-test"));
+    QVERIFY(QFile::copy(tool, FcTool));
 }
 
 void TestEncoderSim::init()

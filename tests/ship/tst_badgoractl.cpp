@@ -31,6 +31,7 @@ private slots:
     void unreachableServer();
     void configGetAndSet();
     void searchPhotoAndDbCheck();
+    void encodersAndEncode();
 
 private:
     TRun Run(QStringList AArgs, bool AWithServer = true);
@@ -47,6 +48,7 @@ void TestBadgoractl::initTestCase()
     if (FcBin.isEmpty())
         QSKIP("BADGORA_BIN is not set");
     QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
     FSim.start(FcBin + QStringLiteral("/ship-sim"), {QStringLiteral("--port"), QStringLiteral("0"),
                                                      QStringLiteral("--users"), QStringLiteral("160")});
     QVERIFY(FSim.waitForStarted());
@@ -239,6 +241,38 @@ void TestBadgoractl::searchPhotoAndDbCheck()
     QCOMPARE(run.iExit, 1);
     QVERIFY2(run.cOut.contains(QStringLiteral("SALTO-Datenbank: Fehler: ")), qPrintable(run.cOut));
     QFile::remove(home + QStringLiteral("/CONFIG.INI"));
+}
+
+void TestBadgoractl::encodersAndEncode()
+{
+    const QString tool = FHome.filePath(QStringLiteral("Badgora_CLI.exe"));
+    QVERIFY(QFile::copy(FcBin + QStringLiteral("/Badgora_CLI.exe"), tool));
+    qputenv("BADGORA_ENCODER_SIM_STATE", FHome.filePath(QStringLiteral("encoder-state")).toLocal8Bit());
+    TRun run = Run({QStringLiteral("encoders")}, false);
+    QCOMPARE(run.iExit, 0);
+    QVERIFY2(run.cOut.startsWith(QStringLiteral("\nVirtueller Encoder 1\n")), qPrintable(run.cOut));
+
+    const QList<std::pair<QString, QString>> settings{
+        {QStringLiteral("KeyA"), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"))},
+        {QStringLiteral("KeyB"), QStringLiteral("**")},
+        {QStringLiteral("Timeout"), QStringLiteral("5")},
+        {QStringLiteral("TimerPrint"), QStringLiteral("1")},
+        {QStringLiteral("Encoder"), QStringLiteral("Virtueller Encoder 1")},
+        {QStringLiteral("Printer"), QStringLiteral("Virtueller Kartendrucker 1")}};
+    for (const auto &entry : settings)
+        WriteConfigIni(QStringLiteral("Badgora"), entry.first, entry.second);
+    run = Run({QStringLiteral("encode"), QStringLiteral("P000020"), QStringLiteral("--encoderlogging")});
+    QVERIFY2(run.iExit == 0, qPrintable(run.cErr));
+    QVERIFY(run.cOut.startsWith(QStringLiteral("Erfolgreich: ")));
+    run = Run({QStringLiteral("key-status"), QStringLiteral("P000020")});
+    QVERIFY2(run.cOut.startsWith(QStringLiteral("1\t")), qPrintable(run.cOut));
+    QDir logs(FHome.filePath(QStringLiteral("Log")));
+    QVERIFY(!logs.entryList(QDir::Files).isEmpty());
+
+    run = Run({QStringLiteral("encode"), QString()});
+    QCOMPARE(run.iExit, 1);
+    QCOMPARE(run.cErr, QStringLiteral("Fehler: Keine ExtUserID vorhanden.\n"));
+    QFile::remove(FHome.filePath(QStringLiteral("CONFIG.INI")));
 }
 
 QTEST_GUILESS_MAIN(TestBadgoractl)
