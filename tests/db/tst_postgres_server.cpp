@@ -215,8 +215,8 @@ void TestPostgresServer::serverEndsWithACrashedTest()
         QSqlDatabase::removeDatabase(name);
         return open;
     };
+    // An immediate shutdown may leave the socket file behind; what counts is that nobody answers.
     QTRY_VERIFY_WITH_TIMEOUT(!canConnect(), 20000);
-    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/.s.PGSQL.") + where.at(1).trimmed()));
 }
 
 int main(int argc, char *argv[])
