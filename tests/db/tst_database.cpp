@@ -56,6 +56,8 @@ private:
     void WriteSettings(const QString &ASection, const QString &ADatabase);
     TConnectionParams ParamsFor(const QString &ADatabase) const;
     void CreateDatabase(const QString &AName);
+    // A signature database of this test's own, named in section DB2.
+    void PrepareSignatureDatabase();
     void SeedSaltoTables(TKorvelDB &ADB);
 
     QTemporaryDir FHome;
@@ -149,11 +151,16 @@ void TestDatabase::CreateDatabase(const QString &AName)
     QVERIFY2(FServer.CreateDatabase(AName, error), qPrintable(error));
 }
 
-void TestDatabase::connectsFromSettings()
+void TestDatabase::PrepareSignatureDatabase()
 {
     const QString name = QStringLiteral("sig%1").arg(FiRun);
     CreateDatabase(name);
     WriteSettings(QStringLiteral("DB2"), name);
+}
+
+void TestDatabase::connectsFromSettings()
+{
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
     QVERIFY(db.bDBConnected);
@@ -166,9 +173,7 @@ void TestDatabase::connectsFromSettings()
 
 void TestDatabase::createDbMakesTheTableOnce()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     QVERIFY(!db.TableExists(QStringLiteral("BadgoraSignature")));
@@ -189,9 +194,7 @@ void TestDatabase::createDbMakesTheTableOnce()
 
 void TestDatabase::oldTableGainsSigText()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     QVERIFY(db.ExecSQL(db.CurrentDialect()->cCreateSignatureTable));
@@ -207,9 +210,7 @@ void TestDatabase::oldTableGainsSigText()
 
 void TestDatabase::saveTwiceKeepsTheRow()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     QVERIFY(db.CreateDB());
@@ -240,9 +241,7 @@ void TestDatabase::saveTwiceKeepsTheRow()
 
 void TestDatabase::quotesStayValues()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     QVERIFY(db.CreateDB());
@@ -259,9 +258,7 @@ void TestDatabase::quotesStayValues()
 
 void TestDatabase::statementHelpers()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     QVERIFY(!db.ExecSQL(QStringLiteral("this is no statement")));
@@ -289,9 +286,7 @@ void TestDatabase::statementHelpers()
 
 void TestDatabase::portNotANumberIsZero()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("PORT"), QStringLiteral("abc"));
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     db.ConnectDB(); // the test server listens on its own port: the engine decides whether port 0 opens
@@ -472,9 +467,7 @@ void TestDatabase::shortSearchNeverReachesTheDatabase()
 
 void TestDatabase::lostConnectionIsReopenedOnce()
 {
-    const QString name = QStringLiteral("sig%1").arg(FiRun);
-    CreateDatabase(name);
-    WriteSettings(QStringLiteral("DB2"), name);
+    PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
     if (Engine() == TEngine::PostgreSQL) {

@@ -247,7 +247,8 @@ void TestEncoderFiles::processByNameIgnoringCase()
     QTRY_VERIFY(ProcessRunning(QStringLiteral("BADGORA_SLEEPER.BIN")));
     QVERIFY(ProcessRunning(sleeper));
     QVERIFY(KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
-    QVERIFY(process.waitForFinished(5000));
+    // The kill lets events run, so the end may already have been noticed.
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
     QVERIFY(!ProcessRunning(QStringLiteral("Badgora_Sleeper.bin")));
 }
 

@@ -331,7 +331,7 @@ void TestEncoderJob::newEncoderStopsARunningTool()
     QVERIFY(tool.waitForStarted());
     QTRY_VERIFY(ProcessRunning(TEncoder::cToolName));
     auto encoder = TServiceRegistry::Instance().NewEncoder();
-    QVERIFY(tool.waitForFinished(5000));
+    QVERIFY(tool.state() == QProcess::NotRunning || tool.waitForFinished(5000));
     QVERIFY(!ProcessRunning(TEncoder::cToolName));
 }
 
