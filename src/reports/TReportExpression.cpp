@@ -1,0 +1,560 @@
+#include "reports/TReportExpression.h"
+
+#include "foundation/EBadgoraError.h"
+#include "reports/UReportFunctions.h"
+#include "reports/UReportValues.h"
+
+#include <cmath>
+#include <vector>
+
+struct TReportExpression::TNode {
+    enum TKind { Literal, Variable, Field, Unary, Binary, Call };
+    TKind eKind = Literal;
+    QVariant vValue;
+    QString cName;  // variable, function, operator or dataset
+    QString cField; // field of a dataset
+    std::vector<std::unique_ptr<TNode>> Children;
+};
+
+using TNode = TReportExpression::TNode;
+
+namespace {
+
+std::unique_ptr<TNode> MakeNode(TNode::TKind AKind, const QString &AName = QString())
+{
+    auto node = std::make_unique<TNode>();
+    node->eKind = AKind;
+    node->cName = AName;
+    return node;
+}
+
+// A reason for a failure of the expression; the expression wraps it into the full message.
+struct TReason {
+    QString cText;
+};
+
+bool IsNameStart(QChar AChar)
+{
+    return AChar.isLetter() || AChar == QLatin1Char('_');
+}
+
+bool IsNamePart(QChar AChar)
+{
+    return AChar.isLetterOrNumber() || AChar == QLatin1Char('_');
+}
+
+// Recursive descent over the text; the scanner runs on demand because "<" starts a reference where an
+// operand is expected and is a comparison elsewhere.
+class TParser {
+public:
+    explicit TParser(const QString &AText) : FcText(AText) {}
+
+    std::unique_ptr<TNode> Parse()
+    {
+        auto node = ParseOr();
+        SkipBlanks();
+        if (FiPos < FcText.size())
+            Fail(QStringLiteral("unerwartetes Zeichen '%1'").arg(FcText.at(FiPos)));
+        return node;
+    }
+
+private:
+    [[noreturn]] void Fail(const QString &AReason) const
+    {
+        throw TReason{QStringLiteral("Syntaxfehler an Stelle %1: %2").arg(FiPos + 1).arg(AReason)};
+    }
+
+    void SkipBlanks()
+    {
+        while (FiPos < FcText.size() && FcText.at(FiPos).isSpace())
+            ++FiPos;
+    }
+
+    bool AtEnd()
+    {
+        SkipBlanks();
+        return FiPos >= FcText.size();
+    }
+
+    // Accepts a symbol operator; a longer operator sharing the start ("<=" for "<") does not match.
+    bool Symbol(const QString &AOp)
+    {
+        SkipBlanks();
+        if (!QStringView(FcText).mid(FiPos).startsWith(AOp))
+            return false;
+        for (const QString &longer : {QStringLiteral("<="), QStringLiteral("<>"), QStringLiteral(">=")})
+            if (longer.size() > AOp.size() && longer.startsWith(AOp) &&
+                QStringView(FcText).mid(FiPos).startsWith(longer))
+                return false;
+        FiPos += AOp.size();
+        return true;
+    }
+
+    // Accepts a word operator (and, or, not, div, mod) ignoring letter case.
+    bool Word(const QString &AWord)
+    {
+        SkipBlanks();
+        const qsizetype end = FiPos + AWord.size();
+        if (end > FcText.size() || QStringView(FcText).mid(FiPos, AWord.size()).compare(AWord, Qt::CaseInsensitive))
+            return false;
+        if (end < FcText.size() && IsNamePart(FcText.at(end)))
+            return false;
+        FiPos = end;
+        return true;
+    }
+
+    void Expect(const QString &AOp)
+    {
+        if (!Symbol(AOp)) {
+            if (AtEnd())
+                Fail(QStringLiteral("'%1' erwartet, aber Ende erreicht").arg(AOp));
+            Fail(QStringLiteral("'%1' erwartet").arg(AOp));
+        }
+    }
+
+    static std::unique_ptr<TNode> Binary(const QString &AOp, std::unique_ptr<TNode> ALeft,
+                                         std::unique_ptr<TNode> ARight)
+    {
+        auto node = MakeNode(TNode::Binary, AOp);
+        node->Children.push_back(std::move(ALeft));
+        node->Children.push_back(std::move(ARight));
+        return node;
+    }
+
+    static std::unique_ptr<TNode> Unary(const QString &AOp, std::unique_ptr<TNode> AChild)
+    {
+        auto node = MakeNode(TNode::Unary, AOp);
+        node->Children.push_back(std::move(AChild));
+        return node;
+    }
+
+    std::unique_ptr<TNode> ParseOr()
+    {
+        auto left = ParseAnd();
+        while (Word(QStringLiteral("or")))
+            left = Binary(QStringLiteral("or"), std::move(left), ParseAnd());
+        return left;
+    }
+
+    std::unique_ptr<TNode> ParseAnd()
+    {
+        auto left = ParseNot();
+        while (Word(QStringLiteral("and")))
+            left = Binary(QStringLiteral("and"), std::move(left), ParseNot());
+        return left;
+    }
+
+    std::unique_ptr<TNode> ParseNot()
+    {
+        if (Word(QStringLiteral("not")))
+            return Unary(QStringLiteral("not"), ParseNot());
+        return ParseComparison();
+    }
+
+    std::unique_ptr<TNode> ParseComparison()
+    {
+        auto left = ParseAdditive();
+        for (const QString &op : {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("="),
+                                  QStringLiteral("<"), QStringLiteral(">")})
+            if (Symbol(op))
+                return Binary(op, std::move(left), ParseAdditive());
+        return left;
+    }
+
+    std::unique_ptr<TNode> ParseAdditive()
+    {
+        auto left = ParseMultiplicative();
+        for (;;) {
+            if (Symbol(QStringLiteral("+")))
+                left = Binary(QStringLiteral("+"), std::move(left), ParseMultiplicative());
+            else if (Symbol(QStringLiteral("-")))
+                left = Binary(QStringLiteral("-"), std::move(left), ParseMultiplicative());
+            else
+                return left;
+        }
+    }
+
+    std::unique_ptr<TNode> ParseMultiplicative()
+    {
+        auto left = ParseUnary();
+        for (;;) {
+            if (Symbol(QStringLiteral("*")))
+                left = Binary(QStringLiteral("*"), std::move(left), ParseUnary());
+            else if (Symbol(QStringLiteral("/")))
+                left = Binary(QStringLiteral("/"), std::move(left), ParseUnary());
+            else if (Word(QStringLiteral("div")))
+                left = Binary(QStringLiteral("div"), std::move(left), ParseUnary());
+            else if (Word(QStringLiteral("mod")))
+                left = Binary(QStringLiteral("mod"), std::move(left), ParseUnary());
+            else
+                return left;
+        }
+    }
+
+    std::unique_ptr<TNode> ParseUnary()
+    {
+        if (Symbol(QStringLiteral("-")))
+            return Unary(QStringLiteral("-"), ParseUnary());
+        if (Symbol(QStringLiteral("+")))
+            return ParseUnary();
+        return ParsePrimary();
+    }
+
+    QString QuotedText(QChar AQuote)
+    {
+        // FiPos stands on the opening quote; a doubled quote inside stands for one.
+        QString text;
+        ++FiPos;
+        for (;;) {
+            if (FiPos >= FcText.size())
+                Fail(QStringLiteral("nicht abgeschlossene Zeichenkette"));
+            const QChar c = FcText.at(FiPos++);
+            if (c != AQuote) {
+                text += c;
+            } else if (FiPos < FcText.size() && FcText.at(FiPos) == AQuote) {
+                text += c;
+                ++FiPos;
+            } else {
+                return text;
+            }
+        }
+    }
+
+    QString Name()
+    {
+        SkipBlanks();
+        const qsizetype start = FiPos;
+        while (FiPos < FcText.size() && IsNamePart(FcText.at(FiPos)))
+            ++FiPos;
+        return FcText.mid(start, FiPos - start);
+    }
+
+    // <Name> or <Dataset."Field">; the dataset name may contain blanks as in the engine's data pipes.
+    std::unique_ptr<TNode> Reference()
+    {
+        const qsizetype start = FiPos;
+        const qsizetype dot = FcText.indexOf(QStringLiteral(".\""), start);
+        const qsizetype close = FcText.indexOf(QLatin1Char('>'), start);
+        if (close < 0)
+            Fail(QStringLiteral("'>' erwartet"));
+        if (dot >= 0 && dot < close) {
+            auto node = MakeNode(TNode::Field, FcText.mid(start, dot - start).trimmed());
+            FiPos = dot + 1;
+            node->cField = QuotedText(QLatin1Char('"'));
+            Expect(QStringLiteral(">"));
+            return node;
+        }
+        const QString name = FcText.mid(start, close - start).trimmed();
+        if (name.isEmpty())
+            Fail(QStringLiteral("Name erwartet"));
+        FiPos = close + 1;
+        return MakeNode(TNode::Variable, name);
+    }
+
+    std::unique_ptr<TNode> ParsePrimary()
+    {
+        if (AtEnd())
+            Fail(QStringLiteral("unerwartetes Ende"));
+        const QChar c = FcText.at(FiPos);
+        if (c == QLatin1Char('(')) {
+            ++FiPos;
+            auto node = ParseOr();
+            Expect(QStringLiteral(")"));
+            return node;
+        }
+        if (c == QLatin1Char('<')) {
+            ++FiPos;
+            return Reference();
+        }
+        if (c == QLatin1Char('\'')) {
+            auto node = MakeNode(TNode::Literal);
+            node->vValue = QuotedText(QLatin1Char('\''));
+            return node;
+        }
+        if (c.isDigit())
+            return Number();
+        if (!IsNameStart(c))
+            Fail(QStringLiteral("unerwartetes Zeichen '%1'").arg(c));
+        const QString name = Name();
+        if (!name.compare(QStringLiteral("True"), Qt::CaseInsensitive) ||
+            !name.compare(QStringLiteral("False"), Qt::CaseInsensitive)) {
+            auto node = MakeNode(TNode::Literal);
+            node->vValue = !name.compare(QStringLiteral("True"), Qt::CaseInsensitive);
+            return node;
+        }
+        SkipBlanks();
+        if (FiPos + 1 < FcText.size() && FcText.at(FiPos) == QLatin1Char('.') &&
+            FcText.at(FiPos + 1) == QLatin1Char('"')) {
+            auto node = MakeNode(TNode::Field, name);
+            ++FiPos;
+            node->cField = QuotedText(QLatin1Char('"'));
+            return node;
+        }
+        if (Symbol(QStringLiteral("("))) {
+            auto node = MakeNode(TNode::Call, name);
+            if (!Symbol(QStringLiteral(")"))) {
+                do
+                    node->Children.push_back(ParseOr());
+                while (Symbol(QStringLiteral(",")));
+                Expect(QStringLiteral(")"));
+            }
+            return node;
+        }
+        return MakeNode(TNode::Variable, name);
+    }
+
+    std::unique_ptr<TNode> Number()
+    {
+        const qsizetype start = FiPos;
+        while (FiPos < FcText.size() && FcText.at(FiPos).isDigit())
+            ++FiPos;
+        bool decimal = false;
+        if (FiPos + 1 < FcText.size() && FcText.at(FiPos) == QLatin1Char('.') && FcText.at(FiPos + 1).isDigit()) {
+            decimal = true;
+            ++FiPos;
+            while (FiPos < FcText.size() && FcText.at(FiPos).isDigit())
+                ++FiPos;
+        }
+        const QString text = FcText.mid(start, FiPos - start);
+        auto node = MakeNode(TNode::Literal);
+        bool ok = false;
+        if (decimal)
+            node->vValue = text.toDouble(&ok);
+        else
+            node->vValue = text.toLongLong(&ok);
+        if (!ok)
+            Fail(QStringLiteral("ungültige Zahl %1").arg(text));
+        return node;
+    }
+
+    const QString &FcText;
+    qsizetype FiPos = 0;
+};
+
+[[noreturn]] void Mismatch(const QString &AOp, const QVariant &ALeft, const QVariant &ARight)
+{
+    throw TReason{QStringLiteral("Operator %1 passt nicht zu %2 und %3")
+                      .arg(AOp, ReportValueForMessage(ALeft), ReportValueForMessage(ARight))};
+}
+
+bool ToBool(const QVariant &AValue)
+{
+    if (AValue.isNull())
+        return false;
+    if (AValue.metaType().id() == QMetaType::Bool)
+        return AValue.toBool();
+    double number = 0;
+    if (ReportIsNumber(AValue) && ReportToNumber(AValue, number))
+        return number != 0;
+    if (ReportIsText(AValue)) {
+        const QString text = AValue.toString().trimmed();
+        if (!text.compare(QStringLiteral("True"), Qt::CaseInsensitive))
+            return true;
+        if (!text.compare(QStringLiteral("False"), Qt::CaseInsensitive) || text.isEmpty())
+            return false;
+    }
+    throw TReason{QStringLiteral("%1 ist kein Wahrheitswert").arg(ReportValueForMessage(AValue))};
+}
+
+// Null takes the kind of the other side, so that an empty field compares equal to '' and adds as 0.
+QVariant NullAs(const QVariant &AValue, const QVariant &AOther)
+{
+    if (!AValue.isNull())
+        return AValue;
+    if (ReportIsText(AOther) || AOther.isNull())
+        return QString();
+    return qint64(0);
+}
+
+int Compare(const QVariant &ALeft, const QVariant &ARight, const QString &AOp)
+{
+    double left = 0;
+    double right = 0;
+    const bool leftText = ReportIsText(ALeft);
+    const bool rightText = ReportIsText(ARight);
+    if (leftText && rightText) {
+        const int c = ALeft.toString().compare(ARight.toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (leftText != rightText && (ReportIsDate(ALeft) || ReportIsDate(ARight))) {
+        QDateTime l;
+        QDateTime r;
+        if (!ReportToDateTime(ALeft, l) || !ReportToDateTime(ARight, r))
+            Mismatch(AOp, ALeft, ARight);
+        return l < r ? -1 : (r < l ? 1 : 0);
+    }
+    if (!ReportToNumber(ALeft, left) || !ReportToNumber(ARight, right)) {
+        // A text that is no number compares as text with the printed form of the other side.
+        const int c = ReportValueToText(ALeft).compare(ReportValueToText(ARight));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+QVariant Arithmetic(const QString &AOp, const QVariant &ALeft, const QVariant &ARight)
+{
+    const QVariant left = NullAs(ALeft, ARight);
+    const QVariant right = NullAs(ARight, ALeft);
+    if (AOp == QLatin1String("+") && (ReportIsText(left) || ReportIsText(right)))
+        return QString(ReportValueToText(left) + ReportValueToText(right));
+    if ((AOp == QLatin1String("+") || AOp == QLatin1String("-")) && ReportIsDate(left)) {
+        QDateTime date;
+        ReportToDateTime(left, date);
+        if (ReportIsDate(right)) {
+            if (AOp == QLatin1String("+"))
+                Mismatch(AOp, ALeft, ARight);
+            QDateTime other;
+            ReportToDateTime(right, other);
+            return ReportDaysFromDateTime(date) - ReportDaysFromDateTime(other);
+        }
+        double days = 0;
+        if (!ReportToNumber(right, days))
+            Mismatch(AOp, ALeft, ARight);
+        const qint64 msecs = std::llround(days * 86400000.0);
+        return ReportAddMSecs(date, AOp == QLatin1String("+") ? msecs : -msecs);
+    }
+    if (AOp == QLatin1String("+") && ReportIsDate(right))
+        return Arithmetic(AOp, right, left);
+    if (ReportIsInteger(left) && ReportIsInteger(right) && AOp != QLatin1String("/")) {
+        const qint64 l = left.toLongLong();
+        const qint64 r = right.toLongLong();
+        if (AOp == QLatin1String("+"))
+            return l + r;
+        if (AOp == QLatin1String("-"))
+            return l - r;
+        if (AOp == QLatin1String("*"))
+            return l * r;
+        if (r == 0)
+            throw TReason{QStringLiteral("Division durch Null")};
+        return AOp == QLatin1String("div") ? l / r : l % r;
+    }
+    double l = 0;
+    double r = 0;
+    if (!ReportToNumber(left, l) || !ReportToNumber(right, r))
+        Mismatch(AOp, ALeft, ARight);
+    if (AOp == QLatin1String("+"))
+        return l + r;
+    if (AOp == QLatin1String("-"))
+        return l - r;
+    if (AOp == QLatin1String("*"))
+        return l * r;
+    if (r == 0)
+        throw TReason{QStringLiteral("Division durch Null")};
+    if (AOp == QLatin1String("/"))
+        return l / r;
+    Mismatch(AOp, ALeft, ARight);
+}
+
+QVariant Eval(const TNode &ANode, const IReportContext &AContext)
+{
+    switch (ANode.eKind) {
+    case TNode::Literal: return ANode.vValue;
+    case TNode::Variable: {
+        QVariant value;
+        if (AContext.Variable(ANode.cName, value))
+            return value;
+        int minArgs = 0;
+        int maxArgs = 0;
+        // Date and Now are written without parentheses in templates.
+        if (FindReportFunction(ANode.cName, minArgs, maxArgs) && minArgs == 0)
+            return CallReportFunction(ANode.cName, {});
+        throw TReason{QStringLiteral("unbekannte Variable %1").arg(ANode.cName)};
+    }
+    case TNode::Field: {
+        QVariant value;
+        if (!AContext.Field(ANode.cName, ANode.cField, value))
+            throw TReason{QStringLiteral("unbekanntes Feld %1.\"%2\"").arg(ANode.cName, ANode.cField)};
+        return value;
+    }
+    case TNode::Unary: {
+        const QVariant value = Eval(*ANode.Children.front(), AContext);
+        if (ANode.cName == QLatin1String("not"))
+            return !ToBool(value);
+        if (ReportIsInteger(value))
+            return -value.toLongLong();
+        double number = 0;
+        if (!ReportIsNumber(value) || !ReportToNumber(value, number))
+            throw TReason{QStringLiteral("%1 ist keine Zahl").arg(ReportValueForMessage(value))};
+        return -number;
+    }
+    case TNode::Binary: {
+        const QString &op = ANode.cName;
+        const QVariant left = Eval(*ANode.Children.at(0), AContext);
+        if (op == QLatin1String("and"))
+            return ToBool(left) && ToBool(Eval(*ANode.Children.at(1), AContext));
+        if (op == QLatin1String("or"))
+            return ToBool(left) || ToBool(Eval(*ANode.Children.at(1), AContext));
+        const QVariant right = Eval(*ANode.Children.at(1), AContext);
+        if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
+            op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=")) {
+            const int c = Compare(NullAs(left, right), NullAs(right, left), op);
+            if (op == QLatin1String("="))
+                return c == 0;
+            if (op == QLatin1String("<>"))
+                return c != 0;
+            if (op == QLatin1String("<"))
+                return c < 0;
+            if (op == QLatin1String(">"))
+                return c > 0;
+            if (op == QLatin1String("<="))
+                return c <= 0;
+            return c >= 0;
+        }
+        return Arithmetic(op, left, right);
+    }
+    case TNode::Call: {
+        int minArgs = 0;
+        int maxArgs = 0;
+        if (!FindReportFunction(ANode.cName, minArgs, maxArgs))
+            throw TReason{QStringLiteral("unbekannte Funktion %1").arg(ANode.cName)};
+        const int count = int(ANode.Children.size());
+        if (count < minArgs || count > maxArgs)
+            throw TReason{
+                QStringLiteral("%1 erwartet %2 Argument(e), erhalten %3").arg(ANode.cName).arg(minArgs).arg(count)};
+        // IIF evaluates only the branch it returns, so the other may be invalid for this row.
+        if (!ANode.cName.compare(QStringLiteral("IIF"), Qt::CaseInsensitive))
+            return Eval(*ANode.Children.at(ToBool(Eval(*ANode.Children.at(0), AContext)) ? 1 : 2), AContext);
+        QVariantList args;
+        for (const auto &child : ANode.Children)
+            args.append(Eval(*child, AContext));
+        try {
+            return CallReportFunction(ANode.cName, args);
+        } catch (const EBadgoraError &error) {
+            throw TReason{error.Message()};
+        }
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+TReportExpression::TReportExpression(const QString &AText) : FcText(AText)
+{
+    try {
+        FoRoot = TParser(FcText).Parse();
+    } catch (const TReason &reason) {
+        Fail(reason.cText);
+    }
+}
+
+TReportExpression::~TReportExpression() = default;
+
+QVariant TReportExpression::Evaluate(const IReportContext &AContext) const
+{
+    try {
+        return Eval(*FoRoot, AContext);
+    } catch (const TReason &reason) {
+        Fail(reason.cText);
+    }
+}
+
+QVariant TReportExpression::Evaluate(const QString &AText, const IReportContext &AContext)
+{
+    return TReportExpression(AText).Evaluate(AContext);
+}
+
+void TReportExpression::Fail(const QString &AReason) const
+{
+    throw EBadgoraError(QStringLiteral("Fehler im Ausdruck \"[%1]\": %2").arg(FcText, AReason));
+}

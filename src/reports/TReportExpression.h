@@ -1,0 +1,36 @@
+#pragma once
+
+#include "reports/IReportContext.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+// One expression of a template (the text between square brackets), parsed once and evaluated against the
+// variables and the current data row as often as needed. Errors of any kind throw EBadgoraError with a
+// German message that names the expression.
+//
+// Operands: variables (bare names or <Name>), fields (<Personen."cVorname"> or Personen."cVorname"), texts in
+// single quotes ('' for a quote), whole and decimal numbers, True/False, function calls.
+// Operators, loosest first: or; and; not; = <> < > <= >=; + -; * / div mod; unary minus.
+class TReportExpression {
+public:
+    explicit TReportExpression(const QString &AText);
+    ~TReportExpression();
+    TReportExpression(const TReportExpression &) = delete;
+    TReportExpression &operator=(const TReportExpression &) = delete;
+
+    const QString &Text() const { return FcText; }
+    QVariant Evaluate(const IReportContext &AContext) const;
+
+    // Parses and evaluates in one step.
+    static QVariant Evaluate(const QString &AText, const IReportContext &AContext);
+
+    struct TNode;
+
+private:
+    [[noreturn]] void Fail(const QString &AReason) const;
+
+    QString FcText;
+    std::unique_ptr<TNode> FoRoot;
+};
