@@ -1,0 +1,57 @@
+#pragma once
+
+#include "reports/TReportObject.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A card template as stored in a ".fr3" file. The whole element tree is kept, so saving writes back
+// everything the program does not understand; report, variables and datasets are typed views of it.
+class TReportTemplate {
+public:
+    struct TVariable {
+        QString Category; // empty for variables before the first category
+        QString Name;
+        QString Value;    // an expression, as the file holds it
+        bool operator==(const TVariable &AOther) const = default;
+    };
+    struct TDataset {
+        QString DataSet;
+        QString DataSetName;
+        bool operator==(const TDataset &AOther) const = default;
+    };
+
+    TReportTemplate();
+
+    // Throws EBadgoraError naming the file when it is missing, damaged or no report template.
+    static TReportTemplate Load(const QString &AFileName);
+    static TReportTemplate FromXml(const QByteArray &AXml, const QString &AFileName = QString());
+    void Save(const QString &AFileName) const;
+    QByteArray ToXml() const;
+
+    const TReportObject &Root() const { return FRoot; }
+    TReportObject &Root() { return FRoot; }
+    QString Name() const { return FRoot.Attribute(QStringLiteral("ReportOptions.Name")); }
+    QString Description() const { return FRoot.Attribute(QStringLiteral("ReportOptions.Description.Text")); }
+    QString ScriptText() const { return FRoot.Attribute(QStringLiteral("ScriptText.Text")); }
+
+    QList<const TReportObject *> Pages() const;
+    TReportObject *Page(int AIndex);
+    QList<TDataset> Datasets() const;
+
+    // Variables in file order; category items themselves are not listed.
+    QList<TVariable> Variables() const;
+    QStringList Categories() const;
+    // Removes every variable and category, as loading a report for printing does.
+    void ClearVariables();
+    // Sets the value, adding the category and the variable when missing.
+    void SetVariable(const QString &ACategory, const QString &AName, const QString &AValue);
+
+    bool operator==(const TReportTemplate &AOther) const = default;
+
+private:
+    TReportObject &VariablesElement();
+
+    TReportObject FRoot;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Units and value forms of template files: geometry in pixels at 96 dpi, paper in millimetres,
+// numbers with a decimal point or comma, colours as Delphi TColor values.
+
+double ReportPixelsToMm(double APixels);
+double ReportMmToPixels(double AMm);
+
+// Reads "12.5" and "12,5" alike; false for empty or malformed text.
+bool ReportParseNumber(const QString &AText, double &AResult);
+// Writes the way the report engine does: decimal point, no trailing zeros.
+QString ReportFormatNumber(double AValue);
+
+// The Delphi colour "none": nothing is painted.
+constexpr qint64 ReportColorNone = 0x1FFFFFFF;
+// A Delphi TColor (BGR, negative = system colour) as 0xAARRGGBB; clNone and unknown system colours
+// give a fully transparent value.
+quint32 ReportDelphiColorToArgb(qint64 AColor);

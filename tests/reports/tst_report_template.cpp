@@ -1,0 +1,434 @@
+#include "foundation/EBadgoraError.h"
+#include "reports/TReportTemplate.h"
+#include "reports/UReportUnits.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString DataFile(const QString &AName)
+{
+    return QStringLiteral(TEST_DATA "/") + AName;
+}
+
+// Saves to a temporary file and loads it again, as the designer does between sessions.
+TReportTemplate SavedAndLoaded(const TReportTemplate &AReport, const QTemporaryDir &ADir)
+{
+    const QString fileName = ADir.filePath(QStringLiteral("kopie.fr3"));
+    AReport.Save(fileName);
+    return TReportTemplate::Load(fileName);
+}
+
+const TReportObject *Find(const TReportObject &AParent, const QString &AName)
+{
+    for (const TReportObject &child : AParent.Children()) {
+        if (child.Name() == AName)
+            return &child;
+        if (const TReportObject *found = Find(child, AName))
+            return found;
+    }
+    return nullptr;
+}
+
+TReportObject *FindMutable(TReportObject &AParent, const QString &AName)
+{
+    for (TReportObject &child : AParent.Children()) {
+        if (child.Name() == AName)
+            return &child;
+        if (TReportObject *found = FindMutable(child, AName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TTestReportTemplate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idCardReportAndPage();
+    void idCardBandsAndObjects();
+    void idCardViews();
+    void commaDecimals_data();
+    void commaDecimals();
+    void memoTextChild();
+    void unknownContentSurvivesSave();
+    void changedValuesUseDecimalPoint();
+    void roundTripKeepsModel_data();
+    void roundTripKeepsModel();
+    void loadErrors_data();
+    void loadErrors();
+    void singleByteCodePage();
+    void variablesWithCategories();
+    void clearAndSetVariables();
+    void colors_data();
+    void colors();
+    void frameTyp_data();
+    void frameTyp();
+    void units_data();
+    void units();
+};
+
+void TTestReportTemplate::idCardReportAndPage()
+{
+    const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
+    QCOMPARE(report.Name(), QStringLiteral("Mitarbeiterausweis"));
+    QCOMPARE(report.Description(), QStringLiteral("Ausweis ID-1 quer mit Foto"));
+    QCOMPARE(report.Root().Attribute(QStringLiteral("ScriptLanguage")), QStringLiteral("PascalScript"));
+    QCOMPARE(report.ScriptText(), QStringLiteral("begin\r\nend."));
+    const QList<TReportTemplate::TDataset> datasets = report.Datasets();
+    QCOMPARE(datasets.size(), 1);
+    QCOMPARE(datasets.first().DataSetName, QStringLiteral("Personen"));
+
+    const QList<const TReportObject *> pages = report.Pages();
+    QCOMPARE(pages.size(), 1);
+    const TReportObject &page = *pages.first();
+    QCOMPARE(page.Name(), QStringLiteral("Page1"));
+    QCOMPARE(page.PaperWidth(), 85.6);
+    QCOMPARE(page.PaperHeight(), 54.0);
+    QCOMPARE(page.PaperSize(), 256);
+    QCOMPARE(page.LeftMargin(), 0.0);
+    QCOMPARE(page.Orientation(), TReportObject::TOrientation::Landscape);
+}
+
+void TTestReportTemplate::idCardBandsAndObjects()
+{
+    const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
+    const TReportObject &page = *report.Pages().first();
+    const QList<const TReportObject *> objects = page.Objects();
+    QCOMPARE(objects.size(), 4);
+    QCOMPARE(objects.at(0)->Kind(), TReportObject::TKind::Picture);
+    QCOMPARE(objects.at(1)->Kind(), TReportObject::TKind::Shape);
+    QCOMPARE(objects.at(2)->Kind(), TReportObject::TKind::Line);
+    const TReportObject &band = *objects.at(3);
+    QCOMPARE(band.Kind(), TReportObject::TKind::MasterData);
+    QVERIFY(band.IsBand());
+    QVERIFY(!band.IsView());
+    QCOMPARE(band.DataSetName(), QStringLiteral("Personen"));
+    QCOMPARE(band.Filter(), QStringLiteral("<Personen.\"cExtUserID\"> = <ID>"));
+    QCOMPARE(band.RowCount(), 0);
+    QCOMPARE(band.Height(), 204.09448);
+    QCOMPARE(band.Objects().size(), 3);
+    // The band covers the whole card: 323.52756 px at 96 dpi are 85.6 mm.
+    QVERIFY(qAbs(ReportPixelsToMm(band.Width()) - 85.6) < 0.001);
+}
+
+void TTestReportTemplate::idCardViews()
+{
+    const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
+    const TReportObject *photo = Find(report.Root(), QStringLiteral("Foto"));
+    QVERIFY(photo);
+    QCOMPARE(photo->FileLink(), QStringLiteral("[FotoPath]"));
+    QVERIFY(photo->Stretched());
+    QVERIFY(photo->KeepAspectRatio());
+    QVERIFY(photo->Center());
+    QCOMPARE(photo->Left(), 11.33859);
+    QCOMPARE(photo->PictureData().size(), 19);
+    QCOMPARE(photo->PictureImage(), QByteArray("\x89PNG\r\n\x1a\n"));
+
+    const TReportObject *first = Find(report.Root(), QStringLiteral("Vorname"));
+    QVERIFY(first);
+    QCOMPARE(first->Kind(), TReportObject::TKind::Memo);
+    QCOMPARE(first->Text(), QStringLiteral("[Personen.\"cVorname\"]"));
+    QCOMPARE(first->FontName(), QStringLiteral("Arial"));
+    QCOMPARE(first->FontHeight(), -16);
+    QCOMPARE(first->FontStyle(), int(TReportObject::fsBold));
+    QCOMPARE(ReportDelphiColorToArgb(first->FontColor()), 0xFFFF0000u);
+    QCOMPARE(first->HAlign(), TReportObject::THAlign::Center);
+    QCOMPARE(first->VAlign(), TReportObject::TVAlign::Center);
+    QCOMPARE(first->FrameTyp(), TReportObject::ftLeft | TReportObject::ftBottom);
+    QCOMPARE(ReportDelphiColorToArgb(first->FillColor()), 0xFF0000FFu);
+    QVERIFY(!first->WordWrap());
+    QCOMPARE(first->Rotation(), 0);
+
+    const TReportObject *last = Find(report.Root(), QStringLiteral("Nachname"));
+    QVERIFY(last);
+    QCOMPARE(last->FontStyle(), TReportObject::fsItalic | TReportObject::fsUnderline);
+    QCOMPARE(last->HAlign(), TReportObject::THAlign::Right);
+    QCOMPARE(last->VAlign(), TReportObject::TVAlign::Top);
+    QVERIFY(last->WordWrap());
+    QCOMPARE(ReportDelphiColorToArgb(last->FillColor()), 0xFFF0F0F0u);
+
+    const TReportObject *shape = Find(report.Root(), QStringLiteral("Rahmen"));
+    QVERIFY(shape);
+    QCOMPARE(shape->ShapeKind(), TReportObject::TShapeKind::RoundRectangle);
+    QCOMPARE(ReportDelphiColorToArgb(shape->FillColor()), 0xFFFFFFFFu);
+
+    const TReportObject *line = Find(report.Root(), QStringLiteral("Trennlinie"));
+    QVERIFY(line);
+    QCOMPARE(line->Kind(), TReportObject::TKind::Line);
+    QCOMPARE(ReportDelphiColorToArgb(line->FillColor()), 0xFF000000u);
+
+    const TReportObject *barcode = Find(report.Root(), QStringLiteral("Strichcode"));
+    QVERIFY(barcode);
+    QCOMPARE(barcode->Kind(), TReportObject::TKind::Barcode);
+    QCOMPARE(barcode->BarType(), QStringLiteral("bcCode128"));
+    QCOMPARE(barcode->Expression(), QStringLiteral("<Personen.\"cExtUserID\">"));
+    QCOMPARE(barcode->Text(), QStringLiteral("12345678"));
+}
+
+void TTestReportTemplate::commaDecimals_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("paper width") << QStringLiteral("Seite") << QStringLiteral("PaperWidth") << 85.6;
+    QTest::newRow("paper height") << QStringLiteral("Seite") << QStringLiteral("PaperHeight") << 53.98;
+    QTest::newRow("left margin") << QStringLiteral("Seite") << QStringLiteral("LeftMargin") << 2.5;
+    QTest::newRow("top margin") << QStringLiteral("Seite") << QStringLiteral("TopMargin") << 1.25;
+    QTest::newRow("band top") << QStringLiteral("Titel") << QStringLiteral("Top") << 18.89765;
+    QTest::newRow("memo left") << QStringLiteral("Besuchername") << QStringLiteral("Left") << 12.5;
+    QTest::newRow("memo width") << QStringLiteral("Besuchername") << QStringLiteral("Width") << 150.25;
+    QTest::newRow("memo height") << QStringLiteral("Besuchername") << QStringLiteral("Height") << 20.1;
+}
+
+void TTestReportTemplate::commaDecimals()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, attribute);
+    QFETCH(double, expected);
+    const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
+    const TReportObject *found = Find(report.Root(), object);
+    QVERIFY(found);
+    QCOMPARE(found->Number(attribute), expected);
+}
+
+void TTestReportTemplate::memoTextChild()
+{
+    TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
+    TReportObject *memo = FindMutable(report.Root(), QStringLiteral("Besuchername"));
+    QVERIFY(memo);
+    QCOMPARE(memo->Text(), QStringLiteral("Besucher: [Personen.\"cVorname\"] [Personen.\"cNachname\"]"));
+    QCOMPARE(memo->HAlign(), TReportObject::THAlign::Block);
+    QCOMPARE(memo->VAlign(), TReportObject::TVAlign::Bottom);
+    QCOMPARE(report.Pages().first()->Orientation(), TReportObject::TOrientation::Landscape);
+
+    // A changed text stays in the child element instead of turning into an attribute.
+    memo->SetText(QStringLiteral("Gast: [Personen.\"cNachname\"]"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TReportTemplate loaded = SavedAndLoaded(report, dir);
+    const TReportObject *saved = Find(loaded.Root(), QStringLiteral("Besuchername"));
+    QVERIFY(saved);
+    QVERIFY(!saved->HasAttribute(QStringLiteral("Text")));
+    QVERIFY(saved->Child(QStringLiteral("Memo.Text")));
+    QCOMPARE(saved->Text(), QStringLiteral("Gast: [Personen.\"cNachname\"]"));
+}
+
+void TTestReportTemplate::unknownContentSurvivesSave()
+{
+    TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("unknown_content.fr3")));
+    const TReportObject original = report.Root();
+    TReportObject *memo = FindMutable(report.Root(), QStringLiteral("Vorname"));
+    QVERIFY(memo);
+    memo->SetText(QStringLiteral("[Personen.\"cNachname\"]"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TReportTemplate loaded = SavedAndLoaded(report, dir);
+    QCOMPARE(loaded.ScriptText(), original.Attribute(QStringLiteral("ScriptText.Text")));
+    QVERIFY(loaded.ScriptText().contains(QStringLiteral("Vorname.Visible := True;\r\n")));
+
+    const TReportObject *rich = Find(loaded.Root(), QStringLiteral("Hinweis"));
+    QVERIFY(rich);
+    QCOMPARE(rich->Kind(), TReportObject::TKind::Unknown);
+    QCOMPARE(*rich, *Find(original, QStringLiteral("Hinweis")));
+    QCOMPARE(rich->Child(QStringLiteral("Custom"))->InnerText(), QStringLiteral("erster Absatz"));
+
+    const TReportObject *savedMemo = Find(loaded.Root(), QStringLiteral("Vorname"));
+    QVERIFY(savedMemo);
+    QCOMPARE(savedMemo->Attribute(QStringLiteral("OnBeforePrint")), QStringLiteral("Vorname_OnBeforePrint"));
+    QCOMPARE(savedMemo->Text(), QStringLiteral("[Personen.\"cNachname\"]"));
+    // Attributes keep their order; only the changed value differs.
+    const TReportObject *originalMemo = Find(original, QStringLiteral("Vorname"));
+    QCOMPARE(savedMemo->Attributes().size(), originalMemo->Attributes().size());
+    for (qsizetype i = 0; i < savedMemo->Attributes().size(); ++i)
+        QCOMPARE(savedMemo->Attributes().at(i).first, originalMemo->Attributes().at(i).first);
+    QCOMPARE(Find(loaded.Root(), QStringLiteral("Kopf"))->Attribute(QStringLiteral("OnBeforePrint")),
+             QStringLiteral("KopfDrucken"));
+    QCOMPARE(loaded.Pages().first()->Attribute(QStringLiteral("OnBeforePrint")), QStringLiteral("Page1OnBeforePrint"));
+    QVERIFY(loaded.Root().Child(QStringLiteral("TfrxDataPage")));
+}
+
+void TTestReportTemplate::changedValuesUseDecimalPoint()
+{
+    TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
+    TReportObject *memo = FindMutable(report.Root(), QStringLiteral("Besuchername"));
+    QVERIFY(memo);
+    memo->SetGeometry(12.5, 7.55906, 160.75, 20.1);
+    // Unchanged values keep the comma they were written with.
+    QCOMPARE(memo->Attribute(QStringLiteral("Left")), QStringLiteral("12,5"));
+    QCOMPARE(memo->Attribute(QStringLiteral("Width")), QStringLiteral("160.75"));
+    memo->SetFlag(QStringLiteral("WordWrap"), false);
+    QCOMPARE(memo->Attribute(QStringLiteral("WordWrap")), QStringLiteral("False"));
+    QCOMPARE(memo->Attributes().last().first, QStringLiteral("WordWrap"));
+    memo->SetHAlign(TReportObject::THAlign::Right);
+    QCOMPARE(memo->Attribute(QStringLiteral("HAlign")), QStringLiteral("haRight"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TReportTemplate loaded = SavedAndLoaded(report, dir);
+    QCOMPARE(Find(loaded.Root(), QStringLiteral("Besuchername"))->Width(), 160.75);
+    QVERIFY(!Find(loaded.Root(), QStringLiteral("Besuchername"))->WordWrap());
+}
+
+void TTestReportTemplate::roundTripKeepsModel_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("ID-1 card") << QStringLiteral("id1_card.fr3");
+    QTest::newRow("comma decimals") << QStringLiteral("comma_decimals.fr3");
+    QTest::newRow("unknown content") << QStringLiteral("unknown_content.fr3");
+}
+
+void TTestReportTemplate::roundTripKeepsModel()
+{
+    QFETCH(QString, file);
+    const TReportTemplate report = TReportTemplate::Load(DataFile(file));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TReportTemplate loaded = SavedAndLoaded(report, dir);
+    QVERIFY(loaded == report);
+    // Saving twice gives the same bytes.
+    QCOMPARE(loaded.ToXml(), report.ToXml());
+}
+
+void TTestReportTemplate::loadErrors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QStringLiteral("gibt_es_nicht.fr3") << QStringLiteral("nicht gefunden");
+    QTest::newRow("damaged") << QStringLiteral("damaged.fr3") << QStringLiteral("beschädigt");
+    QTest::newRow("other root") << QStringLiteral("not_a_report.fr3") << QStringLiteral("keine Berichtsvorlage");
+}
+
+void TTestReportTemplate::loadErrors()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    try {
+        TReportTemplate::Load(DataFile(file));
+        QFAIL("loading must fail");
+    } catch (const EBadgoraError &error) {
+        QVERIFY2(error.Message().contains(expected), qPrintable(error.Message()));
+        QVERIFY2(error.Message().contains(file), qPrintable(error.Message()));
+    }
+}
+
+void TTestReportTemplate::singleByteCodePage()
+{
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n"
+                                             "<TfrxReport ReportOptions.Name=\"Ausweis f\xFCr G\xE4ste\"/>");
+    const TReportTemplate report = TReportTemplate::FromXml(xml);
+    QCOMPARE(report.Name(), QStringLiteral("Ausweis für Gäste"));
+    // Saved as UTF-8, so the text survives a reload.
+    QCOMPARE(TReportTemplate::FromXml(report.ToXml()).Name(), QStringLiteral("Ausweis für Gäste"));
+}
+
+void TTestReportTemplate::variablesWithCategories()
+{
+    const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
+    const QList<TReportTemplate::TVariable> expected = {
+        {QString(), QStringLiteral("Kopfzeile"), QStringLiteral("'Firmenausweis'")},
+        {QStringLiteral("KorvelIT"), QStringLiteral("ID"), QStringLiteral("'4711'")},
+        {QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"), QStringLiteral("'C:\\Fotos\\4711.jpg'")},
+        {QStringLiteral("Druck"), QStringLiteral("Kopien"), QStringLiteral("1")}};
+    QCOMPARE(report.Variables(), expected);
+    QCOMPARE(report.Categories(), QStringList({QStringLiteral("KorvelIT"), QStringLiteral("Druck")}));
+}
+
+void TTestReportTemplate::clearAndSetVariables()
+{
+    TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
+    report.ClearVariables();
+    QVERIFY(report.Variables().isEmpty());
+    QVERIFY(report.Categories().isEmpty());
+
+    report.SetVariable(QStringLiteral("KorvelIT"), QStringLiteral("ID"), QStringLiteral("'0815'"));
+    report.SetVariable(QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"), QStringLiteral("'D:\\a.jpg'"));
+    report.SetVariable(QStringLiteral("Druck"), QStringLiteral("ID"), QStringLiteral("2"));
+    report.SetVariable(QStringLiteral("KorvelIT"), QStringLiteral("id"), QStringLiteral("'0816'"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TReportTemplate loaded = SavedAndLoaded(report, dir);
+    const QList<TReportTemplate::TVariable> expected = {
+        {QStringLiteral("KorvelIT"), QStringLiteral("ID"), QStringLiteral("'0816'")},
+        {QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"), QStringLiteral("'D:\\a.jpg'")},
+        {QStringLiteral("Druck"), QStringLiteral("ID"), QStringLiteral("2")}};
+    QCOMPARE(loaded.Variables(), expected);
+
+    // A template without any variables gets the element before its first page.
+    TReportTemplate bare = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
+    QVERIFY(bare.Variables().isEmpty());
+    bare.SetVariable(QString(), QStringLiteral("ID"), QStringLiteral("'1'"));
+    QCOMPARE(bare.Root().Children().first().ClassName(), QStringLiteral("Variables"));
+    QCOMPARE(bare.Variables().size(), 1);
+    QCOMPARE(bare.Pages().size(), 1);
+}
+
+void TTestReportTemplate::colors_data()
+{
+    QTest::addColumn<qint64>("delphi");
+    QTest::addColumn<quint32>("argb");
+    QTest::newRow("clRed") << qint64(255) << 0xFFFF0000u;
+    QTest::newRow("clLime") << qint64(65280) << 0xFF00FF00u;
+    QTest::newRow("clBlue") << qint64(16711680) << 0xFF0000FFu;
+    QTest::newRow("clBlack") << qint64(0) << 0xFF000000u;
+    QTest::newRow("clWhite") << qint64(16777215) << 0xFFFFFFFFu;
+    QTest::newRow("mixed BGR") << qint64(0x336699) << 0xFF996633u;
+    QTest::newRow("clWindow") << qint64(-16777211) << 0xFFFFFFFFu;
+    QTest::newRow("clWindowText") << qint64(-16777208) << 0xFF000000u;
+    QTest::newRow("clBtnFace") << qint64(-16777201) << 0xFFF0F0F0u;
+    QTest::newRow("clNone") << qint64(536870911) << 0x00000000u;
+}
+
+void TTestReportTemplate::colors()
+{
+    QFETCH(qint64, delphi);
+    QFETCH(quint32, argb);
+    QCOMPARE(ReportDelphiColorToArgb(delphi), argb);
+}
+
+void TTestReportTemplate::frameTyp_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("bitmask all") << QStringLiteral("15") << 15;
+    QTest::newRow("bitmask top") << QStringLiteral("4") << int(TReportObject::ftTop);
+    QTest::newRow("set") << QStringLiteral("ftLeft,ftTop") << (TReportObject::ftLeft | TReportObject::ftTop);
+    QTest::newRow("set in brackets") << QStringLiteral("[ftRight, ftBottom]")
+                                     << (TReportObject::ftRight | TReportObject::ftBottom);
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void TTestReportTemplate::frameTyp()
+{
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    TReportObject memo(QStringLiteral("TfrxMemoView"));
+    memo.SetAttribute(QStringLiteral("Frame.Typ"), value);
+    QCOMPARE(memo.FrameTyp(), expected);
+}
+
+void TTestReportTemplate::units_data()
+{
+    QTest::addColumn<double>("pixels");
+    QTest::addColumn<double>("mm");
+    QTest::newRow("one inch") << 96.0 << 25.4;
+    QTest::newRow("card width") << 323.52755905511811 << 85.6;
+    QTest::newRow("card height") << 204.09448818897638 << 54.0;
+    QTest::newRow("zero") << 0.0 << 0.0;
+}
+
+void TTestReportTemplate::units()
+{
+    QFETCH(double, pixels);
+    QFETCH(double, mm);
+    QVERIFY(qAbs(ReportPixelsToMm(pixels) - mm) < 1e-9);
+    QVERIFY(qAbs(ReportMmToPixels(mm) - pixels) < 1e-9);
+}
+
+QTEST_GUILESS_MAIN(TTestReportTemplate)
+#include "tst_report_template.moc"
