@@ -1,0 +1,19 @@
+#pragma once
+
+#include "reports/IReportDataset.h"
+
+class TPersonTable;
+
+// The visible rows of a person table (its current filter applies) as a report data set.
+class TPersonDataset : public IReportDataset {
+public:
+    explicit TPersonDataset(const TPersonTable &ATable) : FTable(ATable) {}
+
+    int RowCount() const override;
+    void SetCurrentRow(int ARow) override { FRow = ARow; }
+    QVariant Field(const QString &AName) const override;
+
+private:
+    const TPersonTable &FTable;
+    int FRow = 0;
+};

@@ -1,0 +1,485 @@
+#include "reports/TReportRenderer.h"
+
+#include "foundation/EBadgoraError.h"
+#include "reports/TReportExpression.h"
+#include "reports/UReportMemo.h"
+#include "reports/UReportUnits.h"
+#include "reports/UReportValues.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtDebug>
+
+namespace {
+
+constexpr double cTemplateDpi = 96.0;
+constexpr double cPdfDpi = 300.0;
+
+QColor ArgbColor(qint64 ADelphiColor)
+{
+    return QColor::fromRgba(ReportDelphiColorToArgb(ADelphiColor));
+}
+
+bool IsFixedBand(TReportObject::TKind AKind)
+{
+    return AKind == TReportObject::TKind::PageHeader || AKind == TReportObject::TKind::PageFooter
+        || AKind == TReportObject::TKind::OtherBand;
+}
+
+QSizeF PaperSizeMm(const TReportObject &APage)
+{
+    // The paper width and height of a page already follow its orientation.
+    return QSizeF(APage.PaperWidth(), APage.PaperHeight());
+}
+
+QPageLayout PageLayoutOf(const TReportObject &APage)
+{
+    const QSizeF size = PaperSizeMm(APage);
+    const bool landscape = size.width() > size.height();
+    const QSizeF portrait(qMin(size.width(), size.height()), qMax(size.width(), size.height()));
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// Restores the painter state also when an expression error leaves a view half drawn.
+class TPainterStateGuard {
+public:
+    explicit TPainterStateGuard(QPainter &APainter) : FPainter(APainter) { FPainter.save(); }
+    ~TPainterStateGuard() { FPainter.restore(); }
+    TPainterStateGuard(const TPainterStateGuard &) = delete;
+    TPainterStateGuard &operator=(const TPainterStateGuard &) = delete;
+
+private:
+    QPainter &FPainter;
+};
+
+} // namespace
+
+// Variables from the caller, fields from the current row of the bound data sets.
+class TReportRenderer::TRowContext : public IReportContext {
+public:
+    explicit TRowContext(const TReportRenderer &AOwner) : FOwner(AOwner) {}
+
+    bool Variable(const QString &AName, QVariant &AValue) const override
+    {
+        if (FOwner.FVariables.Variable(AName, AValue))
+            return true;
+        // Variables the caller does not set keep the value the template gives them; a variable that refers
+        // to itself counts as unknown instead of recursing forever.
+        if (FEvaluating.contains(AName.toLower()))
+            return false;
+        for (const TReportTemplate::TVariable &variable : FOwner.FTemplate.Variables()) {
+            if (variable.Name.compare(AName, Qt::CaseInsensitive) != 0)
+                continue;
+            if (variable.Value.trimmed().isEmpty()) {
+                AValue = QString();
+                return true;
+            }
+            FEvaluating.insert(AName.toLower());
+            try {
+                AValue = TReportExpression::Evaluate(variable.Value, *this);
+            } catch (...) {
+                FEvaluating.remove(AName.toLower());
+                throw;
+            }
+            FEvaluating.remove(AName.toLower());
+            return true;
+        }
+        return false;
+    }
+
+    bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
+    {
+        if (IReportDataset *dataset = FOwner.Dataset(ADataset)) {
+            QVariant value = dataset->Field(AField);
+            if (value.isValid()) {
+                AValue = value;
+                return true;
+            }
+        }
+        return FOwner.FVariables.Field(ADataset, AField, AValue);
+    }
+
+private:
+    const TReportRenderer &FOwner;
+    mutable QSet<QString> FEvaluating;
+};
+
+TReportRenderer::TReportRenderer(const TReportTemplate &ATemplate, const IReportContext &AVariables)
+    : FTemplate(ATemplate), FVariables(AVariables), FContext(std::make_unique<TRowContext>(*this))
+{
+}
+
+TReportRenderer::~TReportRenderer() = default;
+
+void TReportRenderer::AddDataset(const QString &AName, IReportDataset *ADataset)
+{
+    FDatasets.insert(AName.toLower(), ADataset);
+    FbLaidOut = false;
+}
+
+IReportDataset *TReportRenderer::Dataset(const QString &AName) const
+{
+    return FDatasets.value(AName.toLower(), nullptr);
+}
+
+void TReportRenderer::SelectRow(const QString &ADataset, int ARow)
+{
+    if (ARow < 0)
+        return;
+    if (IReportDataset *dataset = Dataset(ADataset))
+        dataset->SetCurrentRow(ARow);
+}
+
+int TReportRenderer::PageCount()
+{
+    Layout();
+    return static_cast<int>(FPages.size());
+}
+
+void TReportRenderer::Layout()
+{
+    if (FbLaidOut)
+        return;
+    FPages.clear();
+    for (const TReportObject *page : FTemplate.Pages()) {
+        const double printable = ReportMmToPixels(page->PaperHeight() - page->TopMargin() - page->BottomMargin());
+        // Page headers, footers and views lying directly on the page repeat on every output page.
+        QList<TPlacement> fixed;
+        QList<const TReportObject *> masters;
+        const TReportObject *title = nullptr;
+        for (const TReportObject *object : page->Objects()) {
+            const TReportObject::TKind kind = object->Kind();
+            if (kind == TReportObject::TKind::MasterData)
+                masters.append(object);
+            else if (kind == TReportObject::TKind::ReportTitle)
+                title = object;
+            else if (IsFixedBand(kind) || object->IsView())
+                fixed.append(TPlacement{object, object->Top(), QString(), -1});
+        }
+        TOutPage current{page, fixed};
+        if (title)
+            current.Items.append(TPlacement{title, title->Top(), QString(), -1});
+
+        for (const TReportObject *master : masters) {
+            const QString datasetName = master->DataSetName();
+            IReportDataset *dataset = Dataset(datasetName);
+            // A band without data prints as often as its RowCount says, at least never.
+            const int rows = dataset ? dataset->RowCount() : master->RowCount();
+            std::unique_ptr<TReportExpression> filter;
+            const QString filterText = master->Filter().trimmed();
+            double y = master->Top();
+            bool placedOnPage = false;
+            for (int row = 0; row < rows; ++row) {
+                if (dataset)
+                    dataset->SetCurrentRow(row);
+                if (!filterText.isEmpty()) {
+                    try {
+                        if (!filter)
+                            filter = std::make_unique<TReportExpression>(filterText);
+                        const QVariant value = filter->Evaluate(*FContext);
+                        double number = 0;
+                        const bool pass = value.typeId() == QMetaType::Bool ? value.toBool()
+                                                                            : (ReportToNumber(value, number) && number != 0);
+                        if (!pass)
+                            continue;
+                    } catch (const EBadgoraError &error) {
+                        throw EBadgoraError(master->Name() + QStringLiteral(": ") + error.Message());
+                    }
+                }
+                if (placedOnPage && y + master->Height() > printable) {
+                    FPages.append(current);
+                    current = TOutPage{page, fixed};
+                    y = master->Top();
+                }
+                current.Items.append(TPlacement{master, y, dataset ? datasetName : QString(), dataset ? row : -1});
+                placedOnPage = true;
+                y += master->Height();
+            }
+        }
+        FPages.append(current);
+    }
+    FbLaidOut = true;
+}
+
+QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
+{
+    Layout();
+    FDrawnTexts.clear();
+    if (APageIndex < 0 || APageIndex >= FPages.size())
+        return QImage();
+    const TOutPage &page = FPages.at(APageIndex);
+    const QSizeF mm = PaperSizeMm(*page.Page);
+    const QSize size(qMax(1, qRound(mm.width() / 25.4 * ADpi)), qMax(1, qRound(mm.height() / 25.4 * ADpi)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(ADpi / 0.0254));
+    image.setDotsPerMeterY(qRound(ADpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(ADpi / cTemplateDpi, ADpi / cTemplateDpi);
+    DrawPage(painter, page);
+    return image;
+}
+
+bool TReportRenderer::ExportPdf(const QString &APath, QString &AError)
+{
+    try {
+        Layout();
+        FDrawnTexts.clear();
+        if (QFile::exists(APath) && !QFile::remove(APath)) {
+            AError = QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden.").arg(APath);
+            return false;
+        }
+        if (!QFileInfo(APath).absoluteDir().exists()) {
+            AError = QStringLiteral("Der Ordner für \"%1\" existiert nicht.").arg(APath);
+            return false;
+        }
+        QPdfWriter writer(APath);
+        writer.setResolution(static_cast<int>(cPdfDpi));
+        writer.setCreator(QStringLiteral("KorvelIT"));
+        writer.setTitle(FTemplate.Name());
+        if (!FPages.isEmpty())
+            writer.setPageLayout(PageLayoutOf(*FPages.first().Page));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            AError = QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(APath);
+            return false;
+        }
+        try {
+            for (int i = 0; i < FPages.size(); ++i) {
+                if (i > 0) {
+                    writer.setPageLayout(PageLayoutOf(*FPages.at(i).Page));
+                    writer.newPage();
+                }
+                const TPainterStateGuard guard(painter);
+                painter.scale(cPdfDpi / cTemplateDpi, cPdfDpi / cTemplateDpi);
+                DrawPage(painter, FPages.at(i));
+            }
+        } catch (const EBadgoraError &) {
+            // No half-written file is left behind.
+            painter.end();
+            QFile::remove(APath);
+            throw;
+        }
+        painter.end();
+        return true;
+    } catch (const EBadgoraError &error) {
+        AError = error.Message();
+        return false;
+    }
+}
+
+void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
+{
+    const double left = ReportMmToPixels(APage.Page->LeftMargin());
+    const double top = ReportMmToPixels(APage.Page->TopMargin());
+    for (const TPlacement &item : APage.Items) {
+        SelectRow(item.Dataset, item.Row);
+        const TReportObject &object = *item.Object;
+        if (object.IsView()) {
+            DrawView(APainter, object, left + object.Left(), top + item.Top);
+            continue;
+        }
+        // Views of a band are placed relative to the band.
+        for (const TReportObject *view : object.Objects())
+            if (view->IsView())
+                DrawView(APainter, *view, left + object.Left() + view->Left(), top + item.Top + view->Top());
+    }
+}
+
+void TReportRenderer::DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop)
+{
+    const QRectF rect(ALeft, ATop, AView.Width(), AView.Height());
+    const TPainterStateGuard guard(APainter);
+    switch (AView.Kind()) {
+    case TReportObject::TKind::Memo:
+        DrawMemo(APainter, AView, rect);
+        break;
+    case TReportObject::TKind::Picture:
+        DrawPicture(APainter, AView, rect);
+        break;
+    case TReportObject::TKind::Line: {
+        const qint64 color = AView.HasAttribute(QStringLiteral("Frame.Color"))
+                                 ? AView.Integer(QStringLiteral("Frame.Color"))
+                                 : AView.Integer(QStringLiteral("Color"));
+        APainter.setPen(QPen(ArgbColor(color), AView.Number(QStringLiteral("Frame.Width"), 1)));
+        APainter.drawLine(QPointF(ALeft, ATop), QPointF(ALeft + AView.Width(), ATop + AView.Height()));
+        break;
+    }
+    case TReportObject::TKind::Shape:
+        DrawShape(APainter, AView, rect);
+        break;
+    case TReportObject::TKind::Barcode:
+        DrawBarcode(APainter, AView, rect);
+        break;
+    default:
+        if (!FReportedUnknown.contains(AView.ClassName())) {
+            FReportedUnknown.insert(AView.ClassName());
+            qInfo().noquote() << QStringLiteral("Bericht: Objektart %1 wird nicht gedruckt.").arg(AView.ClassName());
+        }
+        break;
+    }
+}
+
+void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    QString text;
+    try {
+        text = ExpandReportMemo(AView.Text(), *FContext);
+    } catch (const EBadgoraError &error) {
+        throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
+    }
+    FDrawnTexts.append(text);
+
+    const QColor fill = ArgbColor(AView.FillColor());
+    if (fill.alpha() > 0)
+        APainter.fillRect(ARect, fill);
+
+    QFont font(AView.FontName());
+    // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
+    font.setPixelSize(qMax(1, qAbs(AView.FontHeight())));
+    const int style = AView.FontStyle();
+    font.setBold(style & TReportObject::fsBold);
+    font.setItalic(style & TReportObject::fsItalic);
+    font.setUnderline(style & TReportObject::fsUnderline);
+    font.setStrikeOut(style & TReportObject::fsStrikeOut);
+    APainter.setFont(font);
+    QColor color = ArgbColor(AView.FontColor());
+    if (color.alpha() == 0)
+        color = Qt::black;
+    APainter.setPen(color);
+
+    int flags = 0;
+    switch (AView.HAlign()) {
+    case TReportObject::THAlign::Left: flags |= Qt::AlignLeft; break;
+    case TReportObject::THAlign::Right: flags |= Qt::AlignRight; break;
+    case TReportObject::THAlign::Center: flags |= Qt::AlignHCenter; break;
+    case TReportObject::THAlign::Block: flags |= Qt::AlignJustify; break;
+    }
+    switch (AView.VAlign()) {
+    case TReportObject::TVAlign::Top: flags |= Qt::AlignTop; break;
+    case TReportObject::TVAlign::Bottom: flags |= Qt::AlignBottom; break;
+    case TReportObject::TVAlign::Center: flags |= Qt::AlignVCenter; break;
+    }
+    if (AView.WordWrap())
+        flags |= Qt::TextWordWrap;
+    const double gapX = AView.Number(QStringLiteral("GapX"), 2);
+    const double gapY = AView.Number(QStringLiteral("GapY"), 1);
+    APainter.save();
+    APainter.setClipRect(ARect);
+    APainter.drawText(ARect.adjusted(gapX, gapY, -gapX, -gapY), flags, text);
+    APainter.restore();
+    DrawFrame(APainter, AView, ARect);
+}
+
+void TReportRenderer::DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    QImage image;
+    QString link = AView.FileLink().trimmed();
+    if (!link.isEmpty()) {
+        try {
+            link = ExpandReportMemo(link, *FContext).trimmed();
+        } catch (const EBadgoraError &error) {
+            throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
+        }
+        if (!link.isEmpty())
+            image.load(link);
+    }
+    if (image.isNull()) {
+        const QByteArray embedded = AView.PictureImage();
+        if (!embedded.isEmpty())
+            image.loadFromData(embedded);
+    }
+    // A missing or unreadable picture leaves its area empty, as a card without photo is still printable.
+    if (!image.isNull()) {
+        QRectF target;
+        if (AView.Stretched()) {
+            QSizeF size = ARect.size();
+            if (AView.KeepAspectRatio())
+                size = QSizeF(image.size()).scaled(ARect.size(), Qt::KeepAspectRatio);
+            target = QRectF(ARect.topLeft(), size);
+        } else {
+            // Unstretched pictures keep their own pixel size at 96 dpi.
+            target = QRectF(ARect.topLeft(), QSizeF(image.size()));
+        }
+        if (AView.Center())
+            target.moveCenter(ARect.center());
+        APainter.save();
+        APainter.setClipRect(ARect);
+        APainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        APainter.drawImage(target, image);
+        APainter.restore();
+    }
+    DrawFrame(APainter, AView, ARect);
+}
+
+void TReportRenderer::DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    const QColor fill = ArgbColor(AView.FillColor());
+    APainter.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
+    APainter.setPen(QPen(ArgbColor(AView.Integer(QStringLiteral("Frame.Color"))),
+                         AView.Number(QStringLiteral("Frame.Width"), 1)));
+    switch (AView.ShapeKind()) {
+    case TReportObject::TShapeKind::Ellipse:
+        APainter.drawEllipse(ARect);
+        break;
+    case TReportObject::TShapeKind::RoundRectangle: {
+        const double radius = qMin(ARect.width(), ARect.height()) / 8;
+        APainter.drawRoundedRect(ARect, radius, radius);
+        break;
+    }
+    default:
+        APainter.drawRect(ARect);
+        break;
+    }
+}
+
+void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    // Placeholder until real barcodes are drawn: the coded text in a monospace font inside a frame.
+    QString text = AView.Text();
+    const QString expression = AView.Expression().trimmed();
+    if (!expression.isEmpty()) {
+        try {
+            text = ReportValueToText(TReportExpression::Evaluate(expression, *FContext));
+        } catch (const EBadgoraError &error) {
+            throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
+        }
+    }
+    FDrawnTexts.append(text);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), -12)))));
+    APainter.setFont(font);
+    APainter.setPen(QPen(Qt::black, 1));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(ARect);
+    APainter.drawText(ARect, Qt::AlignCenter, text);
+}
+
+void TReportRenderer::DrawFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    const int sides = AView.FrameTyp();
+    if (sides == 0)
+        return;
+    APainter.save();
+    APainter.setPen(QPen(ArgbColor(AView.Integer(QStringLiteral("Frame.Color"))),
+                         AView.Number(QStringLiteral("Frame.Width"), 1)));
+    if (sides & TReportObject::ftLeft)
+        APainter.drawLine(ARect.topLeft(), ARect.bottomLeft());
+    if (sides & TReportObject::ftRight)
+        APainter.drawLine(ARect.topRight(), ARect.bottomRight());
+    if (sides & TReportObject::ftTop)
+        APainter.drawLine(ARect.topLeft(), ARect.topRight());
+    if (sides & TReportObject::ftBottom)
+        APainter.drawLine(ARect.bottomLeft(), ARect.bottomRight());
+    APainter.restore();
+}

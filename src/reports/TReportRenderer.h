@@ -1,0 +1,74 @@
+#pragma once
+
+#include "reports/IReportContext.h"
+#include "reports/IReportDataset.h"
+#include "reports/TReportTemplate.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QPainter;
+
+// Lays out a loaded template with its variables and bound data sets and paints the pages with QPainter,
+// into images or a PDF file; no widgets are involved. Template geometry is in pixels at 96 dpi.
+class TReportRenderer {
+public:
+    // Template, variables and data sets must outlive the renderer.
+    TReportRenderer(const TReportTemplate &ATemplate, const IReportContext &AVariables);
+    ~TReportRenderer();
+    TReportRenderer(const TReportRenderer &) = delete;
+    TReportRenderer &operator=(const TReportRenderer &) = delete;
+
+    // Binds a data set to the name master bands and <Name."Field"> expressions use (letter case ignored).
+    void AddDataset(const QString &AName, IReportDataset *ADataset);
+
+    // Pages after layout; lays out on first use. Throws EBadgoraError when a filter cannot be evaluated.
+    int PageCount();
+    // White page of the template's paper size at ADpi. Throws EBadgoraError on expression errors.
+    QImage RenderPageImage(int APageIndex, double ADpi = 96);
+    // Writes all pages at 300 dpi, replacing an existing file; false with a German message on failure.
+    bool ExportPdf(const QString &APath, QString &AError);
+
+    // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
+    const QStringList &DrawnTexts() const { return FDrawnTexts; }
+
+    struct TPlacement {
+        const TReportObject *Object = nullptr; // a band or a view placed directly on the page
+        double Top = 0;                        // pixels below the top margin
+        QString Dataset;                       // data set whose row is current while drawing
+        int Row = -1;
+    };
+    struct TOutPage {
+        const TReportObject *Page = nullptr;
+        QList<TPlacement> Items;
+    };
+
+private:
+    class TRowContext;
+
+    void Layout();
+    void DrawPage(QPainter &APainter, const TOutPage &APage);
+    void DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop);
+    void DrawMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    void DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    void DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    void DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    void DrawFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    IReportDataset *Dataset(const QString &AName) const;
+    void SelectRow(const QString &ADataset, int ARow);
+
+    const TReportTemplate &FTemplate;
+    const IReportContext &FVariables;
+    QHash<QString, IReportDataset *> FDatasets; // by lower-case name
+    std::unique_ptr<TRowContext> FContext;
+    bool FbLaidOut = false;
+    QList<TOutPage> FPages;
+    QStringList FDrawnTexts;
+    QSet<QString> FReportedUnknown;
+};
