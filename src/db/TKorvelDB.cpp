@@ -199,12 +199,17 @@ bool TKorvelDB::ExecSQL(const QString &sSQL)
     }
 }
 
-qint64 TKorvelDB::GetLastId(const QString &ATab)
+const TSqlDialect &TKorvelDB::RequireDialect() const
 {
     const TSqlDialect *dialect = CurrentDialect();
     if (!dialect)
         throw EBadgoraError(UnknownProvider(FParams.cProvider));
-    return static_cast<qint64>(SelectFirst(dialect->cLastId, {{QStringLiteral("tab"), ATab}}).toInt());
+    return *dialect;
+}
+
+qint64 TKorvelDB::GetLastId(const QString &ATab)
+{
+    return static_cast<qint64>(SelectFirst(RequireDialect().cLastId, {{QStringLiteral("tab"), ATab}}).toInt());
 }
 
 QSqlDatabase TKorvelDB::GetDBConnection() const
@@ -464,18 +469,13 @@ bool TKorvelDB2::CreateDatabaseAndConnect()
 
 bool TKorvelDB2::TableExists(const QString &AName)
 {
-    const TSqlDialect *dialect = CurrentDialect();
-    if (!dialect)
-        throw EBadgoraError(QStringLiteral("Unbekannter Datenbank-Provider \"%1\".").arg(Params().cProvider));
-    return SelectFirst(dialect->cTableExists, {{QStringLiteral("name"), AName}}).toInt() > 0;
+    return SelectFirst(RequireDialect().cTableExists, {{QStringLiteral("name"), AName}}).toInt() > 0;
 }
 
 bool TKorvelDB2::FieldExists(const QString &ATab, const QString &AField)
 {
-    const TSqlDialect *dialect = CurrentDialect();
-    if (!dialect)
-        throw EBadgoraError(QStringLiteral("Unbekannter Datenbank-Provider \"%1\".").arg(Params().cProvider));
-    return SelectFirst(dialect->cFieldExists, {{QStringLiteral("tab"), ATab}, {QStringLiteral("field"), AField}})
+    return SelectFirst(RequireDialect().cFieldExists,
+                       {{QStringLiteral("tab"), ATab}, {QStringLiteral("field"), AField}})
                .toInt() > 0;
 }
 

@@ -56,6 +56,8 @@ public:
     void SetParams(const TConnectionParams &AParams) { FParams = AParams; }
     // The dialect of the configured provider; null for an unknown provider.
     const TSqlDialect *CurrentDialect() const { return DialectForProvider(FParams.cProvider); }
+    // The same, throwing EBadgoraError for an unknown provider: for statements that need the engine's text.
+    const TSqlDialect &RequireDialect() const;
     // Why the last attempt to open failed (the driver's message).
     const QString &LastError() const { return FcLastError; }
     bool IsOpen() const;

@@ -19,9 +19,7 @@ void SearchSaltoDb(TKorvelDB &ADB, const QString &AText, QStringList &AList)
 {
     if (AText.size() < 3)
         return;
-    const TSqlDialect *dialect = ADB.CurrentDialect();
-    if (!dialect)
-        throw EBadgoraError(QStringLiteral("Unbekannter Datenbank-Provider \"%1\".").arg(ADB.Params().cProvider));
+    const TSqlDialect *dialect = &ADB.RequireDialect();
     const QString pattern = QLatin1Char('%') + AText + QLatin1Char('%');
     TKorvelQuery query(ADB);
     for (int i = 1; i <= 7; ++i)
@@ -40,9 +38,7 @@ QString FetchPhoto(const QString &AExtUserID)
 
 QString FetchPhoto(TKorvelDB &ADB, const QString &AExtUserID)
 {
-    const TSqlDialect *dialect = ADB.CurrentDialect();
-    if (!dialect)
-        throw EBadgoraError(QStringLiteral("Unbekannter Datenbank-Provider \"%1\".").arg(ADB.Params().cProvider));
+    const TSqlDialect *dialect = &ADB.RequireDialect();
     TKorvelQuery query(ADB);
     query.SetParam(QStringLiteral("id"), AExtUserID);
     query.OpenSQL(dialect->cFetchPhoto);

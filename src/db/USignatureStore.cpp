@@ -28,9 +28,7 @@ void SaveSignatureRow(TKorvelDB &ADB, const QString &AExtUserID, const QByteArra
         lookup.OpenSQL(QStringLiteral("select id from BadgoraSignature where cExtUserId = :id"));
         id = lookup.Eof() ? 0 : lookup.GetFirstFieldAsInt();
     }
-    const TSqlDialect *dialect = ADB.CurrentDialect();
-    if (!dialect)
-        throw EBadgoraError(QStringLiteral("Unbekannter Datenbank-Provider \"%1\".").arg(ADB.Params().cProvider));
+    const TSqlDialect *dialect = &ADB.RequireDialect();
 
     TKorvelQuery save(ADB);
     if (id < 1) {

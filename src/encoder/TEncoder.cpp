@@ -141,8 +141,21 @@ bool TEncoder::Init(const TBadgoraSettings &ASettings)
     FSettings.Timeout = QStringLiteral(" -t ") + ASettings.Timeout;
     FSettings.Encoder = QStringLiteral(" -e ") + Quoted(ASettings.Encoder);
     FSettings.Printer = QStringLiteral(" -p ") + Quoted(ASettings.Printer);
-    return !ASettings.KeyA.isEmpty() && !ASettings.TimerPrint.isEmpty() && !ASettings.Encoder.isEmpty() &&
-           !ASettings.Printer.isEmpty();
+    return SettingsComplete();
+}
+
+TToolResult TEncoder::ResultAuswerten() const
+{
+    Log(QStringLiteral("ResultAuswerten: Start"));
+    const TToolResult result = EvaluateResultFile(ResultPfad);
+    Log(QStringLiteral("ResultAuswerten: Ende (%1, %2)")
+            .arg(result.bSuccess ? QStringLiteral("-1") : QStringLiteral("0"), result.cMessage));
+    return result;
+}
+
+bool TEncoder::SettingsComplete() const
+{
+    return !FRaw.KeyA.isEmpty() && !FRaw.TimerPrint.isEmpty() && !FRaw.Encoder.isEmpty() && !FRaw.Printer.isEmpty();
 }
 
 bool TEncoder::CheckQuotable(QString &AMessage) const
@@ -225,10 +238,7 @@ bool TEncoder::GetCardID(QString &AMessage)
         FcCardId = cardId;
         return true;
     }
-    Log(QStringLiteral("ResultAuswerten: Start"));
-    const TToolResult result = EvaluateResultFile(ResultPfad);
-    Log(QStringLiteral("ResultAuswerten: Ende (%1, %2)")
-            .arg(result.bSuccess ? QStringLiteral("-1") : QStringLiteral("0"), result.cMessage));
+    const TToolResult result = ResultAuswerten();
     AMessage = result.cMessage.isEmpty() ? QStringLiteral("Die Karten-ID konnte nicht gelesen werden.") : result.cMessage;
     return false;
 }
@@ -294,10 +304,7 @@ bool TEncoder::EncodeCard(QString &AMessage)
     Log(QStringLiteral("QDCodeEncode: encode (") + shown + QLatin1Char(')'));
     RunCommand(command);
 
-    Log(QStringLiteral("ResultAuswerten: Start"));
-    const TToolResult result = EvaluateResultFile(ResultPfad);
-    Log(QStringLiteral("ResultAuswerten: Ende (%1, %2)")
-            .arg(result.bSuccess ? QStringLiteral("-1") : QStringLiteral("0"), result.cMessage));
+    const TToolResult result = ResultAuswerten();
     AMessage = result.cMessage;
     Log(QStringLiteral("QDCodeEncode: Ende"));
     return result.bSuccess;

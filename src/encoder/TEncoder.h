@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoder/UEncoderFiles.h"
 #include "foundation/USALTOInterface.h"
 
 #include <QTimer>
@@ -38,6 +39,10 @@ private:
     bool RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved);
     bool LoadKeyData(QString &AMessage);
     bool EncodeCard(QString &AMessage);
+    // Evaluates "error.dat" with its log entries.
+    TToolResult ResultAuswerten() const;
+    // Key A, TimerPrint, encoder and printer are all set.
+    bool SettingsComplete() const;
     void Log(const QString &AText) const;
     bool ToolExists() const;
     // False with a message when a value cannot travel inside the double quotes of its fragment.

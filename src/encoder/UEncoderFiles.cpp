@@ -2,10 +2,10 @@
 
 #include "foundation/UCodePage.h"
 #include "foundation/UHelpers.h"
+#include "foundation/UTextFile.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 bool ReadToolFile(const QString &APath, QStringList &ALines)
 {
@@ -13,26 +13,7 @@ bool ReadToolFile(const QString &APath, QStringList &ALines)
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        text = decoder(bytes.mid(2));
-    } else {
-        text = FromAnsi(bytes);
-    }
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        ALines.append(text.mid(start, end - start));
-        if (end + 1 < text.size() && text.at(end) == QLatin1Char('\r') && text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
+    ALines = SplitLines(DecodeText(file.readAll()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/EBadgoraError.h"
 #include "foundation/UCodePage.h"
+#include "foundation/UTextFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -14,13 +15,7 @@ QStringList ReadLines(const QString &APath)
     QFile file(APath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = FromAnsi(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitLines(FromAnsi(file.readAll()));
 }
 
 // The section name when the line is a section header, else a null string.

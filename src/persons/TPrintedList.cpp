@@ -15,40 +15,6 @@
 
 namespace {
 
-const QByteArray cBomUtf8 = QByteArrayLiteral("\xEF\xBB\xBF");
-const QByteArray cBomUtf16LE = QByteArrayLiteral("\xFF\xFE");
-const QByteArray cBomUtf16BE = QByteArrayLiteral("\xFE\xFF");
-
-// The lines of a text; CR LF, LF and CR each end a line, empty lines are dropped.
-QStringList SplitLines(const QString &AText)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && AText[i] != u'\r' && AText[i] != u'\n')
-            continue;
-        if (i > start)
-            lines.append(AText.mid(start, i - start));
-        if (i + 1 < n && AText[i] == u'\r' && AText[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    return lines;
-}
-
-QString Decode(QStringConverter::Encoding AEncoding, QByteArrayView ABytes)
-{
-    QStringDecoder decoder(AEncoding, QStringConverter::Flag::Stateless);
-    return decoder.decode(ABytes);
-}
-
-QByteArray Encode(QStringConverter::Encoding AEncoding, const QString &AText)
-{
-    QStringEncoder encoder(AEncoding, QStringConverter::Flag::Stateless);
-    return encoder.encode(AText);
-}
-
 // Simple per-code-point case folding, the rule of QString::compare(Qt::CaseInsensitive), as a key
 // for hashing.
 QString FoldedKey(const QString &AText)
@@ -101,21 +67,9 @@ void TPrintedList::Load()
                                 .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
 
-    QString text;
-    if (bytes.startsWith(cBomUtf8)) {
-        FEncoding = TEncoding::Utf8;
-        text = Decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(cBomUtf8.size()));
-    } else if (bytes.startsWith(cBomUtf16LE)) {
-        FEncoding = TEncoding::Utf16LE;
-        text = Decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(cBomUtf16LE.size()));
-    } else if (bytes.startsWith(cBomUtf16BE)) {
-        FEncoding = TEncoding::Utf16BE;
-        text = Decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(cBomUtf16BE.size()));
-    } else {
-        FEncoding = TEncoding::Ansi;
-        text = FromAnsi(bytes);
-    }
+    const QString text = DecodeText(bytes, &FEncoding);
     FEntries = SplitLines(text);
+    FEntries.removeAll(QString()); // empty lines are no marks
 }
 
 bool TPrintedList::Save(QString &AError)
@@ -124,13 +78,7 @@ bool TPrintedList::Save(QString &AError)
     for (const QString &entry : FEntries)
         text += entry + QStringLiteral("\r\n");
 
-    QByteArray bytes;
-    switch (FEncoding) {
-    case TEncoding::Ansi: bytes = ToAnsi(text); break;
-    case TEncoding::Utf8: bytes = cBomUtf8 + Encode(QStringConverter::Utf8, text); break;
-    case TEncoding::Utf16LE: bytes = cBomUtf16LE + Encode(QStringConverter::Utf16LE, text); break;
-    case TEncoding::Utf16BE: bytes = cBomUtf16BE + Encode(QStringConverter::Utf16BE, text); break;
-    }
+    const QByteArray bytes = EncodeText(text, FEncoding);
 
     // A temporary file renamed over the old one: a crash or a full disk never costs the previous marks.
     const QString path = FilePath();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UTextFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +40,8 @@ public:
     void Clear() { FEntries.clear(); }
 
 private:
-    enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
     QStringList FEntries;
-    TEncoding FEncoding = TEncoding::Ansi;
+    TTextEncoding FEncoding = TTextEncoding::Ansi;
 };
 
 // "Druckkennz. zurücksetzen" of the settings dialog: asks, then deletes printed.txt and asks the

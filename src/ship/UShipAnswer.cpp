@@ -1,6 +1,7 @@
 #include "ship/UShipAnswer.h"
 
 #include "foundation/UFolders.h"
+#include "foundation/UTextFile.h"
 
 #include <QFile>
 
@@ -12,21 +13,8 @@ QString CutAtRequestResponse(const QString &AAnswer)
 
 QString JoinLinesCrLf(const QString &AText)
 {
-    QString joined;
-    joined.reserve(AText.size() + AText.size() / 16 + 2);
-    const qsizetype n = AText.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && AText.at(end) != QLatin1Char('\r') && AText.at(end) != QLatin1Char('\n'))
-            ++end;
-        joined += QStringView(AText).mid(start, end - start);
-        joined += QStringLiteral("\r\n");
-        if (end < n && AText.at(end) == QLatin1Char('\r') && end + 1 < n && AText.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return joined;
+    const QStringList lines = SplitLines(AText);
+    return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APath, QString &AError)

@@ -1,3 +1,4 @@
+#include "ShipTestData.h"
 #include "TSimThread.h"
 
 #include "encoder/TEncoder.h"
@@ -42,7 +43,6 @@ private:
     QString RunTool(const QStringList &AArgs);
     TBadgoraSettings Settings() const;
     int KeyStatus(const QString &AExtUserID, QString &ARomCode);
-    QString TodaysLog() const;
 
     QString FcBin;
     QTemporaryDir FHome;
@@ -117,12 +117,6 @@ int TestEncoderJob::KeyStatus(const QString &AExtUserID, QString &ARomCode)
     int status = -1;
     TServiceRegistry::Instance().Ship()->GetUserKeyStatusAndRomCode(error, AExtUserID, status, ARomCode);
     return status;
-}
-
-QString TestEncoderJob::TodaysLog() const
-{
-    QFile file(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("KorvelLog.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void TestEncoderJob::encodesMifareCard()
