@@ -1,5 +1,6 @@
 #include "db/TKorvelDB.h"
 #include "db/TSqlDialect.h"
+#include "foundation/EBadgoraError.h"
 #include "foundation/USettings.h"
 
 #include <QTcpServer>
@@ -111,6 +112,7 @@ void TestSqlServer::providerSelectsEngine()
         TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("unknown"));
         QVERIFY(!db.ConnectDB());
         QVERIFY2(db.LastError().startsWith(QStringLiteral("Unbekannter Datenbank-Provider")), qPrintable(db.LastError()));
+        QVERIFY_THROWS_EXCEPTION(EBadgoraError, db.RequireDialect());
     }
 }
 
