@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libpugixml-dev
+  libpugixml-dev libzint-dev
   # run
   qt6-translations-l10n
   # database engines: Qt drivers, the ODBC manager and FreeTDS for SQL Server
@@ -17,6 +17,9 @@ PACKAGES=(
   postgresql
   # demo: look into the SQLite stand-in of the SALTO database
   sqlite3
+  # printing: a private CUPS server with a PDF printer stands in for the card printer in tests and the demo;
+  # poppler's pdftotext/pdfinfo read what it wrote
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 SUDO=""

@@ -201,26 +201,31 @@ TReportObject &TReportTemplate::VariablesElement()
     return children[position];
 }
 
-void TReportTemplate::SetVariable(const QString &ACategory, const QString &AName, const QString &AValue)
+qsizetype TReportTemplate::CategoryBegin(const QString &ACategory)
 {
     QList<TReportObject> &items = VariablesElement().Children();
     // The category's range: from its item (or the start when there is none) up to the next category.
-    qsizetype begin = 0;
-    if (!ACategory.isEmpty()) {
-        begin = -1;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items.at(i).ClassName() == CItem && IsCategory(items.at(i))
-                && items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory) {
-                begin = i + 1;
-                break;
-            }
-        if (begin < 0) {
-            TReportObject category(CItem);
-            category.SetAttribute(QStringLiteral("Name"), QLatin1Char(' ') + ACategory);
-            items.append(category);
-            begin = items.size();
-        }
-    }
+    if (ACategory.isEmpty())
+        return 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items.at(i).ClassName() == CItem && IsCategory(items.at(i))
+            && items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory)
+            return i + 1;
+    TReportObject category(CItem);
+    category.SetAttribute(QStringLiteral("Name"), QLatin1Char(' ') + ACategory);
+    items.append(category);
+    return items.size();
+}
+
+void TReportTemplate::AddCategory(const QString &ACategory)
+{
+    CategoryBegin(ACategory);
+}
+
+void TReportTemplate::SetVariable(const QString &ACategory, const QString &AName, const QString &AValue)
+{
+    const qsizetype begin = CategoryBegin(ACategory);
+    QList<TReportObject> &items = VariablesElement().Children();
     qsizetype end = begin;
     while (end < items.size() && !(items.at(end).ClassName() == CItem && IsCategory(items.at(end)))) {
         TReportObject &item = items[end];

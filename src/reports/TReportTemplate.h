@@ -45,6 +45,8 @@ public:
     QStringList Categories() const;
     // Removes every variable and category, as loading a report for printing does.
     void ClearVariables();
+    // Adds the category item when the category does not exist yet.
+    void AddCategory(const QString &ACategory);
     // Sets the value, adding the category and the variable when missing.
     void SetVariable(const QString &ACategory, const QString &AName, const QString &AValue);
 
@@ -52,6 +54,8 @@ public:
 
 private:
     TReportObject &VariablesElement();
+    // Index of the first item after the category's own item; the category is added when missing.
+    qsizetype CategoryBegin(const QString &ACategory);
 
     TReportObject FRoot;
 };

@@ -1,10 +1,13 @@
 #include "foundation/EBadgoraError.h"
 #include "persons/TPersonModel.h"
 #include "persons/TPersonTable.h"
+#include "persons/UPersonTsv.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 namespace {
 
@@ -97,6 +100,10 @@ private slots:
     void modelAppendOutsideUpdateEmitsRowsInserted();
     void modelRowChangeEmitsDataChanged();
     void modelFilterAndClearReset();
+
+    void tsvRoundTripKeepsEveryField();
+    void tsvMalformedLineNamesItAndKeepsEarlierRows_data();
+    void tsvMalformedLineNamesItAndKeepsEarlierRows();
 };
 
 void TestPersonTable::fieldDefs_data()
@@ -725,6 +732,72 @@ void TestPersonTable::modelFilterAndClearReset()
     table.Clear();
     QCOMPARE(resets.count(), 3);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPersonTable::tsvRoundTripKeepsEveryField()
+{
+    TPersonTable table;
+    table.Open();
+    TPersonRecord person = Person(QStringLiteral("4711"), QStringLiteral("Seamus"), QStringLiteral("O'Neill"));
+    person.cTitel = QStringLiteral("Dr.");
+    person.dZutrittBis = QDate(2027, 3, 31);
+    person.iCurrentKeyStatus = 3;
+    person.bGedruckt = true;
+    table.AppendRecord(person);
+    table.AppendRecord(Person(QStringLiteral("4712"), QStringLiteral("Jörg")));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personen.tsv"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QTextStream stream(&out);
+        WritePersonsTsv(table, stream);
+    }
+    TPersonTable back;
+    back.Open();
+    QString error;
+    QVERIFY2(ReadPersonsTsv(file, back, error), qPrintable(error));
+    QCOMPARE(back.RowCount(), 2);
+    QCOMPARE(back.Record(0).cNachname, QStringLiteral("O'Neill"));
+    QCOMPARE(back.Record(0).cTitel, QStringLiteral("Dr."));
+    QCOMPARE(back.Record(0).dZutrittBis, QDate(2027, 3, 31));
+    QCOMPARE(back.Record(0).iCurrentKeyStatus, 3);
+    QVERIFY(back.Record(0).bGedruckt);
+    QCOMPARE(back.Record(1).cVorname, QStringLiteral("Jörg"));
+    QVERIFY(!back.Record(1).dZutrittBis.isValid());
+}
+
+void TestPersonTable::tsvMalformedLineNamesItAndKeepsEarlierRows_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("date not a date") << QByteArray("cExtUserID\tdZutrittBis\n1\t2027-01-01\n2\t31.12.2027\n")
+                                     << QStringLiteral("Zeile 3") << 1;
+    QTest::newRow("more cells than header") << QByteArray("cExtUserID\tcVorname\n1\tAnna\tzu viel\n")
+                                            << QStringLiteral("Zeile 2") << 0;
+    QTest::newRow("no id column") << QByteArray("Vorname\nAnna\n") << QStringLiteral("cExtUserID") << 0;
+}
+
+void TestPersonTable::tsvMalformedLineNamesItAndKeepsEarlierRows()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personen.tsv"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    TPersonTable table;
+    table.Open();
+    QString error;
+    QVERIFY(!ReadPersonsTsv(file, table, error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(table.RowCount(), rows);
+    QVERIFY(!table.IsAppending());
 }
 
 QTEST_GUILESS_MAIN(TestPersonTable)

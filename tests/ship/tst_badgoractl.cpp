@@ -1,6 +1,8 @@
 #include "foundation/USettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,7 @@ private slots:
     void configGetAndSet();
     void searchPhotoAndDbCheck();
     void encodersAndEncode();
+    void reportRendersCardOfOnePerson();
 
 private:
     TRun Run(QStringList AArgs, bool AWithServer = true);
@@ -273,6 +276,50 @@ void TestBadgoractl::encodersAndEncode()
     QCOMPARE(run.iExit, 1);
     QCOMPARE(run.cErr, QStringLiteral("Fehler: Keine ExtUserID vorhanden.\n"));
     QFile::remove(FHome.filePath(QStringLiteral("CONFIG.INI")));
+}
+
+
+void TestBadgoractl::reportRendersCardOfOnePerson()
+{
+    QTemporaryDir dir;
+    const QString persons = dir.filePath(QStringLiteral("personen.tsv"));
+    QFile file(persons);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("cExtUserID\tcVorname\tcNachname\tdZutrittBis\n"
+               "1001\tAnna\tAlbrecht\t2027-01-31\n"
+               "1002\tSeamus\tO'Neill\t2027-03-31\n"
+               "1003\tCarla\tConrad\t\n");
+    file.close();
+    const QString pdf = dir.filePath(QStringLiteral("karte.pdf"));
+    const QString png = dir.filePath(QStringLiteral("karte.png"));
+    TRun run = Run({QStringLiteral("report"), QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
+                    QStringLiteral("--var"), QStringLiteral("ID=1002"), QStringLiteral("--var"), QStringLiteral("FotoPath="),
+                    QStringLiteral("--persons"), persons, QStringLiteral("--pdf"), pdf, QStringLiteral("--png"), png},
+                   false);
+    QVERIFY2(run.iExit == 0, qPrintable(run.cErr));
+    QVERIFY(run.cOut.contains(QStringLiteral("karte.pdf")));
+    const QImage image(png);
+    QCOMPARE(image.size(), QSize(1011, 638)); // ID-1 card at 300 dpi
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        QSKIP("pdftotext is not available");
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(content.contains(QStringLiteral("O'Neill")) || content.contains(QStringLiteral("O’Neill")), qPrintable(content));
+    QVERIFY(content.contains(QStringLiteral("31.03.2027")));
+    QVERIFY(!content.contains(QStringLiteral("Albrecht")));
+
+    // A damaged persons file names the line and writes nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("cExtUserID\tdZutrittBis\n1001\tmorgen\n");
+    file.close();
+    QFile::remove(pdf);
+    run = Run({QStringLiteral("report"), QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
+               QStringLiteral("--persons"), persons, QStringLiteral("--pdf"), pdf}, false);
+    QCOMPARE(run.iExit, 1);
+    QVERIFY2(run.cErr.contains(QStringLiteral("Zeile 2")), qPrintable(run.cErr));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_GUILESS_MAIN(TestBadgoractl)

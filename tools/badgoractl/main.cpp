@@ -8,9 +8,19 @@
 #include "db/TdtmDB.h"
 #include "db/USaltoSearch.h"
 #include "persons/TPersonTable.h"
+#include "persons/UPersonTsv.h"
+#include "reports/TPersonDataset.h"
+#include "reports/TReportEngine.h"
+#include "reports/TReportRenderer.h"
+#include "reports/TdtmReport.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <memory>
 #include <QTextStream>
 
 namespace {
@@ -43,6 +53,9 @@ void PrintUsage()
              "  db-check                          beide Datenbanken verbinden, Unterschriften-Tabelle anlegen\n"
              "  encoders                          Encoder des Kodierprogramms auflisten\n"
              "  encode EXTID [--encoderlogging]   Karte für die Person einziehen und kodieren\n"
+             "  report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]\n"
+             "                                    Berichtsvorlage als PDF (und Seite 1 als PNG) ausgeben;\n"
+             "                                    Variablen in der Kategorie KorvelIT, Personen wie von users\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
              "\n"
@@ -94,29 +107,9 @@ int FailSalto(const QString &AError)
     return 1;
 }
 
-QString FieldText(const TPersonTable &ATable, int ARow, const TPersonFieldDef &ADef)
-{
-    switch (ADef.Type) {
-    case TPersonFieldType::Text: return ATable.Text(ARow, ADef.Field);
-    case TPersonFieldType::Date: return ATable.Date(ARow, ADef.Field).toString(QStringLiteral("yyyy-MM-dd"));
-    case TPersonFieldType::Integer: return QString::number(ATable.Integer(ARow, ADef.Field));
-    case TPersonFieldType::Boolean: return ATable.Boolean(ARow, ADef.Field) ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    return QString();
-}
-
 void PrintPersons(const TPersonTable &ATable)
 {
-    QStringList header;
-    for (const TPersonFieldDef &def : PersonFieldDefs())
-        header.append(def.cName);
-    Out() << header.join(QLatin1Char('\t')) << '\n';
-    for (int row = 0; row < ATable.RowCount(); ++row) {
-        QStringList values;
-        for (const TPersonFieldDef &def : PersonFieldDefs())
-            values.append(FieldText(ATable, row, def));
-        Out() << values.join(QLatin1Char('\t')) << '\n';
-    }
+    WritePersonsTsv(ATable, Out());
     Out().flush();
 }
 
@@ -343,11 +336,89 @@ int CmdConfig(const QStringList &AArgs)
     return 2;
 }
 
+// Renders a template offline: variables from the command line, persons from a file written by "users".
+int CmdReport(QStringList &AArgs)
+{
+    QString pdf, png, persons;
+    bool hasPdf = false, hasPng = false, hasPersons = false;
+    QStringList variables;
+    for (;;) {
+        QString value;
+        bool found = false;
+        if (!TakeOption(AArgs, QStringLiteral("--var"), value, found))
+            return Usage("report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]");
+        if (!found)
+            break;
+        variables.append(value);
+    }
+    if (!TakeOption(AArgs, QStringLiteral("--pdf"), pdf, hasPdf) || !TakeOption(AArgs, QStringLiteral("--png"), png, hasPng)
+        || !TakeOption(AArgs, QStringLiteral("--persons"), persons, hasPersons) || !hasPdf || AArgs.size() != 1)
+        return Usage("report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]");
+
+    CreateReportModule();
+    const auto freeModule = qScopeGuard([] { FreeReportModule(); });
+    TPersonTable table;
+    table.Open();
+    if (hasPersons) {
+        QString error;
+        if (!ReadPersonsTsv(persons, table, error)) {
+            Err() << "Fehler: " << error << Qt::endl;
+            return 1;
+        }
+    }
+    oReportEngine->LadeReport(AArgs.first());
+    for (const QString &variable : variables) {
+        const qsizetype equals = variable.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            return Usage("report ... --var NAME=WERT");
+        oReportEngine->VariableHinzu(QStringLiteral("KorvelIT"), variable.left(equals), variable.mid(equals + 1), true);
+    }
+    TPersonDataset dataset(table);
+    oReportEngine->AddDataSet(&dataset, QStringLiteral("Personen"));
+    oReportEngine->DruckeReportAsPDF(pdf);
+    Out() << "PDF: " << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << '\n';
+    if (hasPng) {
+        TReportRenderer renderer(dtmReport->frxRep1, dtmReport->Variables());
+        renderer.AddDataset(QStringLiteral("Personen"), &dataset);
+        const QImage page = renderer.RenderPageImage(0, 300);
+        if (page.isNull() || !page.save(png, "PNG")) {
+            Err() << "Fehler: Das Bild \"" << png << "\" kann nicht geschrieben werden." << Qt::endl;
+            return 1;
+        }
+        Out() << "PNG: " << QDir::toNativeSeparators(QFileInfo(png).absoluteFilePath()) << '\n';
+    }
+    Out().flush();
+    return 0;
+}
+
+// The command word is the first argument that is not "--home" or its value.
+bool CommandNeedsFonts(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--home") {
+            ++i;
+            continue;
+        }
+        return arg == "report";
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Cards are rendered with fonts, which needs the GUI application; no window is ever shown, so the other
+    // commands stay with the plain one and run without any display plugin.
+    std::unique_ptr<QCoreApplication> app;
+    if (CommandNeedsFonts(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("badgoractl"));
     QStringList args = QCoreApplication::arguments().mid(1);
 
@@ -381,6 +452,8 @@ int main(int argc, char *argv[])
             return CmdEncoders(args);
         if (command == QStringLiteral("encode"))
             return CmdEncode(args);
+        if (command == QStringLiteral("report"))
+            return CmdReport(args);
         if (command == QStringLiteral("users"))
             return CmdUsers(args);
         if (command == QStringLiteral("user"))

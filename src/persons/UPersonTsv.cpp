@@ -1,0 +1,121 @@
+#include "persons/UPersonTsv.h"
+
+#include "persons/TPersonTable.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+QString FieldText(const TPersonTable &ATable, int ARow, const TPersonFieldDef &ADef)
+{
+    switch (ADef.Type) {
+    case TPersonFieldType::Text: return ATable.Text(ARow, ADef.Field);
+    case TPersonFieldType::Date: return ATable.Date(ARow, ADef.Field).toString(QStringLiteral("yyyy-MM-dd"));
+    case TPersonFieldType::Integer: return QString::number(ATable.Integer(ARow, ADef.Field));
+    case TPersonFieldType::Boolean: return ATable.Boolean(ARow, ADef.Field) ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return QString();
+}
+
+// The typed value of one cell; false when the text does not fit the field's type.
+bool CellValue(const TPersonFieldDef &ADef, const QString &AText, QVariant &AValue)
+{
+    switch (ADef.Type) {
+    case TPersonFieldType::Text:
+        AValue = AText;
+        return true;
+    case TPersonFieldType::Date: {
+        if (AText.isEmpty()) {
+            AValue = QVariant();
+            return true;
+        }
+        const QDate date = QDate::fromString(AText, QStringLiteral("yyyy-MM-dd"));
+        AValue = date;
+        return date.isValid();
+    }
+    case TPersonFieldType::Integer: {
+        bool ok = AText.isEmpty();
+        const int value = AText.isEmpty() ? 0 : AText.toInt(&ok);
+        AValue = value;
+        return ok;
+    }
+    case TPersonFieldType::Boolean:
+        AValue = AText == QStringLiteral("1") || AText.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+        return AText.isEmpty() || AText == QStringLiteral("0") || AText == QStringLiteral("1")
+            || AText.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+            || AText.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+void WritePersonsTsv(const TPersonTable &ATable, QTextStream &AOut)
+{
+    QStringList header;
+    for (const TPersonFieldDef &def : PersonFieldDefs())
+        header.append(def.cName);
+    AOut << header.join(QLatin1Char('\t')) << '\n';
+    for (int row = 0; row < ATable.RowCount(); ++row) {
+        QStringList values;
+        for (const TPersonFieldDef &def : PersonFieldDefs())
+            values.append(FieldText(ATable, row, def));
+        AOut << values.join(QLatin1Char('\t')) << '\n';
+    }
+}
+
+bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AError)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        AError = QStringLiteral("Die Personendatei \"%1\" kann nicht gelesen werden: %2").arg(AFileName, file.errorString());
+        return false;
+    }
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    const QStringList header = in.readLine().split(QLatin1Char('\t'));
+    QList<const TPersonFieldDef *> columns;
+    bool hasId = false;
+    for (const QString &name : header) {
+        const TPersonFieldDef *found = nullptr;
+        for (const TPersonFieldDef &def : PersonFieldDefs())
+            if (def.cName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                found = &def;
+        hasId = hasId || (found && found->Field == TPersonField::cExtUserID);
+        columns.append(found);
+    }
+    if (!hasId) {
+        AError = QStringLiteral("Die Personendatei \"%1\" hat keine Kopfzeile mit der Spalte cExtUserID.").arg(AFileName);
+        return false;
+    }
+    int lineNumber = 1;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() > columns.size()) {
+            AError = QStringLiteral("Zeile %1 der Personendatei hat mehr Spalten als die Kopfzeile.").arg(lineNumber);
+            return false;
+        }
+        ATable.Append();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const TPersonFieldDef *def = columns.at(i);
+            if (!def)
+                continue;
+            QVariant value;
+            if (!CellValue(*def, cells.at(i), value) || !ATable.SetFieldByName(def->cName, value)) {
+                ATable.Cancel();
+                AError = QStringLiteral("Zeile %1 der Personendatei: \"%2\" passt nicht in das Feld %3.")
+                             .arg(lineNumber)
+                             .arg(cells.at(i), def->cName);
+                return false;
+            }
+        }
+        ATable.Post();
+    }
+    return true;
+}
