@@ -45,7 +45,7 @@ TReportObject::TKind TReportObject::Kind() const
         return TKind::Line;
     if (FClassName == QStringLiteral("TfrxShapeView"))
         return TKind::Shape;
-    if (FClassName == QStringLiteral("TfrxBarcodeView"))
+    if (FClassName == QStringLiteral("TfrxBarcodeView") || FClassName == QStringLiteral("TfrxBarcode2DView"))
         return TKind::Barcode;
     if (FClassName == QStringLiteral("Datasets") || FClassName == QStringLiteral("Variables")
         || FClassName == QStringLiteral("item") || FClassName == CMemoText)

@@ -2,6 +2,7 @@
 
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportExpression.h"
+#include "reports/UReportBarcode.h"
 #include "reports/UReportMemo.h"
 #include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -26,10 +27,72 @@ QColor ArgbColor(qint64 ADelphiColor)
     return QColor::fromRgba(ReportDelphiColorToArgb(ADelphiColor));
 }
 
-bool IsFixedBand(TReportObject::TKind AKind)
+QFont ViewFont(const TReportObject &AView, int ADefaultHeight)
 {
-    return AKind == TReportObject::TKind::PageHeader || AKind == TReportObject::TKind::PageFooter
-        || AKind == TReportObject::TKind::OtherBand;
+    QFont font(AView.FontName());
+    // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
+    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), ADefaultHeight)))));
+    const int style = AView.FontStyle();
+    font.setBold(style & TReportObject::fsBold);
+    font.setItalic(style & TReportObject::fsItalic);
+    font.setUnderline(style & TReportObject::fsUnderline);
+    font.setStrikeOut(style & TReportObject::fsStrikeOut);
+    return font;
+}
+
+QColor TextColor(const TReportObject &AView)
+{
+    const QColor color = ArgbColor(AView.FontColor());
+    return color.alpha() == 0 ? QColor(Qt::black) : color;
+}
+
+int NormalizedDegrees(int ADegrees)
+{
+    return ((ADegrees % 360) + 360) % 360;
+}
+
+// Turns the painter so that what is laid out upright in the returned box appears turned by ADegrees
+// counter-clockwise about the centre of ARect; at 90 and 270 degrees the box has ARect's height as width.
+QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
+{
+    const int degrees = NormalizedDegrees(ADegrees);
+    if (degrees == 0)
+        return ARect;
+    const QSizeF size = degrees == 90 || degrees == 270 ? ARect.size().transposed() : ARect.size();
+    APainter.translate(ARect.center());
+    // The y axis points down, so a negative angle turns counter-clockwise on the page.
+    APainter.rotate(-degrees);
+    return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
+}
+
+// Bars from the box's top left, the human-readable text centred below them.
+void DrawLinearBarcode(QPainter &APainter, const TReportObject &AView, const TReportBarcodeSymbol &ASymbol,
+                       const QRectF &ABox)
+{
+    const QFont font = ViewFont(AView, -12);
+    bool showText = AView.Flag(QStringLiteral("ShowText"), true) && !ASymbol.Text.isEmpty();
+    double textHeight = showText ? QFontMetricsF(font).height() : 0;
+    // Bars matter more than their text: a box too low for both gets bars only.
+    if (ABox.height() - textHeight < ABox.height() / 3) {
+        showText = false;
+        textHeight = 0;
+    }
+    // As the template designer draws it, a module is Zoom pixels wide and the symbol starts at the object's left
+    // edge; it shrinks to the object's width when the data are too long, and AutoSize off stretches it to fill.
+    const double fitting = ABox.width() / ASymbol.Size.width();
+    double module = fitting;
+    if (AView.Flag(QStringLiteral("AutoSize"), true)) {
+        const double zoom = AView.Number(QStringLiteral("Zoom"), 1);
+        module = qMin(zoom > 0 ? zoom : 1.0, fitting);
+    }
+    const QRectF bars(ABox.left(), ABox.top(), ASymbol.Size.width() * module, ABox.height() - textHeight);
+    PaintReportBarcode(APainter, ASymbol, bars, Qt::black);
+    if (!showText)
+        return;
+    APainter.setFont(font);
+    APainter.setPen(TextColor(AView));
+    APainter.drawText(QRectF(bars.left(), bars.bottom(), bars.width(), textHeight),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, ASymbol.Text);
 }
 
 QSizeF PaperSizeMm(const TReportObject &APage)
@@ -151,23 +214,59 @@ void TReportRenderer::Layout()
     FPages.clear();
     for (const TReportObject *page : FTemplate.Pages()) {
         const double printable = ReportMmToPixels(page->PaperHeight() - page->TopMargin() - page->BottomMargin());
-        // Page headers, footers and views lying directly on the page repeat on every output page.
+        // Views lying directly on the page and bands without a flow of their own repeat on every output page
+        // at their design place; page headers and footers repeat at the top and bottom of the printable area.
         QList<TPlacement> fixed;
+        QList<const TReportObject *> headers;
+        QList<const TReportObject *> footers;
         QList<const TReportObject *> masters;
         const TReportObject *title = nullptr;
         for (const TReportObject *object : page->Objects()) {
-            const TReportObject::TKind kind = object->Kind();
-            if (kind == TReportObject::TKind::MasterData)
-                masters.append(object);
-            else if (kind == TReportObject::TKind::ReportTitle)
-                title = object;
-            else if (IsFixedBand(kind) || object->IsView())
-                fixed.append(TPlacement{object, object->Top(), QString(), -1});
+            switch (object->Kind()) {
+            case TReportObject::TKind::MasterData: masters.append(object); break;
+            case TReportObject::TKind::ReportTitle: title = object; break;
+            case TReportObject::TKind::PageHeader: headers.append(object); break;
+            case TReportObject::TKind::PageFooter: footers.append(object); break;
+            default:
+                if (object->Kind() == TReportObject::TKind::OtherBand || object->IsView())
+                    fixed.append(TPlacement{object, object->Top(), QString(), -1});
+                break;
+            }
         }
-        TOutPage current{page, fixed};
-        if (title)
-            current.Items.append(TPlacement{title, title->Top(), QString(), -1});
+        double footerHeight = 0;
+        for (const TReportObject *footer : footers)
+            footerHeight += footer->Height();
+        const double bodyBottom = printable - footerHeight;
+        const bool titleBeforeHeader = page->Flag(QStringLiteral("TitleBeforeHeader"), true);
 
+        TOutPage current;
+        double y = 0;
+        bool masterOnPage = false;
+        const auto place = [&](const TReportObject *ABand, const QString &ADataset, int ARow) {
+            current.Items.append(TPlacement{ABand, y, ADataset, ARow});
+            y += ABand->Height();
+        };
+        const auto beginPage = [&](bool AFirst) {
+            current = TOutPage{page, fixed};
+            y = 0;
+            masterOnPage = false;
+            if (AFirst && title && titleBeforeHeader)
+                place(title, QString(), -1);
+            for (const TReportObject *header : headers)
+                place(header, QString(), -1);
+            if (AFirst && title && !titleBeforeHeader)
+                place(title, QString(), -1);
+        };
+        const auto endPage = [&]() {
+            double footerTop = bodyBottom;
+            for (const TReportObject *footer : footers) {
+                current.Items.append(TPlacement{footer, footerTop, QString(), -1});
+                footerTop += footer->Height();
+            }
+            FPages.append(current);
+        };
+
+        beginPage(true);
         for (const TReportObject *master : masters) {
             const QString datasetName = master->DataSetName();
             IReportDataset *dataset = Dataset(datasetName);
@@ -175,8 +274,6 @@ void TReportRenderer::Layout()
             const int rows = dataset ? dataset->RowCount() : master->RowCount();
             std::unique_ptr<TReportExpression> filter;
             const QString filterText = master->Filter().trimmed();
-            double y = master->Top();
-            bool placedOnPage = false;
             for (int row = 0; row < rows; ++row) {
                 if (dataset)
                     dataset->SetCurrentRow(row);
@@ -194,17 +291,16 @@ void TReportRenderer::Layout()
                         throw EBadgoraError(master->Name() + QStringLiteral(": ") + error.Message());
                     }
                 }
-                if (placedOnPage && y + master->Height() > printable) {
-                    FPages.append(current);
-                    current = TOutPage{page, fixed};
-                    y = master->Top();
+                // A band taller than a whole page still prints once per page instead of never.
+                if (masterOnPage && y + master->Height() > bodyBottom) {
+                    endPage();
+                    beginPage(false);
                 }
-                current.Items.append(TPlacement{master, y, dataset ? datasetName : QString(), dataset ? row : -1});
-                placedOnPage = true;
-                y += master->Height();
+                place(master, dataset ? datasetName : QString(), dataset ? row : -1);
+                masterOnPage = true;
             }
         }
-        FPages.append(current);
+        endPage();
     }
     FbLaidOut = true;
 }
@@ -225,8 +321,7 @@ QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(ADpi / cTemplateDpi, ADpi / cTemplateDpi);
-    DrawPage(painter, page);
+    PaintPage(painter, APageIndex, ADpi);
     return image;
 }
 
@@ -276,6 +371,25 @@ bool TReportRenderer::ExportPdf(const QString &APath, QString &AError)
         AError = error.Message();
         return false;
     }
+}
+
+QPageLayout TReportRenderer::PageLayout(int APageIndex)
+{
+    Layout();
+    if (APageIndex < 0 || APageIndex >= FPages.size())
+        return QPageLayout();
+    return PageLayoutOf(*FPages.at(APageIndex).Page);
+}
+
+void TReportRenderer::PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi)
+{
+    Layout();
+    FDrawnTexts.clear();
+    if (APageIndex < 0 || APageIndex >= FPages.size())
+        return;
+    const TPainterStateGuard guard(APainter);
+    APainter.scale(ADeviceDpi / cTemplateDpi, ADeviceDpi / cTemplateDpi);
+    DrawPage(APainter, FPages.at(APageIndex));
 }
 
 void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
@@ -344,19 +458,8 @@ void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, c
     if (fill.alpha() > 0)
         APainter.fillRect(ARect, fill);
 
-    QFont font(AView.FontName());
-    // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
-    font.setPixelSize(qMax(1, qAbs(AView.FontHeight())));
-    const int style = AView.FontStyle();
-    font.setBold(style & TReportObject::fsBold);
-    font.setItalic(style & TReportObject::fsItalic);
-    font.setUnderline(style & TReportObject::fsUnderline);
-    font.setStrikeOut(style & TReportObject::fsStrikeOut);
-    APainter.setFont(font);
-    QColor color = ArgbColor(AView.FontColor());
-    if (color.alpha() == 0)
-        color = Qt::black;
-    APainter.setPen(color);
+    APainter.setFont(ViewFont(AView, AView.FontHeight()));
+    APainter.setPen(TextColor(AView));
 
     int flags = 0;
     switch (AView.HAlign()) {
@@ -374,10 +477,14 @@ void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, c
         flags |= Qt::TextWordWrap;
     const double gapX = AView.Number(QStringLiteral("GapX"), 2);
     const double gapY = AView.Number(QStringLiteral("GapY"), 1);
-    APainter.save();
-    APainter.setClipRect(ARect);
-    APainter.drawText(ARect.adjusted(gapX, gapY, -gapX, -gapY), flags, text);
-    APainter.restore();
+    {
+        const TPainterStateGuard guard(APainter);
+        // Text turned by a right angle stays inside its object; other angles would lose their corners.
+        if (NormalizedDegrees(AView.Rotation()) % 90 == 0)
+            APainter.setClipRect(ARect);
+        const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
+        APainter.drawText(box.adjusted(gapX, gapY, -gapX, -gapY), flags, text);
+    }
     DrawFrame(APainter, AView, ARect);
 }
 
@@ -445,24 +552,42 @@ void TReportRenderer::DrawShape(QPainter &APainter, const TReportObject &AView, 
 
 void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
-    // Placeholder until real barcodes are drawn: the coded text in a monospace font inside a frame.
-    QString text = AView.Text();
+    QString text;
     const QString expression = AView.Expression().trimmed();
-    if (!expression.isEmpty()) {
-        try {
-            text = ReportValueToText(TReportExpression::Evaluate(expression, *FContext));
-        } catch (const EBadgoraError &error) {
-            throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
-        }
+    try {
+        text = expression.isEmpty() ? ExpandReportMemo(AView.Text(), *FContext)
+                                    : ReportValueToText(TReportExpression::Evaluate(expression, *FContext));
+    } catch (const EBadgoraError &error) {
+        throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
     }
     FDrawnTexts.append(text);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), -12)))));
-    APainter.setFont(font);
-    APainter.setPen(QPen(Qt::black, 1));
-    APainter.setBrush(Qt::NoBrush);
-    APainter.drawRect(ARect);
-    APainter.drawText(ARect, Qt::AlignCenter, text);
+
+    const bool twoD = AView.ClassName() == QStringLiteral("TfrxBarcode2DView");
+    QString barType = AView.BarType().trimmed();
+    if (barType.isEmpty())
+        barType = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
+    TReportBarcodeSymbol symbol;
+    QString reason;
+    if (!EncodeReportBarcode(barType, text, AView.Flag(QStringLiteral("CalcCheckSum"), false), symbol, reason))
+        throw EBadgoraError(
+            QStringLiteral("%1: Der Barcode kann \"%2\" nicht darstellen (%3).").arg(AView.Name(), text, reason));
+
+    const QColor fill = ArgbColor(AView.FillColor());
+    if (fill.alpha() > 0)
+        APainter.fillRect(ARect, fill);
+    {
+        const TPainterStateGuard guard(APainter);
+        if (NormalizedDegrees(AView.Rotation()) % 90 == 0)
+            APainter.setClipRect(ARect);
+        const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
+        if (symbol.Matrix) {
+            const double scale = qMin(box.width() / symbol.Size.width(), box.height() / symbol.Size.height());
+            PaintReportBarcode(APainter, symbol, QRectF(box.topLeft(), symbol.Size * scale), Qt::black);
+        } else {
+            DrawLinearBarcode(APainter, AView, symbol, box);
+        }
+    }
+    DrawFrame(APainter, AView, ARect);
 }
 
 void TReportRenderer::DrawFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPageLayout>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,10 +31,17 @@ public:
 
     // Pages after layout; lays out on first use. Throws EBadgoraError when a filter cannot be evaluated.
     int PageCount();
-    // White page of the template's paper size at ADpi. Throws EBadgoraError on expression errors.
+    // White page of the template's paper size at ADpi. Throws EBadgoraError on expression errors and on
+    // barcodes that cannot hold their data.
     QImage RenderPageImage(int APageIndex, double ADpi = 96);
     // Writes all pages at 300 dpi, replacing an existing file; false with a German message on failure.
     bool ExportPdf(const QString &APath, QString &AError);
+    // Paper size and orientation of an output page, without margins (the template places its own).
+    QPageLayout PageLayout(int APageIndex);
+    // Paints an output page onto any device (a printer, a preview widget) whose painter maps one unit to
+    // one device pixel at ADeviceDpi; the page's top left corner lies at the painter's origin.
+    // Throws EBadgoraError on expression errors and on barcodes that cannot hold their data.
+    void PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi);
 
     // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
     const QStringList &DrawnTexts() const { return FDrawnTexts; }

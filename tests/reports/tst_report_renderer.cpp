@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 QString DataFile(const QString &AName)
@@ -52,6 +54,75 @@ QByteArray PageXml(const QString &ABody, const QString &APageAttributes = QStrin
                                        "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\" ")
         + APageAttributes + QStringLiteral(">") + ABody + QStringLiteral("</TfrxReportPage></TfrxReport>");
     return xml.toUtf8();
+}
+
+// A page of 100 mm x 100 mm without margins, so that template pixels fall on whole image pixels at 96 dpi.
+QByteArray CardXml(const QString &ABody)
+{
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
+                                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"100\" "
+                                       "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\">")
+        + ABody + QStringLiteral("</TfrxReportPage></TfrxReport>");
+    return xml.toUtf8();
+}
+
+bool IsDark(QRgb APixel)
+{
+    return qGray(APixel) < 128;
+}
+
+// Bounding box of the pixels APredicate accepts; empty when there are none.
+template <typename TPredicate>
+QRect InkBox(const QImage &AImage, TPredicate APredicate)
+{
+    QRect box;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            if (APredicate(AImage.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Lengths of the alternating dark and light runs along a scan line, from the first dark pixel to the last.
+QList<int> DarkLightRuns(const QImage &AImage, QPoint AStart, QPoint AStep, int ALength)
+{
+    QList<int> runs;
+    bool dark = false;
+    int trailingLight = 0;
+    for (int i = 0; i < ALength; ++i) {
+        const QPoint point = AStart + AStep * i;
+        const bool pixelDark = IsDark(AImage.pixel(point));
+        if (runs.isEmpty()) {
+            if (pixelDark) {
+                runs.append(1);
+                dark = true;
+            }
+            continue;
+        }
+        if (pixelDark == dark) {
+            ++runs.last();
+        } else {
+            runs.append(1);
+            dark = pixelDark;
+        }
+        trailingLight = dark ? 0 : runs.last();
+    }
+    if (trailingLight > 0)
+        runs.removeLast();
+    return runs;
+}
+
+// Run lengths in modules of a module pattern such as "1101001".
+QList<int> PatternRuns(const QString &APattern)
+{
+    QList<int> runs;
+    for (qsizetype i = 0; i < APattern.size(); ++i) {
+        if (i > 0 && APattern.at(i) == APattern.at(i - 1))
+            ++runs.last();
+        else
+            runs.append(1);
+    }
+    return runs;
 }
 
 int GUnknownKindLines = 0;
@@ -326,6 +397,333 @@ private slots:
         QVERIFY(!renderer.ExportPdf(path, error));
         QVERIFY2(error.startsWith(QStringLiteral("Memo7: ")), qPrintable(error));
         QVERIFY(!QFile::exists(path));
+    }
+
+    void code128BarsFollowTheModulePattern_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("geometry");
+        QTest::addColumn<QString>("sizing");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<QPoint>("step");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("module");
+
+        // The object lies at (20, 20); the scan line crosses the bars 5 pixels from their upright top edge,
+        // starting where an upright code starts.
+        const QString wide = QStringLiteral("Width=\"200\" Height=\"60\"");
+        const QString tall = QStringLiteral("Width=\"60\" Height=\"200\"");
+        const QString zoom2 = QStringLiteral("Zoom=\"2\"");
+        QTest::newRow("upright, two pixels per module at zoom 2")
+            << 0 << wide << zoom2 << 96.0 << QPoint(20, 25) << QPoint(1, 0) << 200 << 2.0;
+        QTest::newRow("turned 90 degrees reads upwards from the bottom left")
+            << 90 << tall << zoom2 << 96.0 << QPoint(25, 219) << QPoint(0, -1) << 200 << 2.0;
+        QTest::newRow("turned 180 degrees reads leftwards from the bottom right")
+            << 180 << wide << zoom2 << 96.0 << QPoint(219, 74) << QPoint(-1, 0) << 200 << 2.0;
+        QTest::newRow("turned 270 degrees reads downwards from the top right")
+            << 270 << tall << zoom2 << 96.0 << QPoint(74, 20) << QPoint(0, 1) << 200 << 2.0;
+        QTest::newRow("zoom 4 too wide for the object shrinks to its width")
+            << 0 << QStringLiteral("Width=\"171\" Height=\"60\"") << QStringLiteral("Zoom=\"4\"") << 96.0
+            << QPoint(20, 25) << QPoint(1, 0) << 171 << 3.0;
+        QTest::newRow("AutoSize off stretches to the width, at 300 dpi")
+            << 0 << QStringLiteral("Width=\"171\" Height=\"60\"") << QStringLiteral("AutoSize=\"False\"") << 300.0
+            << QPoint(62, 78) << QPoint(1, 0) << 536 << 3.0 * 300 / 96;
+    }
+
+    void code128BarsFollowTheModulePattern()
+    {
+        QFETCH(int, rotation);
+        QFETCH(QString, geometry);
+        QFETCH(QString, sizing);
+        QFETCH(double, dpi);
+        QFETCH(QPoint, start);
+        QFETCH(QPoint, step);
+        QFETCH(int, length);
+        QFETCH(double, module);
+        const TReportTemplate report = TReportTemplate::FromXml(CardXml(
+            QStringLiteral("<TfrxBarcodeView Name=\"Strich\" Left=\"20\" Top=\"20\" %1 %2 Rotation=\"%3\" "
+                           "BarType=\"bcCode128\" Expression=\"&lt;ID&gt;\"/>")
+                .arg(geometry, sizing)
+                .arg(rotation)));
+        TTestVariables variables;
+        variables.Set(QStringLiteral("ID"), QStringLiteral("4711"));
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, dpi);
+        QCOMPARE(renderer.DrawnTexts(), QStringList({QStringLiteral("4711")}));
+
+        // Code 128 set C: start C, "47", "11", check value 71, stop.
+        const QList<int> expected =
+            PatternRuns(QStringLiteral("110100111001000111011011000100100100110100001100011101011"));
+        const QList<int> pixels = DarkLightRuns(image, start, step, length);
+        QList<int> modules;
+        for (int run : pixels)
+            modules.append(qRound(run / module));
+        QCOMPARE(modules, expected);
+    }
+
+    void linearCodesDrawTheirBars_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("checkSum");
+        QTest::addColumn<int>("bars");
+
+        QTest::newRow("EAN-13 of four digits is padded, not an add-on") << "bcCodeEAN13" << "4711" << false << 30;
+        QTest::newRow("EAN-13 with its check digit") << "bcCodeEAN13" << "4006381333931" << false << 30;
+        QTest::newRow("EAN-8 of eight digits keeps its check digit") << "bcCodeEAN8" << "12345670" << false << 22;
+        QTest::newRow("Code 39 without check character") << "bcCode39" << "ABC" << false << 25;
+        QTest::newRow("Code 39 with check character") << "bcCode39" << "ABC" << true << 30;
+        QTest::newRow("2 of 5 interleaved") << "bcCode2_5_interleaved" << "1234" << false << 14;
+    }
+
+    void linearCodesDrawTheirBars()
+    {
+        QFETCH(QString, barType);
+        QFETCH(QString, data);
+        QFETCH(bool, checkSum);
+        QFETCH(int, bars);
+        const TReportTemplate report = TReportTemplate::FromXml(CardXml(
+            QStringLiteral("<TfrxBarcodeView Name=\"Strich\" Left=\"20\" Top=\"20\" Width=\"300\" Height=\"60\" "
+                           "Zoom=\"2\" BarType=\"%1\" CalcCheckSum=\"%2\" Text=\"%3\"/>")
+                .arg(barType, checkSum ? QStringLiteral("True") : QStringLiteral("False"), data)));
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, 96);
+        const QList<int> runs = DarkLightRuns(image, QPoint(20, 25), QPoint(1, 0), 300);
+        QCOMPARE((runs.size() + 1) / 2, bars);
+        // The human-readable text lies below the bars, inside the object.
+        const QRect text = InkBox(image.copy(20, 70, 300, 10), IsDark);
+        QVERIFY(!text.isEmpty());
+    }
+
+    void qrCodeIsASquareWithFinderPatterns()
+    {
+        const TReportTemplate report = TReportTemplate::FromXml(
+            CardXml(QStringLiteral("<TfrxBarcode2DView Name=\"QR\" Left=\"20\" Top=\"20\" Width=\"150\" Height=\"105\" "
+                                   "BarType=\"bcCodeQR\" Text=\"Karte [ID]\"/>")));
+        TTestVariables variables;
+        variables.Set(QStringLiteral("ID"), QStringLiteral("4711"));
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, 96);
+        QCOMPARE(renderer.DrawnTexts(), QStringList({QStringLiteral("Karte 4711")}));
+        // 21 modules of 5 pixels: the object's height decides.
+        QCOMPARE(InkBox(image, IsDark), QRect(20, 20, 105, 105));
+        const auto moduleDark = [&](int AColumn, int ARow) {
+            return IsDark(image.pixel(22 + AColumn * 5, 22 + ARow * 5));
+        };
+        for (const QPoint corner : {QPoint(0, 0), QPoint(14, 0), QPoint(0, 14)}) {
+            QVERIFY(moduleDark(corner.x(), corner.y()));
+            QVERIFY(!moduleDark(corner.x() + 1, corner.y() + 1));
+            QVERIFY(moduleDark(corner.x() + 3, corner.y() + 3));
+            QVERIFY(moduleDark(corner.x() + 6, corner.y() + 6));
+            QVERIFY(!moduleDark(corner.x() + 5, corner.y() + 3));
+        }
+    }
+
+    void pdfHoldsBarcodesAsVectors_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("image");
+
+        QTest::newRow("Code 128 and QR code without a raster image")
+            << QStringLiteral("<TfrxBarcodeView Name=\"Strich\" Left=\"20\" Top=\"20\" Width=\"200\" Height=\"60\" "
+                              "BarType=\"bcCode128\" Text=\"4711\"/>"
+                              "<TfrxBarcode2DView Name=\"QR\" Left=\"20\" Top=\"100\" Width=\"105\" Height=\"105\" "
+                              "BarType=\"bcCodeQR\" Text=\"4711\"/>")
+            << false;
+        // Shows that the check below sees a raster image when there is one.
+        QTest::newRow("a picture is a raster image")
+            << QStringLiteral("<TfrxPictureView Name=\"Bild\" Left=\"20\" Top=\"20\" Width=\"50\" Height=\"50\" "
+                              "FileLink=\"[Bild]\"/>")
+            << true;
+    }
+
+    void pdfHoldsBarcodesAsVectors()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, image);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("bild.png"))));
+        const TReportTemplate report = TReportTemplate::FromXml(CardXml(body));
+        TTestVariables variables;
+        variables.Set(QStringLiteral("Bild"), dir.filePath(QStringLiteral("bild.png")));
+        TReportRenderer renderer(report, variables);
+        const QString path = dir.filePath(QStringLiteral("karte.pdf"));
+        QString error;
+        QVERIFY2(renderer.ExportPdf(path, error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().contains("/Subtype /Image"), image);
+    }
+
+    void barcodeThatCannotHoldItsDataNamesTheObject_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("data");
+
+        QTest::newRow("letters in EAN-13") << "bcCodeEAN13" << "12AB5";
+        QTest::newRow("wrong EAN-13 check digit") << "bcCodeEAN13" << "4006381333932";
+        QTest::newRow("nine digits in EAN-8") << "bcCodeEAN8" << "123456789";
+        QTest::newRow("empty Code 128") << "bcCode128" << "";
+        QTest::newRow("unknown bar type") << "bcGibtEsNicht" << "4711";
+    }
+
+    void barcodeThatCannotHoldItsDataNamesTheObject()
+    {
+        QFETCH(QString, barType);
+        QFETCH(QString, data);
+        const TReportTemplate report = TReportTemplate::FromXml(CardXml(
+            QStringLiteral("<TfrxBarcodeView Name=\"Strich\" Left=\"20\" Top=\"20\" Width=\"200\" Height=\"60\" "
+                           "BarType=\"%1\" Text=\"%2\"/>")
+                .arg(barType, data)));
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        try {
+            renderer.RenderPageImage(0);
+            QFAIL("kein Fehler");
+        } catch (const EBadgoraError &error) {
+            const QString prefix = QStringLiteral("Strich: Der Barcode kann \"%1\" nicht darstellen (").arg(data);
+            QVERIFY2(error.Message().startsWith(prefix), qPrintable(error.Message()));
+            QVERIFY2(error.Message().endsWith(QStringLiteral(").")), qPrintable(error.Message()));
+            QVERIFY2(error.Message().size() > prefix.size() + 3, qPrintable(error.Message()));
+        }
+    }
+
+    void rotatedMemoTurnsItsText_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("geometry");
+        QTest::addColumn<int>("shape"); // 1 wider than tall, -1 taller than wide, 0 either
+        QTest::addColumn<QPointF>("reading");
+
+        const QString wide = QStringLiteral("Left=\"20\" Top=\"150\" Width=\"250\" Height=\"40\"");
+        const QString tall = QStringLiteral("Left=\"125\" Top=\"45\" Width=\"40\" Height=\"250\"");
+        QTest::newRow("upright reads to the right") << 0 << wide << 1 << QPointF(1, 0);
+        QTest::newRow("90 degrees reads upwards") << 90 << tall << -1 << QPointF(0, -1);
+        QTest::newRow("180 degrees reads to the left") << 180 << wide << 1 << QPointF(-1, 0);
+        QTest::newRow("270 degrees reads downwards") << 270 << tall << -1 << QPointF(0, 1);
+        QTest::newRow("45 degrees reads to the upper right") << 45 << wide << 0 << QPointF(1, -1);
+    }
+
+    void rotatedMemoTurnsItsText()
+    {
+        QFETCH(int, rotation);
+        QFETCH(QString, geometry);
+        QFETCH(int, shape);
+        QFETCH(QPointF, reading);
+        // Heavy letters first and light ones after: the ink's centre of mass lies towards where reading starts.
+        const TReportTemplate report = TReportTemplate::FromXml(
+            CardXml(QStringLiteral("<TfrxMemoView Name=\"Senkrecht\" %1 Rotation=\"%2\" Font.Name=\"DejaVu Sans\" "
+                                   "Font.Height=\"-20\" WordWrap=\"False\" Text=\"WWWWWWW.......\"/>")
+                        .arg(geometry)
+                        .arg(rotation)));
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, 96);
+        const QRect box = InkBox(image, IsDark);
+        QVERIFY(!box.isEmpty());
+        const QString size = QStringLiteral("%1 x %2").arg(box.width()).arg(box.height());
+        if (shape > 0)
+            QVERIFY2(box.width() > 3 * box.height(), qPrintable(size));
+        if (shape < 0)
+            QVERIFY2(box.height() > 3 * box.width(), qPrintable(size));
+        QPointF sum;
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (IsDark(image.pixel(x, y))) {
+                    sum += QPointF(x, y);
+                    ++count;
+                }
+        const QPointF offset = sum / count - QRectF(box).center();
+        const double towardsEnd = QPointF::dotProduct(offset, reading) / std::hypot(reading.x(), reading.y());
+        QVERIFY2(towardsEnd < -10, qPrintable(QStringLiteral("%1").arg(towardsEnd)));
+    }
+
+    void masterListFooterSitsAtEveryPageBottom()
+    {
+        const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("master_list.fr3")));
+        TPersonDataset dataset(*FTable);
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        renderer.AddDataset(QStringLiteral("Personen"), &dataset);
+        // Three rows of 320 pixels below title (50) and header (30) would fit on A4 with 10 mm margins (1047
+        // pixels) but for the footer's 30 pixels.
+        QCOMPARE(renderer.PageCount(), 2);
+
+        const auto red = [](QRgb APixel) { return qRed(APixel) - qMax(qGreen(APixel), qBlue(APixel)) > 100; };
+        const auto green = [](QRgb APixel) { return qGreen(APixel) - qMax(qRed(APixel), qBlue(APixel)) > 60; };
+        const auto blue = [](QRgb APixel) { return qBlue(APixel) - qMax(qRed(APixel), qGreen(APixel)) > 100; };
+        const double margin = 10 / 25.4 * 96;
+        const double bottom = (297 - 10) / 25.4 * 96;
+
+        const QImage first = renderer.RenderPageImage(0, 96);
+        QCOMPARE(renderer.DrawnTexts(), QStringList({QStringLiteral("Mitarbeiterliste"), QStringLiteral("Name"),
+                                                     QStringLiteral("Albrecht"), QStringLiteral("Brandt"),
+                                                     QStringLiteral("Seite")}));
+        const QImage second = renderer.RenderPageImage(1, 96);
+        QCOMPARE(renderer.DrawnTexts(),
+                 QStringList({QStringLiteral("Name"), QStringLiteral("O'Neill"), QStringLiteral("Seite")}));
+
+        for (const QImage &page : {first, second}) {
+            const QRect footer = InkBox(page, red);
+            QVERIFY(!footer.isEmpty());
+            QVERIFY2(footer.top() >= bottom - 30 && footer.bottom() <= bottom,
+                     qPrintable(QStringLiteral("%1..%2").arg(footer.top()).arg(footer.bottom())));
+        }
+        const QRect title = InkBox(first, blue);
+        QVERIFY(!title.isEmpty());
+        QVERIFY(title.top() >= margin && title.bottom() < margin + 50);
+        QVERIFY(InkBox(second, blue).isEmpty());
+        // Rows flow below title and header, whatever their design Top says.
+        const QRect firstRows = InkBox(first, green);
+        QVERIFY2(firstRows.top() >= margin + 80 && firstRows.top() < margin + 110,
+                 qPrintable(QString::number(firstRows.top())));
+        QVERIFY(firstRows.bottom() > margin + 400);
+        const QRect secondRows = InkBox(second, green);
+        QVERIFY2(secondRows.top() >= margin + 30 && secondRows.top() < margin + 60,
+                 qPrintable(QString::number(secondRows.top())));
+    }
+
+    void titleAndHeaderFollowTitleBeforeHeader_data()
+    {
+        QTest::addColumn<QString>("pageAttributes");
+        QTest::addColumn<int>("titleTop"); // pixels below the top margin
+
+        QTest::newRow("title above the header by default") << QString() << 0;
+        QTest::newRow("header above the title when asked") << QStringLiteral("TitleBeforeHeader=\"False\"") << 30;
+    }
+
+    void titleAndHeaderFollowTitleBeforeHeader()
+    {
+        QFETCH(QString, pageAttributes);
+        QFETCH(int, titleTop);
+        // The design places the title 50 pixels below the header; the output stacks both from the top margin.
+        const TReportTemplate report = TReportTemplate::FromXml(PageXml(
+            QStringLiteral("<TfrxPageHeader Name=\"Kopfband\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"30\">"
+                           "<TfrxMemoView Name=\"KopfText\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+                           "Font.Height=\"-20\" Text=\"Kopf\"/></TfrxPageHeader>"
+                           "<TfrxReportTitle Name=\"Titelband\" Left=\"0\" Top=\"50\" Width=\"700\" Height=\"30\">"
+                           "<TfrxMemoView Name=\"TitelText\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"26\" "
+                           "Font.Height=\"-20\" Font.Color=\"16711680\" Text=\"Titel\"/></TfrxReportTitle>"),
+            pageAttributes));
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, 96);
+        const double margin = 10 / 25.4 * 96;
+        const QRect title =
+            InkBox(image, [](QRgb APixel) { return qBlue(APixel) - qMax(qRed(APixel), qGreen(APixel)) > 100; });
+        const QRect all = InkBox(image, IsDark);
+        QVERIFY(!title.isEmpty());
+        QVERIFY2(title.top() >= margin + titleTop && title.bottom() < margin + titleTop + 30,
+                 qPrintable(QStringLiteral("%1..%2").arg(title.top()).arg(title.bottom())));
+        // Nothing lies further down than the two stacked bands.
+        QVERIFY2(all.top() >= margin && all.bottom() < margin + 60,
+                 qPrintable(QStringLiteral("%1..%2").arg(all.top()).arg(all.bottom())));
     }
 
 private:
