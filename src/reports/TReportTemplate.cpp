@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <pugixml.hpp>
 
 #include <sstream>
@@ -116,9 +117,10 @@ QByteArray TReportTemplate::ToXml() const
 
 void TReportTemplate::Save(const QString &AFileName) const
 {
-    QFile file(AFileName);
+    // Through a temporary file, so a failing disk leaves the old template whole instead of half a new one.
+    QSaveFile file(AFileName);
     const QByteArray xml = ToXml();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml) != xml.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
         throw EBadgoraError(QStringLiteral("Die Berichtsvorlage \"%1\" kann nicht gespeichert werden: %2")
                                 .arg(Shown(AFileName), file.errorString()));
 }

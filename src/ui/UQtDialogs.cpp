@@ -4,6 +4,7 @@
 #include "ui/TMessageDlg.h"
 #include "ui/TQtConnectDialog.h"
 #include "ui/TQtProgress.h"
+#include "ui/TQtReportFrontEnd.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -99,6 +100,7 @@ void InstallQtDialogs(QApplication &AApp)
     SetOperatorDialogs(std::make_shared<TQtDialogs>());
     SetConnectDialog(std::make_shared<TQtConnectDialog>());
     SetProgress(std::make_shared<TQtProgress>());
+    InstallQtReportFrontEnd();
     SetBusyCursorHook([](bool ABusy) {
         if (ABusy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

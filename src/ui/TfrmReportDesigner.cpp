@@ -1,0 +1,481 @@
+#include "ui/TfrmReportDesigner.h"
+
+#include "foundation/EBadgoraError.h"
+#include "foundation/UOperatorDialogs.h"
+#include "ui/TReportDesignerCanvas.h"
+#include "ui/TReportDesignerDocument.h"
+#include "ui/TReportDesignerPreview.h"
+#include "ui/TReportDesignerProperties.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TZoom { zmFit, zm100, zm200 };
+enum TTab { tbDesign, tbPreview };
+
+QString &NextSaveFileName()
+{
+    static QString name;
+    return name;
+}
+
+QAction *NewAction(QObject *AParent, const QString &AName, const QString &AText,
+                   const QKeySequence &AShortcut = QKeySequence())
+{
+    auto *action = new QAction(AText, AParent);
+    action->setObjectName(AName);
+    action->setShortcut(AShortcut);
+    return action;
+}
+
+QString ItemText(const TReportObject &AObject)
+{
+    return AObject.Name().isEmpty()
+               ? AObject.ClassName()
+               : AObject.Name() + QStringLiteral(" (") + AObject.ClassName().mid(4) + QLatin1Char(')');
+}
+
+} // namespace
+
+bool ExecReportDesigner(QWidget *AParent, TReportTemplate &ATemplate, QString &AFileName, const QString &ADefaultFolder,
+                        const IReportContext &AVariables, const TReportDatasetList &ADatasets)
+{
+    TfrmReportDesigner form(ATemplate, AFileName, ADefaultFolder, AVariables, ADatasets, AParent);
+    form.exec();
+    return form.SavedOnce();
+}
+
+TfrmReportDesigner::TfrmReportDesigner(TReportTemplate &ATemplate, QString &AFileName, const QString &ADefaultFolder,
+                                       const IReportContext &AVariables, const TReportDatasetList &ADatasets,
+                                       QWidget *AParent)
+    : QDialog(AParent), FTemplate(ATemplate), FFileName(AFileName), FDefaultFolder(ADefaultFolder)
+{
+    setModal(true);
+    setObjectName(QStringLiteral("frmReportDesigner"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    FDocument = new TReportDesignerDocument(ATemplate, this);
+
+    QStringList datasets;
+    for (const auto &[name, dataset] : ADatasets)
+        datasets.append(name);
+    pbxCanvas = new TReportDesignerCanvas(*FDocument, this);
+    pbxCanvas->setObjectName(QStringLiteral("pbxCanvas"));
+    pnlProperties = new TReportDesignerProperties(*FDocument, datasets, this);
+    pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
+    pnlPreview = new TReportDesignerPreview(AVariables, ADatasets, this);
+    pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
+
+    BuildActions(ADatasets);
+    BuildLayout();
+
+    connect(FDocument, &TReportDesignerDocument::Changed, this, &TfrmReportDesigner::AfterChange);
+    connect(FDocument, &TReportDesignerDocument::SelectionChanged, this, [this] {
+        actDelete->setEnabled(FDocument->Selection().size() >= 2);
+        SelectTreeItem();
+    });
+    RefreshVariables();
+    AfterChange();
+    resize(1280, 800);
+}
+
+TfrmReportDesigner::~TfrmReportDesigner() = default;
+
+void TfrmReportDesigner::SetNextSaveFileName(const QString &AFileName)
+{
+    NextSaveFileName() = AFileName;
+}
+
+void TfrmReportDesigner::BuildActions(const TReportDatasetList &ADatasets)
+{
+    actSave = NewAction(this, QStringLiteral("actSave"), QStringLiteral("&Speichern"), QKeySequence::Save);
+    actSaveAs = NewAction(this, QStringLiteral("actSaveAs"), QStringLiteral("Speichern &unter…"), QKeySequence::SaveAs);
+    actClose = NewAction(this, QStringLiteral("actClose"), QStringLiteral("S&chließen"));
+    actUndo = NewAction(this, QStringLiteral("actUndo"), QStringLiteral("&Rückgängig"), QKeySequence::Undo);
+    actRedo = NewAction(this, QStringLiteral("actRedo"), QStringLiteral("&Wiederherstellen"), QKeySequence::Redo);
+    actDelete = NewAction(this, QStringLiteral("actDelete"), QStringLiteral("&Löschen"), QKeySequence::Delete);
+    actAddMemo = NewAction(this, QStringLiteral("actAddMemo"), QStringLiteral("&Text"));
+    actAddPicture = NewAction(this, QStringLiteral("actAddPicture"), QStringLiteral("&Bild"));
+    actAddLine = NewAction(this, QStringLiteral("actAddLine"), QStringLiteral("&Linie"));
+    actAddShape = NewAction(this, QStringLiteral("actAddShape"), QStringLiteral("&Form"));
+    actAddBarcode = NewAction(this, QStringLiteral("actAddBarcode"), QStringLiteral("Bar&code"));
+    actAddBand = NewAction(this, QStringLiteral("actAddBand"), QStringLiteral("&Datenband"));
+    actSnap = NewAction(this, QStringLiteral("actSnap"), QStringLiteral("Am &Raster ausrichten"));
+    actSnap->setCheckable(true);
+    actSnap->setChecked(pbxCanvas->SnapToGrid());
+
+    connect(actSave, &QAction::triggered, this, &TfrmReportDesigner::Save);
+    connect(actSaveAs, &QAction::triggered, this, &TfrmReportDesigner::SaveAs);
+    connect(actClose, &QAction::triggered, this, &TfrmReportDesigner::reject);
+    connect(actUndo, &QAction::triggered, FDocument, &TReportDesignerDocument::Undo);
+    connect(actRedo, &QAction::triggered, FDocument, &TReportDesignerDocument::Redo);
+    connect(actDelete, &QAction::triggered, FDocument, &TReportDesignerDocument::DeleteSelected);
+    const QList<QPair<QAction *, TReportDesignerDocument::TNewView>> views = {
+        {actAddMemo, TReportDesignerDocument::TNewView::Memo},
+        {actAddPicture, TReportDesignerDocument::TNewView::Picture},
+        {actAddLine, TReportDesignerDocument::TNewView::Line},
+        {actAddShape, TReportDesignerDocument::TNewView::Shape},
+        {actAddBarcode, TReportDesignerDocument::TNewView::Barcode}};
+    for (const auto &[action, kind] : views)
+        connect(action, &QAction::triggered, this,
+                [this, kind] { Insert([this, kind] { FDocument->AddView(kind); }); });
+
+    // The first data set is the usual one; the menu offers the others.
+    const QString firstDataset = ADatasets.isEmpty() ? QString() : ADatasets.first().first;
+    connect(actAddBand, &QAction::triggered, this,
+            [this, firstDataset] { Insert([this, firstDataset] { FDocument->AddMasterBand(firstDataset); }); });
+    if (ADatasets.size() > 1) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("mnuAddBand"));
+        for (const auto &[name, dataset] : ADatasets) {
+            const QString datasetName = name;
+            menu->addAction(QStringLiteral("Datenband für ") + datasetName, this, [this, datasetName] {
+                Insert([this, datasetName] { FDocument->AddMasterBand(datasetName); });
+            });
+        }
+        actAddBand->setMenu(menu);
+    }
+    connect(actSnap, &QAction::toggled, pbxCanvas, &TReportDesignerCanvas::SetSnapToGrid);
+
+    // Added to the dialog itself, so the shortcuts work wherever the focus is.
+    addActions({actSave, actSaveAs, actUndo, actRedo, actDelete});
+}
+
+void TfrmReportDesigner::BuildLayout()
+{
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    QMenu *file = mnuMain->addMenu(QStringLiteral("&Datei"));
+    file->addActions({actSave, actSaveAs});
+    file->addSeparator();
+    file->addAction(actClose);
+    QMenu *edit = mnuMain->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->addActions({actUndo, actRedo});
+    edit->addSeparator();
+    edit->addAction(actDelete);
+    QMenu *insert = mnuMain->addMenu(QStringLiteral("&Einfügen"));
+    insert->addActions({actAddMemo, actAddPicture, actAddLine, actAddShape, actAddBarcode});
+    insert->addSeparator();
+    insert->addAction(actAddBand);
+    QMenu *view = mnuMain->addMenu(QStringLiteral("&Ansicht"));
+    view->addAction(actSnap);
+
+    cobPage = new QComboBox(this);
+    cobPage->setObjectName(QStringLiteral("cobPage"));
+    cobZoom = new QComboBox(this);
+    cobZoom->setObjectName(QStringLiteral("cobZoom"));
+    cobZoom->addItems({QStringLiteral("Ganze Seite"), QStringLiteral("100 %"), QStringLiteral("200 %")});
+    edtGrid = new QDoubleSpinBox(this);
+    edtGrid->setObjectName(QStringLiteral("edtGrid"));
+    edtGrid->setRange(0.5, 20);
+    edtGrid->setDecimals(1);
+    edtGrid->setSingleStep(0.5);
+    edtGrid->setSuffix(QStringLiteral(" mm"));
+    edtGrid->setValue(pbxCanvas->GridMm());
+    edtGrid->setToolTip(QStringLiteral("Rasterweite"));
+
+    tlbMain = new QToolBar(this);
+    tlbMain->setObjectName(QStringLiteral("tlbMain"));
+    tlbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tlbMain->addActions({actSave, actUndo, actRedo, actDelete});
+    tlbMain->addSeparator();
+    tlbMain->addActions({actAddMemo, actAddPicture, actAddLine, actAddShape, actAddBarcode, actAddBand});
+    if (auto *bandButton = qobject_cast<QToolButton *>(tlbMain->widgetForAction(actAddBand));
+        bandButton && actAddBand->menu())
+        bandButton->setPopupMode(QToolButton::MenuButtonPopup);
+    tlbMain->addSeparator();
+    actPageSelector = tlbMain->addWidget(cobPage);
+    tlbMain->addWidget(cobZoom);
+    tlbMain->addAction(actSnap);
+    tlbMain->addWidget(edtGrid);
+
+    treObjects = new QTreeWidget(this);
+    treObjects->setObjectName(QStringLiteral("treObjects"));
+    treObjects->setHeaderLabel(QStringLiteral("Objekte"));
+    treVariables = new QTreeWidget(this);
+    treVariables->setObjectName(QStringLiteral("treVariables"));
+    treVariables->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Wert")});
+    treVariables->setToolTip(QStringLiteral("Die Variablen setzt das Programm; im Designer sind sie nur zu sehen."));
+    auto *left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(treObjects);
+    left->addWidget(treVariables);
+
+    scrCanvas = new QScrollArea(this);
+    scrCanvas->setObjectName(QStringLiteral("scrCanvas"));
+    scrCanvas->setBackgroundRole(QPalette::Dark);
+    scrCanvas->setAlignment(Qt::AlignCenter);
+    scrCanvas->setWidget(pbxCanvas);
+    scrCanvas->viewport()->installEventFilter(this);
+
+    scrProperties = new QScrollArea(this);
+    scrProperties->setObjectName(QStringLiteral("scrProperties"));
+    scrProperties->setWidget(pnlProperties);
+    scrProperties->setWidgetResizable(true);
+    scrProperties->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrProperties->setMinimumWidth(390);
+
+    auto *design = new QSplitter(Qt::Horizontal, this);
+    design->addWidget(left);
+    design->addWidget(scrCanvas);
+    design->addWidget(scrProperties);
+    design->setStretchFactor(1, 1);
+    design->setSizes({220, 620, 390});
+
+    tabMain = new QTabWidget(this);
+    tabMain->setObjectName(QStringLiteral("tabMain"));
+    tabMain->addTab(design, QStringLiteral("Entwurf"));
+    tabMain->addTab(pnlPreview, QStringLiteral("Vorschau"));
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    btnClose = new QPushButton(QStringLiteral("Schließen"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Enter in a property field must not close the designer.
+    btnClose->setAutoDefault(false);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(mnuMain);
+    layout->addWidget(tlbMain);
+    layout->addWidget(tabMain, 1);
+    layout->addLayout(bottom);
+
+    connect(btnClose, &QPushButton::clicked, this, &TfrmReportDesigner::reject);
+    connect(cobPage, &QComboBox::activated, FDocument, &TReportDesignerDocument::SetCurrentPage);
+    connect(cobZoom, &QComboBox::currentIndexChanged, this, &TfrmReportDesigner::ApplyZoom);
+    connect(edtGrid, &QDoubleSpinBox::valueChanged, pbxCanvas, &TReportDesignerCanvas::SetGridMm);
+    connect(tabMain, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        if (AIndex == tbPreview)
+            RefreshPreview();
+    });
+    connect(treObjects, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (FbSyncingTree)
+            return;
+        const QList<QTreeWidgetItem *> items = treObjects->selectedItems();
+        FDocument->Select(items.isEmpty()
+                              ? TReportDesignerDocument::TPath()
+                              : items.first()->data(0, Qt::UserRole).value<TReportDesignerDocument::TPath>());
+    });
+}
+
+bool TfrmReportDesigner::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == scrCanvas->viewport() && AEvent->type() == QEvent::Resize && cobZoom->currentIndex() == zmFit)
+        ApplyZoom();
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfrmReportDesigner::ApplyZoom()
+{
+    switch (cobZoom->currentIndex()) {
+    case zm100: pbxCanvas->SetZoom(1); break;
+    case zm200: pbxCanvas->SetZoom(2); break;
+    default: pbxCanvas->SetZoom(pbxCanvas->FitZoom(scrCanvas->viewport()->size())); break;
+    }
+}
+
+void TfrmReportDesigner::Insert(const std::function<void()> &AAdd)
+{
+    AAdd();
+    tabMain->setCurrentIndex(tbDesign);
+    // The arrow keys move the new object at once.
+    pbxCanvas->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmReportDesigner::AfterChange()
+{
+    actUndo->setEnabled(FDocument->CanUndo());
+    actRedo->setEnabled(FDocument->CanRedo());
+    actDelete->setEnabled(FDocument->Selection().size() >= 2);
+    lblStatus->setText(FDocument->Modified() ? QStringLiteral("Geändert – noch nicht gespeichert") : QString());
+    UpdateTitle();
+    RefreshPages();
+    RefreshObjectTree();
+    if (cobZoom->currentIndex() == zmFit)
+        ApplyZoom();
+    if (tabMain->currentIndex() == tbPreview)
+        RefreshPreview();
+}
+
+void TfrmReportDesigner::UpdateTitle()
+{
+    const QString name = FFileName.isEmpty() ? QStringLiteral("(ohne Namen)") : QFileInfo(FFileName).fileName();
+    setWindowTitle(QStringLiteral("Report-Designer – ") + name);
+}
+
+void TfrmReportDesigner::RefreshPages()
+{
+    const QList<const TReportObject *> pages = FDocument->Template().Pages();
+    QStringList names;
+    for (int i = 0; i < pages.size(); ++i)
+        names.append(QStringLiteral("Seite %1: %2").arg(i + 1).arg(pages.at(i)->Name()));
+    QStringList shown;
+    for (int i = 0; i < cobPage->count(); ++i)
+        shown.append(cobPage->itemText(i));
+    if (shown != names) {
+        cobPage->clear();
+        cobPage->addItems(names);
+    }
+    cobPage->setCurrentIndex(FDocument->CurrentPage());
+    actPageSelector->setVisible(pages.size() > 1);
+}
+
+void TfrmReportDesigner::RefreshObjectTree()
+{
+    // Rebuilt only when objects come, go or are renamed, not on every move.
+    QString signature = QString::number(FDocument->CurrentPage());
+    const QList<TReportDesignerDocument::TPath> bands = FDocument->Bands();
+    const QList<TReportDesignerDocument::TPath> views = FDocument->Views();
+    for (const TReportDesignerDocument::TPath &path : bands + views) {
+        signature += QLatin1Char('|') + FDocument->Object(path)->Name();
+        for (int index : path)
+            signature += QLatin1Char('.') + QString::number(index);
+    }
+    if (signature != FTreeSignature) {
+        FTreeSignature = signature;
+        QScopedValueRollback<bool> syncing(FbSyncingTree, true);
+        treObjects->clear();
+        if (!FDocument->Page())
+            return;
+        const TReportDesignerDocument::TPath pagePath = FDocument->PagePath();
+        auto *pageItem = new QTreeWidgetItem(treObjects, {ItemText(*FDocument->Page())});
+        pageItem->setData(0, Qt::UserRole, QVariant::fromValue(pagePath));
+        QHash<TReportDesignerDocument::TPath, QTreeWidgetItem *> bandItems;
+        for (const TReportDesignerDocument::TPath &path : bands) {
+            auto *item = new QTreeWidgetItem(pageItem, {ItemText(*FDocument->Object(path))});
+            item->setData(0, Qt::UserRole, QVariant::fromValue(path));
+            bandItems.insert(path, item);
+        }
+        for (const TReportDesignerDocument::TPath &path : views) {
+            QTreeWidgetItem *parent = bandItems.value(FDocument->ParentPath(path), pageItem);
+            auto *item = new QTreeWidgetItem(parent, {ItemText(*FDocument->Object(path))});
+            item->setData(0, Qt::UserRole, QVariant::fromValue(path));
+        }
+        treObjects->expandAll();
+    }
+    SelectTreeItem();
+}
+
+void TfrmReportDesigner::SelectTreeItem()
+{
+    QScopedValueRollback<bool> syncing(FbSyncingTree, true);
+    const TReportDesignerDocument::TPath selection = FDocument->Selection();
+    treObjects->clearSelection();
+    for (QTreeWidgetItemIterator it(treObjects); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).value<TReportDesignerDocument::TPath>() == selection && !selection.isEmpty()) {
+            (*it)->setSelected(true);
+            treObjects->scrollToItem(*it);
+            break;
+        }
+}
+
+void TfrmReportDesigner::RefreshVariables()
+{
+    treVariables->clear();
+    QHash<QString, QTreeWidgetItem *> categories;
+    for (const TReportTemplate::TVariable &variable : FDocument->Template().Variables()) {
+        QTreeWidgetItem *parent = nullptr;
+        if (!variable.Category.isEmpty()) {
+            parent = categories.value(variable.Category);
+            if (!parent) {
+                parent = new QTreeWidgetItem(treVariables, {variable.Category});
+                categories.insert(variable.Category, parent);
+            }
+        }
+        const QStringList columns = {variable.Name, variable.Value};
+        if (parent)
+            new QTreeWidgetItem(parent, columns);
+        else
+            new QTreeWidgetItem(treVariables, columns);
+    }
+    treVariables->expandAll();
+}
+
+void TfrmReportDesigner::RefreshPreview()
+{
+    pnlPreview->ShowTemplate(FDocument->Template());
+}
+
+QString TfrmReportDesigner::AskFileName()
+{
+    QString name = NextSaveFileName();
+    NextSaveFileName().clear();
+    if (name.isEmpty())
+        name = QFileDialog::getSaveFileName(this, QStringLiteral("Report speichern unter"),
+                                            FFileName.isEmpty() ? FDefaultFolder : FFileName,
+                                            QStringLiteral("Fast-Reports (*.fr3)"));
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".fr3");
+    return name;
+}
+
+bool TfrmReportDesigner::Save()
+{
+    if (FFileName.isEmpty())
+        return SaveAs();
+    return WriteFile(FFileName);
+}
+
+bool TfrmReportDesigner::SaveAs()
+{
+    const QString name = AskFileName();
+    if (name.isEmpty() || !WriteFile(name))
+        return false;
+    FFileName = name;
+    UpdateTitle();
+    return true;
+}
+
+bool TfrmReportDesigner::WriteFile(const QString &AFileName)
+{
+    try {
+        FDocument->Template().Save(AFileName);
+    } catch (const EBadgoraError &error) {
+        ShowError(error.Message());
+        return false;
+    }
+    FTemplate = FDocument->Template();
+    FbSavedOnce = true;
+    FDocument->MarkSaved();
+    return true;
+}
+
+bool TfrmReportDesigner::ConfirmClose()
+{
+    if (!FDocument->Modified())
+        return true;
+    switch (MessageDlgCaptions(QStringLiteral("Änderungen am Report speichern?"),
+                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, {})) {
+    case mrYes: return Save();
+    case mrNo: return true;
+    default: return false;
+    }
+}
+
+void TfrmReportDesigner::reject()
+{
+    if (ConfirmClose())
+        QDialog::reject();
+}
