@@ -147,7 +147,7 @@ void TReportEngine::DruckeReportAsPDF(const QString &AFileName)
     pdf.Author = QStringLiteral("KorvelIT");
     pdf.Subject.clear();
     QString error;
-    if (!renderer->ExportPdf(AFileName, error))
+    if (!renderer->ExportPdf(AFileName, error, TReportPdfInfo{pdf.Title, pdf.Author, pdf.Subject}))
         throw EBadgoraError(error);
 }
 

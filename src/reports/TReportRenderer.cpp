@@ -111,6 +111,32 @@ QPageLayout PageLayoutOf(const TReportObject &APage)
                        QPageLayout::Millimeter);
 }
 
+QString XmlEscaped(const QString &AText)
+{
+    return AText.toHtmlEscaped();
+}
+
+QByteArray PdfXmpMetadata(const TReportPdfInfo &AInfo)
+{
+    QString xmp = QStringLiteral("<?xpacket begin=\"\xFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                                 "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                                 "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                                 "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n");
+    if (!AInfo.Author.isEmpty())
+        xmp += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(XmlEscaped(AInfo.Author));
+    if (!AInfo.Title.isEmpty())
+        xmp += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
+                   .arg(XmlEscaped(AInfo.Title));
+    if (!AInfo.Subject.isEmpty())
+        xmp += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
+                   .arg(XmlEscaped(AInfo.Subject));
+    xmp += QStringLiteral("</rdf:Description>\n"
+                          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+                          "<xmp:CreatorTool>Badgora</xmp:CreatorTool></rdf:Description>\n"
+                          "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
+    return xmp.toUtf8();
+}
+
 // Restores the painter state also when an expression error leaves a view half drawn.
 class TPainterStateGuard {
 public:
@@ -325,7 +351,7 @@ QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
     return image;
 }
 
-bool TReportRenderer::ExportPdf(const QString &APath, QString &AError)
+bool TReportRenderer::ExportPdf(const QString &APath, QString &AError, const TReportPdfInfo &AInfo)
 {
     try {
         Layout();
@@ -340,8 +366,10 @@ bool TReportRenderer::ExportPdf(const QString &APath, QString &AError)
         }
         QPdfWriter writer(APath);
         writer.setResolution(static_cast<int>(cPdfDpi));
-        writer.setCreator(QStringLiteral("KorvelIT"));
-        writer.setTitle(FTemplate.Name());
+        writer.setCreator(QStringLiteral("Badgora"));
+        writer.setTitle(AInfo.Title);
+        // Qt's document information has no author or subject; the XMP metadata carries all three.
+        writer.setDocumentXmpMetadata(PdfXmpMetadata(AInfo));
         if (!FPages.isEmpty())
             writer.setPageLayout(PageLayoutOf(*FPages.first().Page));
         QPainter painter;

@@ -16,6 +16,13 @@
 
 class QPainter;
 
+// Document properties of an exported PDF file.
+struct TReportPdfInfo {
+    QString Title;
+    QString Author = QStringLiteral("KorvelIT");
+    QString Subject;
+};
+
 // Lays out a loaded template with its variables and bound data sets and paints the pages with QPainter,
 // into images or a PDF file; no widgets are involved. Template geometry is in pixels at 96 dpi.
 class TReportRenderer {
@@ -34,8 +41,9 @@ public:
     // White page of the template's paper size at ADpi. Throws EBadgoraError on expression errors and on
     // barcodes that cannot hold their data.
     QImage RenderPageImage(int APageIndex, double ADpi = 96);
-    // Writes all pages at 300 dpi, replacing an existing file; false with a German message on failure.
-    bool ExportPdf(const QString &APath, QString &AError);
+    // Writes all pages at 300 dpi with embedded fonts, replacing an existing file; false with a German
+    // message on failure.
+    bool ExportPdf(const QString &APath, QString &AError, const TReportPdfInfo &AInfo = TReportPdfInfo());
     // Paper size and orientation of an output page, without margins (the template places its own).
     QPageLayout PageLayout(int APageIndex);
     // Paints an output page onto any device (a printer, a preview widget) whose painter maps one unit to

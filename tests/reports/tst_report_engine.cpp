@@ -241,7 +241,10 @@ private slots:
         oReportEngine->DruckeReportAsPDF(pdf);
         QFile written(pdf);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().startsWith("%PDF"));
+        const QByteArray bytes = written.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        // The author travels in the document's XMP metadata.
+        QVERIFY(bytes.contains("<dc:creator><rdf:Seq><rdf:li>KorvelIT</rdf:li></rdf:Seq></dc:creator>"));
         QCOMPARE(FFrontEnd.FPrints + FFrontEnd.FPreviews, 0);
         QCOMPARE(dtmReport->frxPDFExport.Author, QStringLiteral("KorvelIT"));
 
