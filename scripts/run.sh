@@ -10,7 +10,10 @@ BIN="$BUILD_DIR/bin"
 bash "$ROOT/scripts/install-deps.sh"
 BUILD_DIR="$BUILD_DIR" bash "$ROOT/scripts/build.sh" >/dev/null
 
-mkdir -p "$DEMO"
+mkdir -p "$DEMO/Data"
+# Shipped templates and the placeholder photo; what the operator changed in the demo folder stays.
+cp -rn "$ROOT/resources/reports_benutzer" "$DEMO/"
+cp -n "$ROOT/resources/default.jpg" "$DEMO/Data/default.jpg"
 SIM_OUT="$DEMO/ship-sim.log"
 "$BIN/ship-sim" --port 0 >"$SIM_OUT" 2>&1 &
 SIM_PID=$!
@@ -37,8 +40,17 @@ echo "SHIP-Simulator läuft auf 127.0.0.1:$PORT (Protokoll: $SIM_OUT)"
 echo "Verbindungstest: badgoractl --home $DEMO ship-info"
 "$BIN/badgoractl" --home "$DEMO" ship-info
 
+if [ -z "$("$BIN/badgoractl" --home "$DEMO" config get REPORTE DEFAULT_REPORT_Auswertungen)" ]; then
+  "$BIN/badgoractl" --home "$DEMO" config set REPORTE DEFAULT_REPORT_Auswertungen Ausweis.fr3
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   BADGORA_HOME="$DEMO" "$BIN/badgora" "$@"
 else
-  echo "Kein Bildschirm (DISPLAY ist nicht gesetzt): der Verbindungstest oben war die Demo."
+  echo "Kein Bildschirm (DISPLAY ist nicht gesetzt): Ausweis der ersten Person als PDF."
+  "$BIN/badgoractl" --home "$DEMO" users > "$DEMO/personen.tsv"
+  FIRST="$(sed -n '2s/\t.*//p' "$DEMO/personen.tsv")"
+  "$BIN/badgoractl" --home "$DEMO" report "$DEMO/reports_benutzer/Auswertungen/Ausweis.fr3" \
+    --var "ID=$FIRST" --var "FotoPath=$DEMO/Data/default.jpg" --persons "$DEMO/personen.tsv" \
+    --pdf "$DEMO/Ausweis-$FIRST.pdf" --png "$DEMO/Ausweis-$FIRST.png"
 fi
