@@ -14,6 +14,7 @@ mkdir -p "$DEMO/Data"
 # Shipped templates and the placeholder photo; what the operator changed in the demo folder stays.
 cp -rn "$ROOT/resources/reports_benutzer" "$DEMO/"
 cp -n "$ROOT/resources/default.jpg" "$DEMO/Data/default.jpg"
+cp -f "$BIN/Handbuch.pdf" "$DEMO/Handbuch.pdf"
 SIM_OUT="$DEMO/ship-sim.log"
 "$BIN/ship-sim" --port 0 >"$SIM_OUT" 2>&1 &
 SIM_PID=$!

@@ -37,8 +37,12 @@ QVariant TPersonModel::data(const QModelIndex &AIndex, int ARole) const
 
 QVariant TPersonModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
 {
-    if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole && ASection >= 0 && ASection < cPersonFieldCount)
-        return PersonFieldDef(FieldOfColumn(ASection)).cLabel;
+    if (AOrientation == Qt::Horizontal && ASection >= 0 && ASection < cPersonFieldCount) {
+        if (ARole == Qt::DisplayRole)
+            return PersonFieldDef(FieldOfColumn(ASection)).cLabel;
+        if (ARole == ColumnNameRole)
+            return PersonFieldDef(FieldOfColumn(ASection)).cName;
+    }
     return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
 }
 

@@ -13,7 +13,8 @@ class TPersonModel : public QAbstractTableModel, private IPersonTableObserver {
 
 public:
     enum TRole : int {
-        KeyStatusRole = Qt::UserRole + 1 // iCurrentKeyStatus of the row, in every column
+        KeyStatusRole = Qt::UserRole + 1, // iCurrentKeyStatus of the row, in every column
+        ColumnNameRole = Qt::UserRole + 2 // header: the field name that names the column in stored layouts
     };
 
     explicit TPersonModel(TPersonTable &ATable, QObject *AParent = nullptr);

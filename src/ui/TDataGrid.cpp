@@ -1,0 +1,94 @@
+#include "ui/TDataGrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+const QString CNoData = QStringLiteral("< keine Daten vorhanden >");
+
+} // namespace
+
+TDataGrid::TDataGrid(QWidget *AParent) : QTableView(AParent), FcEmptyText(CNoData) {}
+
+void TDataGrid::SetEmptyText(const QString &AText)
+{
+    FcEmptyText = AText;
+    viewport()->update();
+}
+
+void TDataGrid::paintEvent(QPaintEvent *AEvent)
+{
+    QTableView::paintEvent(AEvent);
+    if (model() && model()->rowCount(rootIndex()) > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     FcEmptyText);
+}
+
+bool TDataGrid::viewportEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(AEvent);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            // The hint shows a cell's text only when the cell cuts it off.
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect cell = visualRect(index);
+            if (!text.isEmpty() && QFontMetrics(font()).horizontalAdvance(text) > cell.width() - 6)
+                QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(AEvent);
+}
+
+void ApplyGridStyle(QTableView *AView, bool AMultiSelect)
+{
+    if (!AView)
+        return;
+    AView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AView->setSelectionMode(AMultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    AView->setShowGrid(true);
+    AView->setGridStyle(Qt::SolidLine);
+    AView->setWordWrap(false);
+    AView->setTextElideMode(Qt::ElideRight);
+    AView->setSortingEnabled(false);
+    AView->setAlternatingRowColors(true);
+    AView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QPalette palette = AView->palette();
+    palette.setColor(QPalette::AlternateBase, QColor(216, 231, 216));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    AView->setPalette(palette);
+
+    QHeaderView *header = AView->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    header->setTextElideMode(Qt::ElideRight);
+    header->setHighlightSections(false);
+    // Columns keep their widths and scroll sideways instead of being squeezed into the window.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+
+    QHeaderView *rows = AView->verticalHeader();
+    rows->setVisible(true);
+    rows->setFixedWidth(10);
+    rows->setDefaultSectionSize(QFontMetrics(AView->font()).height() + 6);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+
+    if (auto *grid = qobject_cast<TDataGrid *>(AView))
+        grid->SetEmptyText(QStringLiteral("< keine Daten vorhanden >"));
+}

@@ -1,0 +1,5 @@
+#include "ui/TfrmReport.h"
+
+void ShowReportCatalogue(const QString &, const QString &, QWidget *)
+{
+}
