@@ -1,5 +1,361 @@
 #include "ui/TfrmReport.h"
 
-void ShowReportCatalogue(const QString &, const QString &, QWidget *)
+#include "foundation/EBadgoraError.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UFolders.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/USettings.h"
+#include "reports/TReportEngine.h"
+#include "reports/TdtmReport.h"
+#include "ui/TDataGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+IReportDataset *GPersonen = nullptr;
+
+const QString CSection = QStringLiteral("REPORTE");
+
+// Field sizes of the in-memory list; longer texts are cut as the list stores them.
+constexpr int CNameSize = 35;
+constexpr int CBeschreibungSize = 150;
+
+QAction *NewAction(QWidget *AOwner, const char *AName, const QString &ACaption, QStyle::StandardPixmap AIcon,
+                   const QKeySequence &AShortcut = QKeySequence())
 {
+    auto *action = new QAction(AOwner->style()->standardIcon(AIcon), ACaption, AOwner);
+    action->setObjectName(QString::fromLatin1(AName));
+    action->setShortcut(AShortcut);
+    AOwner->addAction(action);
+    return action;
+}
+
+// Qt's event loop must not see exceptions: an action that fails unexpectedly ends here with its message,
+// as the application's general error display shows it.
+void RunAction(const std::function<void()> &AAction)
+{
+    try {
+        AAction();
+    } catch (const EBadgoraError &error) {
+        ShowError(error.Message());
+    }
+}
+
+// The name typed for a new template becomes a file name in the area folder: it must stay in that folder
+// and be a valid file name on every file system the program meets (Windows being the strictest).
+bool CheckReportName(const QString &AName, QString &AError)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    bool bad = AName.contains(QStringLiteral(".."));
+    for (const QChar c : AName)
+        bad = bad || forbidden.contains(c) || c.unicode() < 0x20;
+    if (bad) {
+        AError = QStringLiteral("Der Report-Name wird als Dateiname verwendet und darf weder \"..\" noch eines der "
+                                "Zeichen \\ / : * ? \" < > | enthalten. Bitte geben Sie einen anderen Namen ein.");
+        return false;
+    }
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(AName).hasMatch()) {
+        AError = QStringLiteral("Der Name \"") + AName
+                 + QStringLiteral("\" ist unter Windows ein Gerätename und kann nicht als Report-Name verwendet "
+                                  "werden. Bitte geben Sie einen anderen Namen ein.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TfrmReport::TfrmReport(QWidget *AParent) : TfrmParentGrid(AParent)
+{
+    setObjectName(QStringLiteral("frmReport"));
+    setWindowTitle(QStringLiteral("Auswertungen / Reports ausführen und bearbeiten"));
+    resize(680, 420);
+
+    actVorschau = NewAction(this, "actVorschau", QStringLiteral("Vorschau"), QStyle::SP_FileDialogContentsView);
+    actInsert = NewAction(this, "actInsert", QStringLiteral("Hinzufügen (F4)"), QStyle::SP_FileDialogNewFolder,
+                          QKeySequence(Qt::Key_F4));
+    actEdit = NewAction(this, "actEdit", QStringLiteral("Bearbeiten (F5)"), QStyle::SP_FileDialogDetailedView,
+                        QKeySequence(Qt::Key_F5));
+    actDelete = NewAction(this, "actDelete", QStringLiteral("Löschen (F6)"), QStyle::SP_TrashIcon,
+                          QKeySequence(Qt::Key_F6));
+    actSetDefault = NewAction(this, "actSetDefault", QStringLiteral("Standard"), QStyle::SP_DialogApplyButton);
+    actSetDefaultPDF = NewAction(this, "actSetDefaultPDF", QStringLiteral("Standard PDF"), QStyle::SP_DialogSaveButton);
+
+    ToolBarMain->addAction(actClose);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(actVorschau);
+    ToolBarMain->addAction(actInsert);
+    ToolBarMain->addAction(actEdit);
+    ToolBarMain->addAction(actDelete);
+    sepStandard = ToolBarMain->addSeparator();
+    sepStandard->setObjectName(QStringLiteral("sepStandard"));
+    ToolBarMain->addAction(actSetDefault);
+    ToolBarMain->addAction(actSetDefaultPDF);
+
+    vtReports = new QStandardItemModel(this);
+    vtReports->setObjectName(QStringLiteral("vtReports"));
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    pnlOrdner = new QLabel(StatusBar);
+    pnlOrdner->setObjectName(QStringLiteral("pnlOrdner"));
+    pnlOrdner->setFixedWidth(300);
+    StatusBar->addWidget(pnlOrdner);
+    layout()->addWidget(StatusBar);
+
+    // A double click previews instead of running the family's apply action.
+    disconnect(grdMain, &QAbstractItemView::doubleClicked, actUebernehmen, &QAction::trigger);
+    connect(grdMain, &QAbstractItemView::doubleClicked, this, [this] { RunAction([this] { grdMainTabDblClick(); }); });
+
+    connect(actVorschau, &QAction::triggered, this, [this] { RunAction([this] { actVorschauExecute(); }); });
+    connect(actDrucken, &QAction::triggered, this, [this] { RunAction([this] { actDruckenExecute(); }); });
+    connect(actInsert, &QAction::triggered, this, [this] { RunAction([this] { actInsertExecute(); }); });
+    connect(actEdit, &QAction::triggered, this, [this] { RunAction([this] { actEditExecute(); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { RunAction([this] { actDeleteExecute(); }); });
+    connect(actSetDefault, &QAction::triggered, this, [this] { RunAction([this] { actSetDefaultExecute(); }); });
+    connect(actSetDefaultPDF, &QAction::triggered, this, [this] { RunAction([this] { actSetDefaultPDFExecute(); }); });
+
+    bTop = true;
+    bStandardBtn = true;
+    UpdateActions();
+}
+
+void TfrmReport::SetPersonenDataSet(IReportDataset *ADataSet)
+{
+    GPersonen = ADataSet;
+}
+
+void TfrmReport::FormShow()
+{
+    TfrmParentGrid::FormShow();
+    actSetDefault->setVisible(bStandardBtn);
+    actSetDefaultPDF->setVisible(bStandardBtn);
+    sepStandard->setVisible(bStandardBtn);
+    ApplyColumns();
+    if (!ReportBereich.isEmpty())
+        RunAction([this] { OpenReportArea(); });
+}
+
+void TfrmReport::actVorschauExecute()
+{
+    PrepareSelectedReport();
+    oReportEngine->VorschauReport();
+}
+
+void TfrmReport::actDruckenExecute()
+{
+    // The family's print has already run and does nothing here: its area is empty.
+    PrepareSelectedReport();
+    oReportEngine->DruckeReport(1, QString(), QString());
+}
+
+void TfrmReport::actInsertExecute()
+{
+    // The list is rebuilt on every way out, also after a cancel or an error.
+    try {
+        InsertReport();
+    } catch (...) {
+        FillReportList();
+        throw;
+    }
+    FillReportList();
+}
+
+void TfrmReport::InsertReport()
+{
+    for (;;) {
+        QString name;
+        if (!InputQuery(QStringLiteral("Report-Name"), QStringLiteral("Geben Sie einen Report-Namen ein!"), name))
+            return;
+        // Blanks around the name would end up in the file name unseen.
+        name = name.trimmed();
+        if (name.isEmpty())
+            return;
+        QString error;
+        if (!CheckReportName(name, error)) {
+            ShowError(error);
+            continue;
+        }
+        const QString fileName = sReportOrdner + name + QStringLiteral(".fr3");
+        // Letter case counts as the same name, as on the Windows file systems the templates are shared from.
+        if (QFileInfo::exists(fileName)
+            || QDir(sReportOrdner).entryList(QDir::AllEntries | QDir::Hidden).contains(QFileInfo(fileName).fileName(),
+                                                                                       Qt::CaseInsensitive)) {
+            ShowError(QStringLiteral("Es gibt bereits einen Report mit diesem Namen. Nutzen Sie bitte einen anderen Name."));
+            continue;
+        }
+        oReportEngine->NeuerReport();
+        dtmReport->bDoublePass = true;
+        dtmReport->frxRep1.Root().SetAttribute(QStringLiteral("ReportOptions.Name"), name);
+        oReportEngine->AddPageToReport();
+        dtmReport->frxRep1.Save(fileName);
+        oReportEngine->LadeReport(fileName);
+        oReportEngine->VariableHinzu(QStringLiteral("Daten"), QStringLiteral("ID"), ReportDbID, true);
+        oReportEngine->DesignReport();
+        return;
+    }
+}
+
+void TfrmReport::actEditExecute()
+{
+    PrepareSelectedReport();
+    oReportEngine->DesignReport();
+    FillReportList();
+}
+
+void TfrmReport::actDeleteExecute()
+{
+    if (!AskYesNo(QStringLiteral("Wollen Sie den Report wirklich entfernen?")))
+        return;
+    // A file that cannot be deleted stays; the rebuilt list shows it.
+    QFile::remove(SelectedFile());
+    OpenReportArea();
+}
+
+void TfrmReport::actSetDefaultExecute()
+{
+    WriteConfigIni(CSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich, QFileInfo(SelectedFile()).fileName());
+    FillReportList();
+}
+
+void TfrmReport::actSetDefaultPDFExecute()
+{
+    WriteConfigIni(CSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich,
+                   QFileInfo(SelectedFile()).fileName());
+    FillReportList();
+}
+
+void TfrmReport::grdMainTabDblClick()
+{
+    if (vtReports->rowCount() > 0)
+        actVorschauExecute();
+}
+
+void TfrmReport::OpenReportArea()
+{
+    sReportOrdner = ReportsFolder() + ReportBereich + QDir::separator();
+    QDir().mkpath(sReportOrdner);
+    pnlOrdner->setText(QDir::toNativeSeparators(sReportOrdner));
+    DefineReportTable();
+    FillReportList();
+}
+
+void TfrmReport::DefineReportTable()
+{
+    vtReports->clear();
+    vtReports->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Beschreibung"),
+                                          QStringLiteral("Datei"), QStringLiteral("Standard")});
+    grdMain->setModel(vtReports);
+    ApplyColumns();
+}
+
+void TfrmReport::FillReportList()
+{
+    {
+        TBusyCursor busy;
+        grdMain->setUpdatesEnabled(false);
+        const auto resume = qScopeGuard([this] { grdMain->setUpdatesEnabled(true); });
+        ClearReportList();
+
+        const QString printDefault = ReadConfigIni(CSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich);
+        const QString pdfDefault = ReadConfigIni(CSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich);
+        // Sorted by name as the Windows file systems list a folder; the pattern ignores letter case there too.
+        const QFileInfoList files = QDir(sReportOrdner).entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::Hidden,
+                                                                      QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &file : files) {
+            oReportEngine->LadeReport(file.filePath());
+            const bool isPrint = file.fileName() == printDefault;
+            const bool isPdf = file.fileName() == pdfDefault;
+            QString standard;
+            if (isPrint && isPdf)
+                standard = QStringLiteral("Druck/ PDF");
+            else if (isPrint)
+                standard = QStringLiteral("Druck");
+            else if (isPdf)
+                standard = QStringLiteral("PDF");
+            QList<QStandardItem *> row;
+            row << new QStandardItem(oReportEngine->GibReportBezeichnung().left(CNameSize))
+                << new QStandardItem(oReportEngine->GibReportBeschreibung().left(CBeschreibungSize))
+                << new QStandardItem(file.filePath()) << new QStandardItem(standard);
+            vtReports->appendRow(row);
+        }
+    }
+    if (vtReports->rowCount() > 0)
+        grdMain->setCurrentIndex(vtReports->index(0, colName));
+    UpdateActions();
+}
+
+void TfrmReport::ClearReportList()
+{
+    vtReports->removeRows(0, vtReports->rowCount());
+}
+
+void TfrmReport::PrepareSelectedReport()
+{
+    oReportEngine->LadeReport(SelectedFile());
+    oReportEngine->VariableHinzu(QStringLiteral("Daten"), QStringLiteral("ID"), ReportDbID, true);
+    oReportEngine->VariableHinzu(QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"),
+                                 QString(DataFolder() + QStringLiteral("default.jpg")), true);
+    oReportEngine->AddDataSet(GPersonen, QStringLiteral("Personen"));
+}
+
+void TfrmReport::ApplyColumns()
+{
+    if (grdMain->model() != vtReports)
+        return;
+    // The file column is only for the program; no chooser offers it.
+    grdMain->setColumnHidden(colDatei, true);
+    grdMain->setColumnHidden(colStandard, !bStandardBtn);
+    grdMain->setColumnWidth(colName, 200);
+    grdMain->setColumnWidth(colBeschreibung, 357);
+    grdMain->setColumnWidth(colStandard, 70);
+}
+
+void TfrmReport::UpdateActions()
+{
+    const bool hasRows = vtReports->rowCount() > 0;
+    actVorschau->setEnabled(hasRows);
+    actDrucken->setEnabled(hasRows);
+    actEdit->setEnabled(hasRows);
+    actDelete->setEnabled(hasRows);
+}
+
+int TfrmReport::SelectedRow() const
+{
+    const int row = grdMain->currentIndex().row();
+    if (row >= 0)
+        return row;
+    return vtReports->rowCount() > 0 ? 0 : -1;
+}
+
+QString TfrmReport::SelectedFile() const
+{
+    const int row = SelectedRow();
+    return row < 0 ? QString() : vtReports->item(row, colDatei)->text();
+}
+
+void ShowReportCatalogue(const QString &AArea, const QString &ADbId, QWidget *AOwner)
+{
+    const auto form = std::make_unique<TfrmReport>(AOwner);
+    form->ReportBereich = AArea;
+    form->ReportDbID = ADbId;
+    form->exec();
 }

@@ -1,0 +1,177 @@
+#include "persons/TPersonSession.h"
+
+#include "db/USaltoSearch.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/UProgress.h"
+#include "foundation/USALTOInterface.h"
+#include "foundation/USettings.h"
+#include "persons/IPersonView.h"
+#include "persons/TPersonTable.h"
+#include "persons/TPrintedList.h"
+
+#include <QScopeGuard>
+#include <QStringList>
+
+namespace {
+
+// The fields the search box compares, in the order the operator reads them in the grid.
+const QList<TPersonField> &SearchFields()
+{
+    static const QList<TPersonField> fields = {
+        TPersonField::cVorname, TPersonField::cNachname, TPersonField::cExtUserID, TPersonField::cGPF1,
+        TPersonField::cGPF2,    TPersonField::cGPF3,     TPersonField::cGPF4,      TPersonField::cGPF5};
+    return fields;
+}
+
+// The SHIP client leaves the error text empty when an answer arrived but could not be read; the operator
+// still needs to learn why the load stopped.
+QString SaltoErrorText(const QString &AError)
+{
+    return AError.isEmpty() ? QStringLiteral("Die Personendaten von SALTO konnten nicht gelesen werden.") : AError;
+}
+
+} // namespace
+
+TPersonSession::TPersonSession(TPersonTable &ATable, TPrintedList &APrinted, IPersonView &AView,
+                               std::shared_ptr<IShip> AShip)
+    : FTable(ATable), FPrinted(APrinted), FView(AView), FShip(std::move(AShip)),
+      FClock([] { return QTime::currentTime(); })
+{
+}
+
+void TPersonSession::ReadSearchMode()
+{
+    FUseDBForSearch = ReadConfigBool(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), false);
+}
+
+bool TPersonSession::CheckShipConnection()
+{
+    QString error;
+    FShip->GetInfo(error);
+    // Set before the message: its modal loop may let other handlers look at the state.
+    bShipOk = error.isEmpty();
+    if (!bShipOk)
+        ShowError(QStringLiteral("Fehler: ") + error + QStringLiteral("\rBitte SHIP-Einstellungen prüfen!"));
+    return bShipOk;
+}
+
+void TPersonSession::LoadPersons()
+{
+    const QString progressText = QStringLiteral("SALTO Daten werden geladen ...");
+    const TBusyCursor busy;
+    FView.SetSearchEnabled(false);
+    const QTime started = FClock();
+    // Runs before the cursor is restored, also when the fill step or the database throws.
+    const auto finalStep = qScopeGuard([this] {
+        CloseProgress();
+        FView.SetSearchEnabled(true);
+        const int first = FTable.RowCount() > 0 ? 0 : -1;
+        FTable.SetCurrentRow(first);
+        FView.SetCurrentRow(first);
+        FView.Redraw();
+    });
+
+    ShowProgress(progressText, 2);
+    UpdateProgress(progressText, 1);
+
+    QString error;
+    const bool filled =
+        FUseDBForSearch ? LoadPersonsBySearch(error, FTable) : FShip->GetUserListTab(error, FTable, QString());
+    if (!filled) {
+        ShowError(QStringLiteral("Fehler SALTO: ") + SaltoErrorText(error));
+        return;
+    }
+
+    if (!FTable.IsOpen())
+        FTable.Open();
+    oRomCodes.clear();
+    {
+        FTable.BeginUpdate();
+        const auto resume = qScopeGuard([this] { FTable.EndUpdate(); });
+        // The walk covers every row: the filter is lifted here and set again from the search box below
+        // (in search mode it stays lifted, the search chose the rows).
+        FTable.RemoveFilter();
+        for (int i = 0; i < FTable.TotalRowCount(); ++i)
+            oRomCodes.insert(FTable.TextAt(i, TPersonField::cRomCode), FTable.TextAt(i, TPersonField::cExtUserID));
+        ApplyPrintedMarks(FTable, FPrinted);
+    }
+
+    ApplySearchFilter(FView.SearchText());
+    // The long time format of a German system; Qt's long format would add the time zone.
+    FView.SetLoadStamp(QStringLiteral("Datenbestand von ") + started.toString(QStringLiteral("HH:mm:ss")) +
+                       QStringLiteral(" Uhr"));
+}
+
+bool TPersonSession::LoadPersonsBySearch(QString &AError, TPersonTable &ATable)
+{
+    FView.SetEmptyText(QStringLiteral("<keine Daten> Bitte Suche verwenden (min. 3 Zeichen)!"));
+    const QString text = FView.SearchText();
+    // Counted as typed: blanks count, so "  M" searches.
+    if (text.size() < 3)
+        return true;
+    AError.clear();
+    ATable.Clear();
+    ATable.Open();
+    QStringList extIDs;
+    SearchSaltoDb(text, extIDs);
+    for (const QString &extID : std::as_const(extIDs)) {
+        if (!FShip->GetUserToTab(AError, ATable, extID))
+            return false;
+    }
+    return true;
+}
+
+void TPersonSession::ApplySearchFilter(const QString &AText)
+{
+    if (FUseDBForSearch)
+        return;
+    if (!FTable.IsOpen())
+        FTable.Open();
+    FTable.BeginUpdate();
+    const auto resume = qScopeGuard([this] { FTable.EndUpdate(); });
+    FTable.RemoveFilter();
+    QString text = AText.trimmed();
+    if (text.isEmpty())
+        return;
+    // Only a final "*" is the wildcard the search box's hint promises; a "*" elsewhere stands for itself,
+    // so IDs and free fields that contain one can still be found exactly.
+    const bool prefix = text.endsWith(QLatin1Char('*'));
+    if (prefix)
+        text.chop(1);
+    FTable.SetFilter(SearchFields(), text, prefix);
+}
+
+void TPersonSession::RefreshPersonKey(const QString &AExtUserID)
+{
+    QString error;
+    int keyStatus = 0;
+    QString romCode;
+    if (!FShip->GetUserKeyStatusAndRomCode(error, AExtUserID, keyStatus, romCode)) {
+        // An ExtUserID that SALTO does not know comes back without an error text.
+        ShowError(error.isEmpty() ? QStringLiteral("Die Person \"%1\" ist in SALTO nicht vorhanden.").arg(AExtUserID)
+                                  : error);
+        return;
+    }
+
+    FTable.BeginUpdate();
+    const int noted = FView.CurrentRow();
+    // Resuming resets the grid's model and with it the grid's row, so the row is set back afterwards.
+    const auto restore = qScopeGuard([this, noted] {
+        FTable.EndUpdate();
+        FTable.SetCurrentRow(noted);
+        FView.SetCurrentRow(noted);
+        FView.Redraw();
+    });
+
+    int count = 0;
+    const int index = FTable.FindExtUserID(AExtUserID, &count);
+    // Without a filter a row's number is its table index; the filter is set again below.
+    FTable.RemoveFilter();
+    if (count == 1) {
+        FTable.SetRowInteger(index, TPersonField::iCurrentKeyStatus, keyStatus);
+        FTable.SetRowText(index, TPersonField::cRomCode, romCode);
+    }
+    // In search mode this leaves no filter.
+    ApplySearchFilter(FView.SearchText());
+}
