@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/TfrmParent.h"
+
+#include <memory>
+
+class IShip;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+// "Einstellungen": everything CONFIG.INI holds for the SHIP connection, the photo and signature databases,
+// the card printer with its encoder and the signature pad's text. Also tests the SHIP connection, opens the
+// connection dialogs of both databases and resets the printed marks. Built, filled and checked in the
+// constructor; shown modally once and freed.
+class TfrmSettings : public TfrmParentTopBottom {
+    Q_OBJECT
+
+public:
+    // Longest signature text, line breaks counting two characters each.
+    static constexpr int cMaxSignatureText = 200;
+
+    // Runs the encoder tool once for the encoder list and may connect both databases for the status labels.
+    explicit TfrmSettings(QWidget *AParent = nullptr);
+    ~TfrmSettings() override;
+
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateEnabling();
+    void UpdateEncoderControls();
+
+    QTabWidget *pgcMain = nullptr;
+    QWidget *tbsAllgemein = nullptr;
+    QWidget *tabSignature = nullptr;
+
+    QGroupBox *grbSHIP = nullptr;
+    QLineEdit *edtShip = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QPushButton *btnSaltoCheck = nullptr;
+    QCheckBox *chbUsingSaltoDB = nullptr;
+    QLabel *lblStatusSaltoDB = nullptr;
+    QPushButton *btnSaltoDB = nullptr;
+    QCheckBox *chbUsingSaltoDBForSearch = nullptr;
+
+    QGroupBox *grpPrinter = nullptr;
+    QComboBox *cobPrinter = nullptr;
+    QCheckBox *chbEncoder = nullptr;
+    QComboBox *cobEncoder = nullptr;
+    QSpinBox *edtTimeout = nullptr;
+    QSpinBox *edtTimerDruck = nullptr;
+    QLineEdit *edtKeyA = nullptr;
+    QLineEdit *edtKeyB = nullptr;
+    QPushButton *btnResetPrinted = nullptr;
+    QCheckBox *chbReportSelector = nullptr;
+
+    QGroupBox *grpSignature = nullptr;
+    QCheckBox *chbUsingSignature = nullptr;
+    QLabel *lblSignaturInfo = nullptr;
+    QLabel *lblStatusSignatureDB = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *lblSignatureText = nullptr;
+    QPlainTextEdit *memSignaturText = nullptr;
+    QLabel *lblSignatureInfo = nullptr;
+
+    QAction *actSaltoCheck = nullptr;
+    QAction *actConnectSaltoDB = nullptr;
+    QAction *actConnectSignatureDB = nullptr;
+    QAction *actResetPrinted = nullptr;
+    // The small buttons inside the two key edits; both run actTooglePwViewExecute for their own edit.
+    QAction *actTooglePwViewKeyA = nullptr;
+    QAction *actTooglePwViewKeyB = nullptr;
+
+private:
+    void BuildAllgemein();
+    void BuildSignatur();
+    void FormCreate();
+    void FillPrinterList();
+    void FillEncoderList();
+
+    void actOkExecute();
+    void actUebernehmenExecute();
+    void actSaltoCheckExecute();
+    void actTooglePwViewExecute(QLineEdit *AEdit);
+    void actResetPrintedExecute();
+    void actConnectSaltoDBExecute();
+    void actConnectSignatureDBExecute();
+    void chbEncoderClick();
+    void chbUsingSaltoDBClick();
+    void chbUsingSignatureClick();
+
+    // The signature text as stored: the memo's lines, each followed by CR LF, cut to cMaxSignatureText.
+    QString SignatureTextToStore() const;
+
+    std::shared_ptr<IShip> oS;
+};
+
+// Creates the settings dialog, shows it modally and frees it; true when it was left with OK.
+bool ShowSettingsDialog(QWidget *AOwner = nullptr);
