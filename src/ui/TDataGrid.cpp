@@ -10,9 +10,47 @@ namespace {
 
 const QString CNoData = QStringLiteral("< keine Daten vorhanden >");
 
+// The narrow column left of the rows: a marker at the current row instead of row numbers.
+class TRowIndicator : public QHeaderView {
+public:
+    explicit TRowIndicator(QTableView *AView) : QHeaderView(Qt::Vertical, AView), FView(AView) {}
+
+protected:
+    void paintSection(QPainter *APainter, const QRect &ARect, int ALogicalIndex) const override
+    {
+        APainter->save();
+        APainter->fillRect(ARect, palette().button());
+        APainter->setPen(palette().color(QPalette::Mid));
+        APainter->drawLine(ARect.bottomLeft(), ARect.bottomRight());
+        APainter->drawLine(ARect.topRight(), ARect.bottomRight());
+        if (FView->currentIndex().isValid() && FView->currentIndex().row() == ALogicalIndex) {
+            const QPointF centre = QRectF(ARect).center();
+            const QPolygonF arrow({centre + QPointF(-2, -4), centre + QPointF(3, 0), centre + QPointF(-2, 4)});
+            APainter->setRenderHint(QPainter::Antialiasing);
+            APainter->setPen(Qt::NoPen);
+            APainter->setBrush(palette().color(QPalette::WindowText));
+            APainter->drawPolygon(arrow);
+        }
+        APainter->restore();
+    }
+    QSize sectionSizeFromContents(int) const override { return QSize(10, FView->fontMetrics().height() + 6); }
+
+private:
+    QTableView *FView;
+};
+
 } // namespace
 
-TDataGrid::TDataGrid(QWidget *AParent) : QTableView(AParent), FcEmptyText(CNoData) {}
+TDataGrid::TDataGrid(QWidget *AParent) : QTableView(AParent), FcEmptyText(CNoData)
+{
+    setVerticalHeader(new TRowIndicator(this));
+}
+
+void TDataGrid::currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious)
+{
+    QTableView::currentChanged(ACurrent, APrevious);
+    verticalHeader()->viewport()->update();
+}
 
 void TDataGrid::SetEmptyText(const QString &AText)
 {

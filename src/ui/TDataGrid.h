@@ -14,6 +14,7 @@ public:
     void SetEmptyText(const QString &AText);
 
 protected:
+    void currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious) override;
     void paintEvent(QPaintEvent *AEvent) override;
     bool viewportEvent(QEvent *AEvent) override;
 

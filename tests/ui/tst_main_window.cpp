@@ -1,0 +1,742 @@
+#include "TSimThread.h"
+
+#include "app/UServices.h"
+#include "app/UStartup.h"
+#include "db/UConnectDialog.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UFolders.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/UProgress.h"
+#include "foundation/USALTOInterface.h"
+#include "foundation/USettings.h"
+#include "persons/TPersonModel.h"
+#include "persons/TPersonSession.h"
+#include "ui/TDataGrid.h"
+#include "ui/TGridFooter.h"
+#include "ui/TdtmGlobal.h"
+#include "ui/TfrmAnsichtBearbeiten.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+// The main window with the workflow hooks observed: what the action's enabling was while it ran.
+class TProbeMain : public TfrmMain {
+public:
+    int iRuns = 0;
+    bool bEnabledDuringRun = true;
+    bool bThrow = false;
+    std::function<void()> OnSettings; // stands in for the operator in the settings dialog
+
+protected:
+    void RunBadgora() override { Probe(actBadgora); }
+    void RunPrint() override { Probe(actPrint); }
+    void ShowSettingsDialog() override
+    {
+        if (OnSettings)
+            OnSettings();
+    }
+
+private:
+    void Probe(QAction *AAction)
+    {
+        ++iRuns;
+        bEnabledDuringRun = AAction->isEnabled();
+        if (bThrow)
+            throw EBadgoraError(QStringLiteral("Vorlage beschädigt"));
+    }
+};
+
+int Column(const char *AName)
+{
+    return TfrmMain::ColumnOf(QString::fromLatin1(AName));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void startUpByDatabases_data();
+    void startUpByDatabases();
+    void startUpShowsPersonsAndFocusesSearch();
+    void gridShowsLoadedPersonsInItsColumns();
+    void menusInTheirOrder();
+    void keyStatusShowsCardSymbol_data();
+    void keyStatusShowsCardSymbol();
+    void searchBoxFiltersOnReleaseOfEnterOrEscape();
+    void savedViewIsListedAndRestoredAtNextStart();
+    void cancelledNameSavesUnderCurrentView();
+    void viewFolderThatCannotBeCreatedIsReported();
+    void searchModeWaitsForThreeCharacters();
+    void missingViewFallsBackToStandard_data();
+    void missingViewFallsBackToStandard();
+    void viewNameWithAmpersandAppliesFallback();
+    void columnCustomisationHidesAndMovesColumns();
+    void legendVisibilitySurvivesRestart();
+    void shipActionsFollowTheShipCheck_data();
+    void shipActionsFollowTheShipCheck();
+    void actionDisabledWhileItsRunLasts_data();
+    void actionDisabledWhileItsRunLasts();
+    void signaturesDecideSelectionAndSignatureAction_data();
+    void signaturesDecideSelectionAndSignatureAction();
+    void doubleClickRunsMainActionOnlyOnRow();
+    void switchPrintedTogglesMark();
+    void helpWithoutManualSaysSo();
+    void beendenAsks_data();
+    void beendenAsks();
+    void closeBoxAsksNothingAndSavesMarks();
+    void settingsReinitialise_data();
+    void settingsReinitialise();
+
+private:
+    std::unique_ptr<TProbeMain> ShowMain();
+    void SetShipPort(const QString &APort);
+
+    std::unique_ptr<TSimThread> FSim;
+    QString FcPort;
+    std::shared_ptr<TScriptedDialogs> FDialogs;
+    std::shared_ptr<TRecordedProgress> FProgress;
+    std::shared_ptr<TScriptedConnectDialog> FConnect;
+    std::unique_ptr<TdtmGlobal> FGlobal;
+};
+
+void TestMainWindow::initTestCase()
+{
+    FSim = std::make_unique<TSimThread>(TSimOptions{});
+    FcPort = QString::number(FSim->Launch());
+    QVERIFY(FcPort.toInt() > 0);
+    FDialogs = std::make_shared<TScriptedDialogs>();
+    SetOperatorDialogs(FDialogs);
+    FProgress = std::make_shared<TRecordedProgress>();
+    SetProgress(FProgress);
+    FGlobal = std::make_unique<TdtmGlobal>();
+}
+
+void TestMainWindow::init()
+{
+    // Every test starts like a fresh installation: settings, views, marks and the per-user store.
+    QFile::remove(ConfigIniPath());
+    QDir(TfrmMain::TableViewFolder()).removeRecursively();
+    QFile::remove(DataFolder() + QStringLiteral("printed.txt"));
+    WriteRegString(TfrmMain::GridKey(), TfrmMain::ViewValueName(), QString());
+    WriteRegString(TfrmMain::MainKey(), QStringLiteral("Legende"), QString());
+    SetShipPort(FcPort);
+    FDialogs->Clear();
+    FProgress->Clear();
+    // Nothing scripted: the connection dialog is cancelled.
+    FConnect = std::make_shared<TScriptedConnectDialog>();
+    SetConnectDialog(FConnect);
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    FSim.reset();
+}
+
+void TestMainWindow::SetShipPort(const QString &APort)
+{
+    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Port"), APort);
+    // The SHIP client reads its endpoint once: a new registration gives a new client.
+    RegisterServices();
+}
+
+std::unique_ptr<TProbeMain> TestMainWindow::ShowMain()
+{
+    auto form = std::make_unique<TProbeMain>();
+    form->show();
+    return form;
+}
+
+void TestMainWindow::startUpByDatabases_data()
+{
+    // A database: "" not in use, "ok" an existing SQLite file, "missing" a file that is not there.
+    QTest::addColumn<QString>("salto");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("connected");
+    QTest::newRow("neither database: Connected: alone") << QString() << QString() << true << QStringLiteral("Connected:");
+    QTest::newRow("SALTO database only") << QStringLiteral("ok") << QString() << true << QStringLiteral("Connected: SALTO-DB");
+    QTest::newRow("both databases, nothing between them")
+        << QStringLiteral("ok") << QStringLiteral("ok") << true << QStringLiteral("Connected: SALTO-DB Signature-DB");
+    QTest::newRow("SALTO database unreachable: no window") << QStringLiteral("missing") << QString() << false << QString();
+    QTest::newRow("signature database unreachable: no window")
+        << QStringLiteral("ok") << QStringLiteral("missing") << false << QString();
+}
+
+void TestMainWindow::startUpByDatabases()
+{
+    QFETCH(QString, salto);
+    QFETCH(QString, signature);
+    QFETCH(bool, started);
+    QFETCH(QString, connected);
+    const auto useDatabase = [](const QString &ASection, const QString &AUseKey, const QString &AState,
+                                const QString &AFile) {
+        WriteConfigBool(ASection, AUseKey, !AState.isEmpty());
+        WriteConfigIni(ASection, QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
+        WriteConfigIni(ASection, QStringLiteral("DATABASE"), AFile);
+        QFile::remove(DataFolder() + AFile);
+        if (AState == QStringLiteral("ok")) {
+            QFile file(DataFolder() + AFile);
+            QVERIFY(file.open(QIODevice::WriteOnly)); // an empty file is an empty SQLite database
+        }
+    };
+    useDatabase(QStringLiteral("DB"), QStringLiteral("UsingSaltoDB"), salto, QStringLiteral("salto.db"));
+    useDatabase(QStringLiteral("DB2"), QStringLiteral("UsingSignaturePad"), signature, QStringLiteral("signatur.db"));
+    // The signature module creates its own database when it finds none; with one there it must ask.
+    QFile quilldoor(DataFolder() + QStringLiteral("quilldoor.db"));
+    if (signature == QStringLiteral("missing"))
+        QVERIFY(quilldoor.open(QIODevice::WriteOnly));
+    else
+        quilldoor.remove();
+
+    TStartup startup;
+    QCOMPARE(startup.Create(), started);
+    QCOMPARE(startup.MainWindow() != nullptr, started);
+    QCOMPARE(FConnect->Calls(), started ? 0 : 1);
+    if (!started) {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TfrmMain *>(window) && !qobject_cast<TfrmReport *>(window));
+        return;
+    }
+    QCOMPARE(startup.MainWindow()->StatusText(1), connected);
+    QVERIFY(startup.ReportCatalogue());
+    QVERIFY(!startup.ReportCatalogue()->isVisible());
+}
+
+void TestMainWindow::startUpShowsPersonsAndFocusesSearch()
+{
+    TStartup startup;
+    QVERIFY(startup.Create());
+    TfrmMain *form = startup.MainWindow();
+    QCOMPARE(form->StatusText(2), QStringLiteral("letzte Datenaktualisierung"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("QUILLdoor® Badgora"));
+
+    form->show();
+    QVERIFY2(FDialogs->Calls().isEmpty(), qPrintable(FDialogs->Texts(TScriptedDialogs::TKind::Error).join(u'|')));
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    QVERIFY(form->StatusText(2).startsWith(QStringLiteral("Datenbestand von ")));
+    QVERIFY(form->StatusText(2).endsWith(QStringLiteral(" Uhr")));
+    QCOMPARE(form->focusWidget(), form->edtSuche);
+}
+
+void TestMainWindow::gridShowsLoadedPersonsInItsColumns()
+{
+    const auto form = ShowMain();
+    const QAbstractItemModel *model = form->grdData->model();
+    QCOMPARE(model->rowCount(), 250);
+    QCOMPARE(form->grdDataFooter->Text(), QStringLiteral("250"));
+    QCOMPARE(model->index(0, Column("colcExtUserID")).data().toString(), QStringLiteral("P000001"));
+
+    const QHeaderView *header = form->grdData->horizontalHeader();
+    const QStringList order = TfrmMain::ColumnNames();
+    for (int position = 0; position < order.size(); ++position)
+        QCOMPARE(header->logicalIndex(position), Column(order.at(position).toLatin1().constData()));
+    QVERIFY(!header->isSectionHidden(Column("colZutrittBis")));
+    QVERIFY(header->isSectionHidden(Column("colGpf2")));
+    QCOMPARE(header->sectionSize(Column("colNachname")), 120);
+    QCOMPARE(model->headerData(Column("colVorname"), Qt::Horizontal).toString(), QStringLiteral("Vorname"));
+    QCOMPARE(model->headerData(Column("colCurrentKeyExists"), Qt::Horizontal).toString(), QStringLiteral("Key exisitert"));
+    QCOMPARE(model->headerData(Column("colImgMediumStatus"), Qt::Horizontal).toString(), QString());
+    QCOMPARE(model->headerData(Column("colImgMediumStatus"), Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Medium Status"));
+
+    // A column is never squeezed below its minimum width.
+    form->grdData->horizontalHeader()->resizeSection(Column("colcExtUserID"), 20);
+    QCOMPARE(header->sectionSize(Column("colcExtUserID")), 80);
+    // The footer follows its column when it moves.
+    const QRect before = form->grdDataFooter->CellRect();
+    form->grdData->horizontalHeader()->moveSection(0, 3);
+    QVERIFY(form->grdDataFooter->CellRect().left() > before.left());
+}
+
+void TestMainWindow::menusInTheirOrder()
+{
+    TProbeMain form;
+    const auto captions = [](const QList<QAction *> &AActions) {
+        QStringList texts;
+        for (const QAction *action : AActions)
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+    QCOMPARE(captions(form.mnuMain->actions()),
+             (QStringList{QStringLiteral("Datei"), QStringLiteral("Reporte"), QStringLiteral("Hilfe")}));
+    QCOMPARE(captions(form.mnuDatei->actions()), (QStringList{QStringLiteral("Einstellungen"), QStringLiteral("Beenden")}));
+    QCOMPARE(captions(form.popGrid->actions()),
+             (QStringList{QStringLiteral("Medium zuweisen und drucken"), QStringLiteral("Medium entziehen"),
+                          QStringLiteral("-"), QStringLiteral("Druckvorschau"), QStringLiteral("Drucken"),
+                          QStringLiteral("Druckkennzeichen wechseln"), QStringLiteral("Unterschrift anzeigen"),
+                          QStringLiteral("-"), QStringLiteral("Ansicht bearbeiten"), QStringLiteral("Ansicht speichern"),
+                          QStringLiteral("Ansicht wechseln")}));
+    // Symbols from the shared image lists, in both sizes; "Hilfe" and the view actions have none.
+    for (QAction *action : {form.actClose, form.actSettings, form.actReporte, form.actBadgora, form.actCancelKey,
+                            form.actSwitchPrinted, form.actSaltoLaden, form.actDruckvorschau, form.actPrint}) {
+        const QList<QSize> sizes = action->icon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(24, 24)), qPrintable(action->objectName()));
+    }
+    QVERIFY(form.actHilfe->icon().isNull());
+    QCOMPARE(form.actSaltoLaden->toolTip(), QStringLiteral("SALTO Daten neu laden"));
+    QCOMPARE(form.edtSuche->toolTip(), QStringLiteral("Als Platzhalter * verwenden"));
+    // The menu bar's "Hilfe" runs the action with F1.
+    form.findChild<QAction *>(QStringLiteral("mnuHilfe"))->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error), QStringList{QStringLiteral("Handbuch.pdf Datei ist nicht vorhanden.")});
+}
+
+void TestMainWindow::keyStatusShowsCardSymbol_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("card"); // -1: no symbol
+    QTest::newRow("0 no medium: light blue") << 0 << int(TdtmGlobal::crdLightBlue);
+    QTest::newRow("1 medium OK: green") << 1 << int(TdtmGlobal::crdGreen);
+    QTest::newRow("2 update required: orange") << 2 << int(TdtmGlobal::crdOrange);
+    QTest::newRow("3 update required: orange") << 3 << int(TdtmGlobal::crdOrange);
+    QTest::newRow("4 faulty: red") << 4 << int(TdtmGlobal::crdRed);
+    QTest::newRow("5 faulty: red") << 5 << int(TdtmGlobal::crdRed);
+    QTest::newRow("-1 shows nothing") << -1 << -1;
+    QTest::newRow("7 shows nothing") << 7 << -1;
+}
+
+void TestMainWindow::keyStatusShowsCardSymbol()
+{
+    QFETCH(int, status);
+    QFETCH(int, card);
+    TProbeMain form; // not shown: no load, the table is filled here
+    TPersonRecord person;
+    person.cExtUserID = QStringLiteral("X1");
+    person.iCurrentKeyStatus = status;
+    person.bGedruckt = status == 1;
+    form.tblPersonen.Open();
+    form.tblPersonen.AppendRecord(person);
+
+    const QAbstractItemModel *model = form.grdData->model();
+    const QVariant symbol = model->index(0, Column("colImgMediumStatus")).data(Qt::DecorationRole);
+    if (card < 0)
+        QVERIFY(!symbol.isValid());
+    else
+        QCOMPARE(qvariant_cast<QPixmap>(symbol).toImage(), dtmGlobal->CardSymbol(TdtmGlobal::TCard(card)).toImage());
+    QCOMPARE(model->index(0, Column("colImgMediumStatus")).data().toString(), QString());
+    const QVariant printer = model->index(0, Column("colImgGedruckt")).data(Qt::DecorationRole);
+    QCOMPARE(printer.isValid(), status == 1);
+}
+
+void TestMainWindow::searchBoxFiltersOnReleaseOfEnterOrEscape()
+{
+    const auto form = ShowMain();
+    QLineEdit *edit = form->edtSuche;
+    QTest::keyClicks(edit, QStringLiteral("p000007"));
+    QCOMPARE(form->grdData->model()->rowCount(), 250); // typing alone does not filter
+
+    QTest::keyPress(edit, Qt::Key_Return);
+    QCOMPARE(form->grdData->model()->rowCount(), 250); // nor does the press
+    QTest::keyRelease(edit, Qt::Key_Return);
+    QCOMPARE(form->grdData->model()->rowCount(), 1);
+    QCOMPARE(form->grdDataFooter->Text(), QStringLiteral("1"));
+
+    edit->setText(QStringLiteral("P00001*"));
+    QTest::keyRelease(edit, Qt::Key_Enter);
+    QCOMPARE(form->grdData->model()->rowCount(), 10);
+
+    // Escape empties the box and shows everyone; it does not close the window.
+    QTest::keyPress(edit, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QTest::keyRelease(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    QCOMPARE(form->grdDataFooter->Text(), QStringLiteral("250"));
+}
+
+void TestMainWindow::savedViewIsListedAndRestoredAtNextStart()
+{
+    {
+        const auto form = ShowMain();
+        QVERIFY(form->ViewMenu()->actions().isEmpty());
+        form->grdData->horizontalHeader()->hideSection(Column("colVorname"));
+        form->grdData->horizontalHeader()->resizeSection(Column("colNachname"), 150);
+        FDialogs->QueueInput(true, QStringLiteral("Test"));
+        form->actAnsichtSpeichern->trigger();
+        QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Input), QStringList{QStringLiteral("Name der Ansicht angeben")});
+        QVERIFY(QFile::exists(TfrmMain::TableViewFolder() + QStringLiteral("frmMain_Test.dat")));
+        QCOMPARE(form->CurrentView(), QStringLiteral("Test"));
+        // A view saved now is listed at the next start.
+        QVERIFY(form->ViewMenu()->actions().isEmpty());
+    }
+    QCOMPARE(ReadRegString(TfrmMain::GridKey(), TfrmMain::ViewValueName()), QStringLiteral("Test"));
+
+    const auto form = ShowMain();
+    const QList<QAction *> items = form->ViewMenu()->actions();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->text(), QStringLiteral("Test"));
+    QVERIFY(items.first()->isChecked());
+    QVERIFY(form->grdData->horizontalHeader()->isSectionHidden(Column("colVorname")));
+    QCOMPARE(form->grdData->horizontalHeader()->sectionSize(Column("colNachname")), 150);
+}
+
+void TestMainWindow::cancelledNameSavesUnderCurrentView()
+{
+    WriteRegString(TfrmMain::GridKey(), TfrmMain::ViewValueName(), QStringLiteral("Buero"));
+    {
+        const auto form = ShowMain();
+        QCOMPARE(form->CurrentView(), QStringLiteral("Buero"));
+        form->grdData->horizontalHeader()->showSection(Column("colTitel"));
+        FDialogs->QueueInput(false, QStringLiteral("Anders"));
+        form->actAnsichtSpeichern->trigger();
+        QVERIFY(QFile::exists(TfrmMain::ViewFileName(QStringLiteral("Buero"))));
+        QVERIFY(!QFile::exists(TfrmMain::ViewFileName(QStringLiteral("Anders"))));
+    }
+    const auto form = ShowMain();
+    QVERIFY(!form->grdData->horizontalHeader()->isSectionHidden(Column("colTitel")));
+}
+
+void TestMainWindow::viewFolderThatCannotBeCreatedIsReported()
+{
+    const auto form = ShowMain();
+    QString folder = TfrmMain::TableViewFolder();
+    folder.chop(1);
+    QFile blocker(folder); // a file where the folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FDialogs->QueueInput(true, QStringLiteral("Test"));
+    form->actAnsichtSpeichern->trigger();
+    blocker.remove();
+
+    const QString message = QStringLiteral("Verzeichnis ") + TfrmMain::TableViewFolder()
+                            + QStringLiteral(" konnte nicht geöffnet/erstellt werden.");
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error), QStringList{message});
+    QFile log(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("KorvelLog.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().trimmed().endsWith(message.toLocal8Bit()));
+    QCOMPARE(form->CurrentView(), QString());
+}
+
+void TestMainWindow::searchModeWaitsForThreeCharacters()
+{
+    WriteConfigBool(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), true);
+    const auto form = ShowMain();
+    // Before any search the grid is empty and says how to search.
+    QCOMPARE(form->grdData->model()->rowCount(), 0);
+    QCOMPARE(form->grdData->EmptyText(), QStringLiteral("<keine Daten> Bitte Suche verwenden (min. 3 Zeichen)!"));
+    FProgress->Clear();
+    form->edtSuche->setText(QStringLiteral("ab"));
+    QTest::keyRelease(form->edtSuche, Qt::Key_Return);
+    QVERIFY(FProgress->Calls().isEmpty());
+    QVERIFY(FDialogs->Calls().isEmpty());
+}
+
+void TestMainWindow::missingViewFallsBackToStandard_data()
+{
+    QTest::addColumn<bool>("withStandard");
+    QTest::newRow("Standard exists: it is applied") << true;
+    QTest::newRow("Standard missing too: the grid keeps its layout") << false;
+}
+
+void TestMainWindow::missingViewFallsBackToStandard()
+{
+    QFETCH(bool, withStandard);
+    if (withStandard) {
+        const auto form = ShowMain();
+        form->grdData->horizontalHeader()->hideSection(Column("colNachname"));
+        FDialogs->QueueInput(true, QStringLiteral("Standard"));
+        form->actAnsichtSpeichern->trigger();
+    }
+    WriteRegString(TfrmMain::GridKey(), TfrmMain::ViewValueName(), QStringLiteral("Weg"));
+    const auto form = ShowMain();
+    QCOMPARE(form->CurrentView(), QStringLiteral("Weg"));
+    QCOMPARE(form->grdData->horizontalHeader()->isSectionHidden(Column("colNachname")), withStandard);
+    QVERIFY(!form->grdData->horizontalHeader()->isSectionHidden(Column("colVorname")));
+}
+
+void TestMainWindow::viewNameWithAmpersandAppliesFallback()
+{
+    {
+        const auto form = ShowMain();
+        form->grdData->horizontalHeader()->hideSection(Column("colNachname"));
+        FDialogs->QueueInput(true, QStringLiteral("Standard"));
+        form->actAnsichtSpeichern->trigger();
+        form->grdData->horizontalHeader()->showSection(Column("colNachname"));
+        form->grdData->horizontalHeader()->hideSection(Column("colVorname"));
+        FDialogs->QueueInput(true, QStringLiteral("A&B"));
+        form->actAnsichtSpeichern->trigger();
+    }
+    const auto form = ShowMain();
+    QAction *item = nullptr;
+    for (QAction *action : form->ViewMenu()->actions())
+        if (action->text() == QStringLiteral("A&B"))
+            item = action;
+    QVERIFY(item);
+    item->trigger();
+    QCOMPARE(form->CurrentView(), QStringLiteral("AB"));
+    QVERIFY(form->grdData->horizontalHeader()->isSectionHidden(Column("colNachname")));
+    QVERIFY(!form->grdData->horizontalHeader()->isSectionHidden(Column("colVorname")));
+    QCOMPARE(ReadRegString(TfrmMain::GridKey(), TfrmMain::ViewValueName()), QStringLiteral("AB"));
+}
+
+void TestMainWindow::columnCustomisationHidesAndMovesColumns()
+{
+    const auto form = ShowMain();
+    form->actAnsichtBearbeiten->trigger();
+    TfrmAnsichtBearbeiten *dialog = form->ColumnCustomisation();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    const QHeaderView *header = form->grdData->horizontalHeader();
+    dialog->SetColumnVisible(Column("colGpf3"), true);
+    QVERIFY(!header->isSectionHidden(Column("colGpf3")));
+    const int before = header->visualIndex(Column("colNachname"));
+    dialog->MoveColumn(Column("colNachname"), -1);
+    QCOMPARE(header->visualIndex(Column("colNachname")), before - 1);
+
+    // Saving a view closes the customisation.
+    FDialogs->QueueInput(true, QStringLiteral("Eigen"));
+    form->actAnsichtSpeichern->trigger();
+    QTRY_VERIFY(!form->ColumnCustomisation());
+}
+
+void TestMainWindow::legendVisibilitySurvivesRestart()
+{
+    {
+        const auto form = ShowMain();
+        QVERIFY(form->pnlLegende->isVisible());
+    }
+    QCOMPARE(ReadRegString(TfrmMain::MainKey(), QStringLiteral("Legende")), QStringLiteral("-1"));
+    WriteRegString(TfrmMain::MainKey(), QStringLiteral("Legende"), QStringLiteral("0"));
+    {
+        const auto form = ShowMain();
+        QVERIFY(!form->pnlLegende->isVisible());
+        QVERIFY(!form->LegendVisible());
+    }
+    QCOMPARE(ReadRegString(TfrmMain::MainKey(), QStringLiteral("Legende")), QStringLiteral("0"));
+}
+
+void TestMainWindow::shipActionsFollowTheShipCheck_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("SHIP server answers: the three actions are on") << true;
+    QTest::newRow("SHIP server unreachable: the three actions are off") << false;
+}
+
+void TestMainWindow::shipActionsFollowTheShipCheck()
+{
+    QFETCH(bool, reachable);
+    if (!reachable)
+        SetShipPort(QStringLiteral("1"));
+    const auto form = ShowMain();
+    for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
+        QCOMPARE(action->isEnabled(), reachable);
+    for (QAction *action : {form->actPrint, form->actDruckvorschau, form->actSwitchPrinted, form->actSettings,
+                            form->actAnsichtSpeichern, form->actClose})
+        QVERIFY(action->isEnabled());
+    const QStringList errors = FDialogs->Texts(TScriptedDialogs::TKind::Error);
+    QCOMPARE(errors.size(), reachable ? 0 : 1);
+    if (!reachable) {
+        QVERIFY(errors.first().startsWith(QStringLiteral("Fehler: ")));
+        QCOMPARE(form->grdData->model()->rowCount(), 0);
+    }
+
+    // "Daten neu laden" switches them on afterwards, whatever the load's outcome.
+    form->actSaltoLaden->setEnabled(true);
+    FDialogs->QueueYesNo(true);
+    form->actSaltoLaden->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::YesNo), QStringList{QStringLiteral("Möchten Sie die Daten neu laden?")});
+    for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
+        QVERIFY(action->isEnabled());
+    QVERIFY(form->edtSuche->isEnabled());
+}
+
+void TestMainWindow::actionDisabledWhileItsRunLasts_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("Medium zuweisen und drucken") << QStringLiteral("actBadgora") << false;
+    QTest::newRow("Medium zuweisen und drucken fails unexpectedly") << QStringLiteral("actBadgora") << true;
+    QTest::newRow("Drucken") << QStringLiteral("actPrint") << false;
+    QTest::newRow("Drucken fails unexpectedly") << QStringLiteral("actPrint") << true;
+}
+
+void TestMainWindow::actionDisabledWhileItsRunLasts()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, fails);
+    const auto form = ShowMain();
+    auto *act = form->findChild<QAction *>(action);
+    QVERIFY(act);
+    QVERIFY(act->isEnabled());
+    form->bThrow = fails;
+    act->trigger();
+    QCOMPARE(form->iRuns, 1);
+    QVERIFY(!form->bEnabledDuringRun);
+    QVERIFY(act->isEnabled());
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
+             fails ? QStringList{QStringLiteral("Vorlage beschädigt")} : QStringList());
+}
+
+void TestMainWindow::signaturesDecideSelectionAndSignatureAction_data()
+{
+    QTest::addColumn<bool>("signatures");
+    QTest::newRow("signatures off: several rows, no signature action") << false;
+    QTest::newRow("signatures on: one row, signature action visible") << true;
+}
+
+void TestMainWindow::signaturesDecideSelectionAndSignatureAction()
+{
+    QFETCH(bool, signatures);
+    WriteConfigBool(QStringLiteral("DB2"), QStringLiteral("UsingSignaturePad"), signatures);
+    const auto form = ShowMain();
+    QCOMPARE(form->actSignatureShow->isVisible(), signatures);
+    QCOMPARE(form->popGrid->actions().contains(form->actSignatureShow), true);
+
+    TDataGrid *grid = form->grdData;
+    const int column = Column("colcExtUserID");
+    const QPoint first = grid->visualRect(grid->model()->index(1, column)).center();
+    const QPoint second = grid->visualRect(grid->model()->index(3, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    QCOMPARE(form->SelectedRows().size(), signatures ? 1 : 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, first);
+    QCOMPARE(form->SelectedRows().size(), signatures ? 1 : 3);
+}
+
+void TestMainWindow::doubleClickRunsMainActionOnlyOnRow()
+{
+    SetShipPort(QStringLiteral("1"));
+    {
+        // Empty grid: nothing to double click.
+        const auto form = ShowMain();
+        form->actBadgora->setEnabled(true);
+        QTest::mouseDClick(form->grdData->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        QCOMPARE(form->iRuns, 0);
+    }
+    SetShipPort(FcPort);
+    const auto form = ShowMain();
+    TDataGrid *grid = form->grdData;
+    const QPoint cell = grid->visualRect(grid->model()->index(2, Column("colNachname"))).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QCOMPARE(form->iRuns, 1);
+    // Not while the action is disabled.
+    form->EnableShipActions(false);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QCOMPARE(form->iRuns, 1);
+}
+
+void TestMainWindow::switchPrintedTogglesMark()
+{
+    const auto form = ShowMain();
+    form->SetCurrentRow(4);
+    const QString id = form->tblPersonen.Text(4, TPersonField::cExtUserID);
+    const QModelIndex printed = form->grdData->model()->index(4, Column("colImgGedruckt"));
+    QVERIFY(!printed.data(Qt::DecorationRole).isValid());
+    form->actSwitchPrinted->trigger();
+    QVERIFY(form->slPrinted.Contains(id));
+    QVERIFY(form->tblPersonen.Boolean(4, TPersonField::bGedruckt));
+    QVERIFY(printed.data(Qt::DecorationRole).isValid());
+    form->actSwitchPrinted->trigger();
+    QVERIFY(!form->slPrinted.Contains(id));
+    QVERIFY(!form->tblPersonen.Boolean(4, TPersonField::bGedruckt));
+}
+
+void TestMainWindow::helpWithoutManualSaysSo()
+{
+    const auto form = ShowMain();
+    QFile::remove(ProgramFolder() + QStringLiteral("Handbuch.pdf"));
+    QCOMPARE(form->actHilfe->shortcut(), QKeySequence(Qt::Key_F1));
+    form->actHilfe->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error), QStringList{QStringLiteral("Handbuch.pdf Datei ist nicht vorhanden.")});
+}
+
+void TestMainWindow::beendenAsks_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered No: the window stays") << false;
+    QTest::newRow("answered Yes: the window closes") << true;
+}
+
+void TestMainWindow::beendenAsks()
+{
+    QFETCH(bool, yes);
+    const auto form = ShowMain();
+    FDialogs->QueueYesNo(yes);
+    form->actClose->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::YesNo), QStringList{QStringLiteral("Möchten Sie das Programm schließen?")});
+    QCOMPARE(form->isVisible(), !yes);
+}
+
+void TestMainWindow::closeBoxAsksNothingAndSavesMarks()
+{
+    const auto form = ShowMain();
+    form->SetCurrentRow(0);
+    form->actSwitchPrinted->trigger();
+    QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("printed.txt")));
+    QVERIFY(form->close());
+    QVERIFY(FDialogs->Calls().isEmpty());
+    QVERIFY(!form->isVisible());
+    QFile file(DataFolder() + QStringLiteral("printed.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("P000001\r\n"));
+}
+
+void TestMainWindow::settingsReinitialise_data()
+{
+    QTest::addColumn<bool>("rowsBefore");
+    QTest::newRow("table holds rows: no reload") << true;
+    QTest::newRow("table empty: loaded once SHIP answers") << false;
+}
+
+void TestMainWindow::settingsReinitialise()
+{
+    QFETCH(bool, rowsBefore);
+    if (!rowsBefore)
+        SetShipPort(QStringLiteral("1"));
+    const auto form = ShowMain();
+    QCOMPARE(form->grdData->model()->rowCount(), rowsBefore ? 250 : 0);
+    if (rowsBefore) {
+        form->SetCurrentRow(0);
+        form->actSwitchPrinted->trigger();
+    }
+    FProgress->Clear();
+    QByteArray marksDuringDialog;
+    form->OnSettings = [&] {
+        QFile file(DataFolder() + QStringLiteral("printed.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            marksDuringDialog = file.readAll();
+        // The operator corrects the SHIP port in the dialog.
+        form->Session().Ship().SetcPort(FcPort);
+    };
+    form->actSettings->trigger();
+    QCOMPARE(marksDuringDialog, rowsBefore ? QByteArray("P000001\r\n") : QByteArray());
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    QCOMPARE(FProgress->Calls().isEmpty(), rowsBefore);
+    for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
+        QVERIFY(action->isEnabled());
+    QCOMPARE(form->slPrinted.Entries().size(), rowsBefore ? 1 : 0);
+}
+
+int main(int argc, char *argv[])
+{
+    // The program folder and the per-user store of this run, before anything reads them.
+    QTemporaryDir home;
+    qputenv("BADGORA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"
