@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 QString SecondsToMinSec(int ASeconds)
 {
@@ -70,6 +71,29 @@ bool IsBlank(const QString &AText)
     for (const QChar c : AText) {
         if (c.unicode() > 0x20)
             return false;
+    }
+    return true;
+}
+
+bool CheckFileNamePart(const QString &AName, const QString &AWhat, QString &AError)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    bool bad = AName.contains(QStringLiteral(".."));
+    for (const QChar c : AName)
+        bad = bad || forbidden.contains(c) || c.unicode() < 0x20;
+    if (bad) {
+        AError = QStringLiteral("Der ") + AWhat
+                 + QStringLiteral(" wird als Dateiname verwendet und darf weder \"..\" noch eines der "
+                                  "Zeichen \\ / : * ? \" < > | enthalten. Bitte geben Sie einen anderen Namen ein.");
+        return false;
+    }
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(AName).hasMatch()) {
+        AError = QStringLiteral("Der Name \"") + AName
+                 + QStringLiteral("\" ist unter Windows ein Gerätename und kann nicht als ") + AWhat
+                 + QStringLiteral(" verwendet werden. Bitte geben Sie einen anderen Namen ein.");
+        return false;
     }
     return true;
 }

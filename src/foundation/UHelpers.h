@@ -20,3 +20,8 @@ void FindFilesRecursive(const QString &AFolder, const QString &AMask, QStringLis
                         bool AClear);
 // True when the text is empty once leading and trailing blanks and control characters are removed.
 bool IsBlank(const QString &AText);
+// A name typed by the operator that becomes a file name in a fixed folder must stay in that folder and be
+// valid on every file system the program meets (Windows being the strictest): no "..", no \ / : * ? " < > |,
+// no control characters, no Windows device name. False with the German reason; AWhat names the thing
+// ("Report-Name", "Name der Ansicht").
+bool CheckFileNamePart(const QString &AName, const QString &AWhat, QString &AError);

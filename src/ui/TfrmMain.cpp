@@ -738,6 +738,12 @@ void TfrmMain::actAnsichtSpeichernExecute()
         name = sAnsicht;
     if (name.isEmpty())
         return;
+    // The name becomes a file name in the view folder and must not lead out of it.
+    QString nameError;
+    if (!CheckFileNamePart(name, QStringLiteral("Name der Ansicht"), nameError)) {
+        ShowError(nameError);
+        return;
+    }
     const QString folder = TableViewFolder();
     if (!QDir().mkpath(folder)) {
         const QString message = QStringLiteral("Verzeichnis ") + folder + QStringLiteral(" konnte nicht geöffnet/erstellt werden.");

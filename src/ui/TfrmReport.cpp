@@ -3,6 +3,7 @@
 #include "foundation/EBadgoraError.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UFolders.h"
+#include "foundation/UHelpers.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
 #include "reports/TReportEngine.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -56,28 +56,10 @@ void RunAction(const std::function<void()> &AAction)
     }
 }
 
-// The name typed for a new template becomes a file name in the area folder: it must stay in that folder
-// and be a valid file name on every file system the program meets (Windows being the strictest).
+// The name typed for a new template becomes a file name in the area folder.
 bool CheckReportName(const QString &AName, QString &AError)
 {
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    bool bad = AName.contains(QStringLiteral(".."));
-    for (const QChar c : AName)
-        bad = bad || forbidden.contains(c) || c.unicode() < 0x20;
-    if (bad) {
-        AError = QStringLiteral("Der Report-Name wird als Dateiname verwendet und darf weder \"..\" noch eines der "
-                                "Zeichen \\ / : * ? \" < > | enthalten. Bitte geben Sie einen anderen Namen ein.");
-        return false;
-    }
-    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(AName).hasMatch()) {
-        AError = QStringLiteral("Der Name \"") + AName
-                 + QStringLiteral("\" ist unter Windows ein Gerätename und kann nicht als Report-Name verwendet "
-                                  "werden. Bitte geben Sie einen anderen Namen ein.");
-        return false;
-    }
-    return true;
+    return CheckFileNamePart(AName, QStringLiteral("Report-Name"), AError);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void fileNamePartStaysInItsFolder_data();
+    void fileNamePartStaysInItsFolder();
+
     void logFileNameAndLineForm();
     void newDayBeginsNewFile();
     void logNameIsAppendedWithoutSeparator();
@@ -302,6 +305,34 @@ void TestLogHelpers::scriptedDialogsRefuseUnexpectedQuestions()
     dialogs.ShowError(QStringLiteral("Fehler"));
     QCOMPARE(dialogs.Texts(TScriptedDialogs::TKind::Error), QStringList{QStringLiteral("Fehler")});
     QCOMPARE(dialogs.Texts(TScriptedDialogs::TKind::YesNo).size(), 2);
+}
+
+void TestLogHelpers::fileNamePartStaysInItsFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain name") << QStringLiteral("Besucher 2027") << true;
+    QTest::newRow("umlauts and dots inside") << QStringLiteral("Büro v1.2") << true;
+    QTest::newRow("parent folder") << QStringLiteral("../Fremd") << false;
+    QTest::newRow("two dots alone") << QStringLiteral("..") << false;
+    QTest::newRow("slash") << QStringLiteral("a/b") << false;
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
+    QTest::newRow("drive colon") << QStringLiteral("C:x") << false;
+    QTest::newRow("wildcard") << QStringLiteral("a*") << false;
+    QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+    QTest::newRow("device name") << QStringLiteral("nul") << false;
+    QTest::newRow("device name with more is fine") << QStringLiteral("Konsole") << true;
+}
+
+void TestLogHelpers::fileNamePartStaysInItsFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QString error;
+    QCOMPARE(CheckFileNamePart(name, QStringLiteral("Name der Ansicht"), error), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (!valid)
+        QVERIFY(error.contains(QStringLiteral("Name der Ansicht")));
 }
 
 QTEST_GUILESS_MAIN(TestLogHelpers)

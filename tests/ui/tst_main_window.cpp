@@ -86,6 +86,7 @@ private slots:
     void savedViewIsListedAndRestoredAtNextStart();
     void cancelledNameSavesUnderCurrentView();
     void viewFolderThatCannotBeCreatedIsReported();
+    void viewNameLeavingTheFolderIsRefused();
     void searchModeWaitsForThreeCharacters();
     void missingViewFallsBackToStandard_data();
     void missingViewFallsBackToStandard();
@@ -424,6 +425,18 @@ void TestMainWindow::viewFolderThatCannotBeCreatedIsReported()
     QFile log(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("KorvelLog.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().trimmed().endsWith(message.toLocal8Bit()));
+    QCOMPARE(form->CurrentView(), QString());
+}
+
+void TestMainWindow::viewNameLeavingTheFolderIsRefused()
+{
+    const auto form = ShowMain();
+    FDialogs->QueueInput(true, QStringLiteral("../Fremd"));
+    form->actAnsichtSpeichern->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error).size(), 1);
+    QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).first().contains(QStringLiteral("Name der Ansicht")));
+    QVERIFY(!QFile::exists(TfrmMain::TableViewFolder() + QStringLiteral("../frmMain_../Fremd.dat")));
+    QVERIFY(!QFile::exists(QDir(TfrmMain::TableViewFolder()).absoluteFilePath(QStringLiteral("../Fremd.dat"))));
     QCOMPARE(form->CurrentView(), QString());
 }
 
