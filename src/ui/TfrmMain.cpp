@@ -7,6 +7,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
+#include "persons/TCardPrintJob.h"
 #include "persons/TPersonModel.h"
 #include "persons/TPersonSession.h"
 #include "reports/TPersonDataset.h"
@@ -18,9 +19,11 @@
 #include "ui/TdtmGlobal.h"
 #include "ui/TfrmAnsichtBearbeiten.h"
 #include "ui/TfrmReport.h"
+#include "ui/TfrmReportSelector.h"
 #include "ui/TfrmSettings.h"
 #include "ui/UErrorDisplay.h"
 
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -152,6 +155,7 @@ TfrmMain::TfrmMain(QWidget *AParent) : TfrmParentBase(AParent)
     // initial state), the SHIP client from the registry.
     FModel = std::make_unique<TPersonModel>(tblPersonen);
     FSession = std::make_unique<TPersonSession>(tblPersonen, slPrinted, *this, TServiceRegistry::Instance().Ship());
+    FCardPrintJob = std::make_unique<TCardPrintJob>(tblPersonen, slPrinted, *this);
     FPersonenDataSet = std::make_unique<TPersonDataset>(tblPersonen);
     TfrmReport::SetPersonenDataSet(FPersonenDataSet.get());
 
@@ -807,4 +811,18 @@ void TfrmMain::actSaltoLadenExecute()
     EnableShipActions(false);
     const auto enable = qScopeGuard([this] { EnableShipActions(true); });
     FSession->LoadPersons();
+}
+
+void TfrmMain::LoadReportList()
+{
+    FCardPrintJob->LoadReportList();
+}
+
+QString TfrmMain::ChooseReport(const TReportList &AList, const QString &ADefaultReport)
+{
+    TfrmReportSelector selector(this);
+    selector.Init(AList, ADefaultReport);
+    if (selector.exec() != QDialog::Accepted)
+        return QString();
+    return ReportPathOf(AList, selector.cobReports->currentText());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persons/IPersonView.h"
+#include "persons/IReportSelection.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "ui/TfrmParent.h"
@@ -20,13 +21,14 @@ class TGridFooter;
 class TMainGridModel;
 class TPersonDataset;
 class TPersonModel;
+class TCardPrintJob;
 class TPersonSession;
 class TfrmAnsichtBearbeiten;
 
 // The operator's working window: the tool bar with the main actions and the search box, the grid of
 // persons, the legend of the card symbols and the status bar. It owns the person table, the printed
 // list and the loading session; the operator workflows run from its actions.
-class TfrmMain : public TfrmParentBase, public IPersonView {
+class TfrmMain : public TfrmParentBase, public IPersonView, public IReportSelection {
     Q_OBJECT
 
 public:
@@ -55,6 +57,10 @@ public:
     int CurrentRow() const override;
     void SetCurrentRow(int ARow) override;
     void Redraw() override;
+
+    // IReportSelection: the report selection dialog over the card template list.
+    QString ChooseReport(const TReportList &AList, const QString &ADefaultReport) override;
+    TCardPrintJob &CardPrintJob() const { return *FCardPrintJob; }
 
     // Enables or disables together the three actions that need the SALTO server.
     void EnableShipActions(bool AEnabled);
@@ -116,7 +122,7 @@ protected:
     virtual void RunPreview() {}
     virtual void RunSignatureShow() {}
     // The card template list (oReportLst) of the print job.
-    virtual void LoadReportList() {}
+    virtual void LoadReportList();
     // Creates the settings dialog, shows it modally and frees it.
     virtual void ShowSettingsDialog();
 
@@ -158,6 +164,7 @@ private:
     std::unique_ptr<TPersonModel> FModel;
     TMainGridModel *FGridModel = nullptr;
     std::unique_ptr<TPersonSession> FSession;
+    std::unique_ptr<TCardPrintJob> FCardPrintJob;
     std::unique_ptr<TPersonDataset> FPersonenDataSet;
     QList<QLabel *> FStatusPanels;
     QPointer<TfrmAnsichtBearbeiten> FfrmAnsicht;
