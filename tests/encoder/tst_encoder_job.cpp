@@ -115,7 +115,8 @@ int TestEncoderJob::KeyStatus(const QString &AExtUserID, QString &ARomCode)
 {
     QString error;
     int status = -1;
-    TServiceRegistry::Instance().Ship()->GetUserKeyStatusAndRomCode(error, AExtUserID, status, ARomCode);
+    if (!TServiceRegistry::Instance().Ship()->GetUserKeyStatusAndRomCode(error, AExtUserID, status, ARomCode))
+        qWarning().noquote() << "key status of" << AExtUserID << "not read:" << error;
     return status;
 }
 

@@ -1,0 +1,11 @@
+#include "signatures/USignatureRecapture.h"
+
+#include "db/USignatureStore.h"
+#include "foundation/UOperatorDialogs.h"
+
+bool SignatureCaptureWanted(const QString &AExtUserID)
+{
+    if (!SignatureExists(AExtUserID))
+        return true;
+    return AskYesNo(QStringLiteral("Es wurde schon eine Unterschrift erfasst. Neu Erfassen?"));
+}
