@@ -513,7 +513,7 @@ void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, c
         const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
         APainter.drawText(box.adjusted(gapX, gapY, -gapX, -gapY), flags, text);
     }
-    DrawFrame(APainter, AView, ARect);
+    PaintFrame(APainter, AView, ARect);
 }
 
 void TReportRenderer::DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
@@ -535,26 +535,25 @@ void TReportRenderer::DrawPicture(QPainter &APainter, const TReportObject &AView
             image.loadFromData(embedded);
     }
     // A missing or unreadable picture leaves its area empty, as a card without photo is still printable.
-    if (!image.isNull()) {
-        QRectF target;
-        if (AView.Stretched()) {
-            QSizeF size = ARect.size();
-            if (AView.KeepAspectRatio())
-                size = QSizeF(image.size()).scaled(ARect.size(), Qt::KeepAspectRatio);
-            target = QRectF(ARect.topLeft(), size);
-        } else {
-            // Unstretched pictures keep their own pixel size at 96 dpi.
-            target = QRectF(ARect.topLeft(), QSizeF(image.size()));
-        }
-        if (AView.Center())
-            target.moveCenter(ARect.center());
-        APainter.save();
-        APainter.setClipRect(ARect);
-        APainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        APainter.drawImage(target, image);
-        APainter.restore();
-    }
-    DrawFrame(APainter, AView, ARect);
+    if (!image.isNull())
+        PaintPictureImage(APainter, AView, ARect, image);
+    PaintFrame(APainter, AView, ARect);
+}
+
+void TReportRenderer::PaintPictureImage(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
+                                        const QImage &AImage)
+{
+    QRectF target(ARect.topLeft(), QSizeF(AImage.size())); // unstretched: its own pixel size at 96 dpi
+    if (AView.Stretched())
+        target.setSize(AView.KeepAspectRatio() ? QSizeF(AImage.size()).scaled(ARect.size(), Qt::KeepAspectRatio)
+                                               : ARect.size());
+    if (AView.Center())
+        target.moveCenter(ARect.center());
+    APainter.save();
+    APainter.setClipRect(ARect);
+    APainter.setRenderHint(QPainter::SmoothPixmapTransform);
+    APainter.drawImage(target, AImage);
+    APainter.restore();
 }
 
 void TReportRenderer::DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
@@ -615,10 +614,10 @@ void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView
             DrawLinearBarcode(APainter, AView, symbol, box);
         }
     }
-    DrawFrame(APainter, AView, ARect);
+    PaintFrame(APainter, AView, ARect);
 }
 
-void TReportRenderer::DrawFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+void TReportRenderer::PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
     const int sides = AView.FrameTyp();
     if (sides == 0)

@@ -51,6 +51,13 @@ public:
     // Throws EBadgoraError on expression errors and on barcodes that cannot hold their data.
     void PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi);
 
+    // A picture view's image in its rectangle: stretched (keeping the aspect ratio when asked) or at its own
+    // size, centred when asked, clipped to the rectangle. Also used by the designer's canvas.
+    static void PaintPictureImage(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
+                                  const QImage &AImage);
+    // The view's frame sides in its frame colour and width.
+    static void PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+
     // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
     const QStringList &DrawnTexts() const { return FDrawnTexts; }
 
@@ -75,7 +82,6 @@ private:
     void DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void DrawFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     IReportDataset *Dataset(const QString &AName) const;
     void SelectRow(const QString &ADataset, int ARow);
 

@@ -1,5 +1,6 @@
 #include "ui/TReportDesignerCanvas.h"
 
+#include "reports/TReportRenderer.h"
 #include "reports/UReportUnits.h"
 
 #include <QApplication>
@@ -516,7 +517,7 @@ void TReportDesignerCanvas::PaintMemo(QPainter &APainter, const TReportObject &A
         APainter.setBrush(Qt::NoBrush);
         APainter.drawRect(ARect);
     }
-    PaintFrame(APainter, AView, ARect);
+    TReportRenderer::PaintFrame(APainter, AView, ARect);
 }
 
 QImage TReportDesignerCanvas::Picture(const TReportObject &AView)
@@ -550,19 +551,9 @@ void TReportDesignerCanvas::PaintPicture(QPainter &APainter, const TReportObject
         const QString link = AView.FileLink();
         APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, link.isEmpty() ? QStringLiteral("Bild") : link);
     } else {
-        QRectF target(ARect.topLeft(), QSizeF(image.size()));
-        if (AView.Stretched())
-            target.setSize(AView.KeepAspectRatio() ? QSizeF(image.size()).scaled(ARect.size(), Qt::KeepAspectRatio)
-                                                   : ARect.size());
-        if (AView.Center())
-            target.moveCenter(ARect.center());
-        APainter.save();
-        APainter.setClipRect(ARect);
-        APainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        APainter.drawImage(target, image);
-        APainter.restore();
+        TReportRenderer::PaintPictureImage(APainter, AView, ARect, image);
     }
-    PaintFrame(APainter, AView, ARect);
+    TReportRenderer::PaintFrame(APainter, AView, ARect);
 }
 
 void TReportDesignerCanvas::PaintBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
@@ -608,19 +599,3 @@ void TReportDesignerCanvas::PaintUnknown(QPainter &APainter, const TReportObject
     APainter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, AView.ClassName());
 }
 
-void TReportDesignerCanvas::PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    const int sides = AView.FrameTyp();
-    if (sides == 0)
-        return;
-    APainter.setPen(QPen(TReportDesignerDocument::ColorOf(AView.Integer(QStringLiteral("Frame.Color"))),
-                         AView.Number(QStringLiteral("Frame.Width"), 1)));
-    if (sides & TReportObject::ftLeft)
-        APainter.drawLine(ARect.topLeft(), ARect.bottomLeft());
-    if (sides & TReportObject::ftRight)
-        APainter.drawLine(ARect.topRight(), ARect.bottomRight());
-    if (sides & TReportObject::ftTop)
-        APainter.drawLine(ARect.topLeft(), ARect.topRight());
-    if (sides & TReportObject::ftBottom)
-        APainter.drawLine(ARect.bottomLeft(), ARect.bottomRight());
-}

@@ -64,7 +64,6 @@ private:
     void PaintPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void PaintBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     QImage Picture(const TReportObject &AView);
 
     TReportDesignerDocument &FDocument;
