@@ -20,6 +20,7 @@
 #include "ui/TfrmAnsichtBearbeiten.h"
 #include "ui/TfrmReport.h"
 #include "ui/TfrmReportSelector.h"
+#include "ui/TfrmSignatureView.h"
 #include "ui/TfrmSettings.h"
 #include "ui/UErrorDisplay.h"
 
@@ -825,4 +826,28 @@ QString TfrmMain::ChooseReport(const TReportList &AList, const QString &ADefault
     if (selector.exec() != QDialog::Accepted)
         return QString();
     return ReportPathOf(AList, selector.cobReports->currentText());
+}
+
+void TfrmMain::RunPreview()
+{
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    // A preview never marks the person and never offers a template choice.
+    QString error;
+    if (!FCardPrintJob->PrintIdCard(tblPersonen.Text(rows.first(), TPersonField::cExtUserID), tblPersonen, error,
+                                    QString(), true))
+        ShowError(error);
+}
+
+void TfrmMain::RunSignatureShow()
+{
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    const QString id = tblPersonen.Text(rows.first(), TPersonField::cExtUserID);
+    if (id.isEmpty())
+        return;
+    ShowSignature(id, tblPersonen.Text(rows.first(), TPersonField::cVorname) + QLatin1Char(' ')
+                          + tblPersonen.Text(rows.first(), TPersonField::cNachname));
 }

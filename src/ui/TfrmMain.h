@@ -119,8 +119,8 @@ protected:
     virtual void RunBadgora() {}
     virtual void RunCancelKey() {}
     virtual void RunPrint() {}
-    virtual void RunPreview() {}
-    virtual void RunSignatureShow() {}
+    virtual void RunPreview();
+    virtual void RunSignatureShow();
     // The card template list (oReportLst) of the print job.
     virtual void LoadReportList();
     // Creates the settings dialog, shows it modally and frees it.

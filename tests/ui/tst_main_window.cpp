@@ -11,6 +11,9 @@
 #include "foundation/USettings.h"
 #include "persons/TPersonModel.h"
 #include "persons/TPersonSession.h"
+#include "reports/IReportFrontEnd.h"
+#include "reports/TReportEngine.h"
+#include "reports/TReportRenderer.h"
 #include "ui/TDataGrid.h"
 #include "ui/TGridFooter.h"
 #include "ui/TdtmGlobal.h"
@@ -87,6 +90,7 @@ private slots:
     void cancelledNameSavesUnderCurrentView();
     void viewFolderThatCannotBeCreatedIsReported();
     void viewNameLeavingTheFolderIsRefused();
+    void previewShowsTheFirstSelectedPersonAndNeverMarks();
     void searchModeWaitsForThreeCharacters();
     void missingViewFallsBackToStandard_data();
     void missingViewFallsBackToStandard();
@@ -438,6 +442,62 @@ void TestMainWindow::viewNameLeavingTheFolderIsRefused()
     QVERIFY(!QFile::exists(TfrmMain::TableViewFolder() + QStringLiteral("../frmMain_../Fremd.dat")));
     QVERIFY(!QFile::exists(QDir(TfrmMain::TableViewFolder()).absoluteFilePath(QStringLiteral("../Fremd.dat"))));
     QCOMPARE(form->CurrentView(), QString());
+}
+
+namespace {
+
+// Stands in for the preview window: counts the previews and renders what they would show.
+class TPreviewRecorder : public IReportFrontEnd {
+public:
+    int FPreviews = 0;
+    QStringList FTexts;
+
+    bool Print(TReportRenderer &, const TReportPrintOptions &) override { return false; }
+    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &) override
+    {
+        ++FPreviews;
+        ARenderer.RenderPageImage(0, 96);
+        FTexts = ARenderer.DrawnTexts();
+    }
+    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &, const TReportDatasetList &) override
+    {
+        return false;
+    }
+    QString ChooseReportFile(const QString &) override { return QString(); }
+};
+
+} // namespace
+
+void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
+{
+    const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("Ausweis.fr3"));
+    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), folder + QStringLiteral("Ausweis.fr3")));
+    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
+    CreateReportModule();
+    TPreviewRecorder frontEnd;
+    SetReportFrontEnd(&frontEnd);
+    const auto freeModule = qScopeGuard([] {
+        SetReportFrontEnd(nullptr);
+        FreeReportModule();
+    });
+
+    const auto form = ShowMain();
+    form->grdData->selectRow(2);
+    form->actDruckvorschau->trigger();
+    QCOMPARE(frontEnd.FPreviews, 1);
+    QVERIFY2(frontEnd.FTexts.contains(form->tblPersonen.Text(2, TPersonField::cNachname)), qPrintable(frontEnd.FTexts.join(u'|')));
+    QVERIFY(!frontEnd.FTexts.contains(form->tblPersonen.Text(0, TPersonField::cExtUserID)));
+    QVERIFY(!form->tblPersonen.Boolean(2, TPersonField::bGedruckt));
+    QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty());
+
+    // Without the template the operator is told where to define one.
+    QVERIFY(QFile::remove(folder + QStringLiteral("Ausweis.fr3")));
+    form->actDruckvorschau->trigger();
+    QCOMPARE(frontEnd.FPreviews, 1);
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error).size(), 1);
+    QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).first().startsWith(QStringLiteral("Reportdatei ")));
 }
 
 void TestMainWindow::searchModeWaitsForThreeCharacters()
