@@ -353,7 +353,8 @@ void TfrmSettings::UpdateEnabling()
     lblStatusSignatureDB->setText(cNichtVerbunden);
     if (oDB2 && TdtmDB2::UseDB() && oDB2->ConnectDB())
         lblStatusSignatureDB->setText(cVerbunden);
-    lblSignatureInfo->setText(QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma"));
+    // The on-screen pad of the capture dialog serves where no vendor pad is attached.
+    lblSignatureInfo->setText(QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma\n- Bildschirm-Pad (Maus, Stift, Touch)"));
 }
 
 void TfrmSettings::UpdateEncoderControls()

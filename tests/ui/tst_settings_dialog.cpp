@@ -206,7 +206,7 @@ void TSettingsDialogTest::windowShowsOnlyOkAndCancel()
     QVERIFY(!form->docTop->isVisible());
     QCOMPARE(form->pgcMain->count(), 2);
     QCOMPARE(form->pgcMain->currentWidget(), form->tbsAllgemein);
-    QCOMPARE(form->lblSignatureInfo->text(), QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma"));
+    QCOMPARE(form->lblSignatureInfo->text(), QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma\n- Bildschirm-Pad (Maus, Stift, Touch)"));
 }
 
 void TSettingsDialogTest::loadsEveryStoredSetting()
