@@ -8,6 +8,7 @@
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TCardPrintJob.h"
+#include "persons/TDeskWorkflows.h"
 #include "persons/TPersonModel.h"
 #include "persons/TPersonSession.h"
 #include "reports/TPersonDataset.h"
@@ -20,6 +21,7 @@
 #include "ui/TfrmAnsichtBearbeiten.h"
 #include "ui/TfrmReport.h"
 #include "ui/TfrmReportSelector.h"
+#include "ui/TfrmSignature.h"
 #include "ui/TfrmSignatureView.h"
 #include "ui/TfrmSettings.h"
 #include "ui/UErrorDisplay.h"
@@ -157,6 +159,7 @@ TfrmMain::TfrmMain(QWidget *AParent) : TfrmParentBase(AParent)
     FModel = std::make_unique<TPersonModel>(tblPersonen);
     FSession = std::make_unique<TPersonSession>(tblPersonen, slPrinted, *this, TServiceRegistry::Instance().Ship());
     FCardPrintJob = std::make_unique<TCardPrintJob>(tblPersonen, slPrinted, *this);
+    FWorkflows = std::make_unique<TDeskWorkflows>(*FSession, *FCardPrintJob, *this, *this);
     FPersonenDataSet = std::make_unique<TPersonDataset>(tblPersonen);
     TfrmReport::SetPersonenDataSet(FPersonenDataSet.get());
 
@@ -850,4 +853,20 @@ void TfrmMain::RunSignatureShow()
         return;
     ShowSignature(id, tblPersonen.Text(rows.first(), TPersonField::cVorname) + QLatin1Char(' ')
                           + tblPersonen.Text(rows.first(), TPersonField::cNachname));
+}
+
+void TfrmMain::RunBadgora()
+{
+    // The action's own handler disables and enables it around the run.
+    FWorkflows->AssignAndPrint(SelectedRows());
+}
+
+void TfrmMain::RunCancelKey()
+{
+    FWorkflows->CancelKey(SelectedRows());
+}
+
+bool TfrmMain::CaptureSignature(const QString &AExtUserID, const QString &AName)
+{
+    return ::CaptureSignature(AExtUserID, AName);
 }

@@ -2,6 +2,7 @@
 
 #include "persons/IPersonView.h"
 #include "persons/IReportSelection.h"
+#include "persons/ISignatureCapture.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "ui/TfrmParent.h"
@@ -22,13 +23,14 @@ class TMainGridModel;
 class TPersonDataset;
 class TPersonModel;
 class TCardPrintJob;
+class TDeskWorkflows;
 class TPersonSession;
 class TfrmAnsichtBearbeiten;
 
 // The operator's working window: the tool bar with the main actions and the search box, the grid of
 // persons, the legend of the card symbols and the status bar. It owns the person table, the printed
 // list and the loading session; the operator workflows run from its actions.
-class TfrmMain : public TfrmParentBase, public IPersonView, public IReportSelection {
+class TfrmMain : public TfrmParentBase, public IPersonView, public IReportSelection, public ISignatureCapture {
     Q_OBJECT
 
 public:
@@ -61,6 +63,8 @@ public:
     // IReportSelection: the report selection dialog over the card template list.
     QString ChooseReport(const TReportList &AList, const QString &ADefaultReport) override;
     TCardPrintJob &CardPrintJob() const { return *FCardPrintJob; }
+    // ISignatureCapture: the capture dialog.
+    bool CaptureSignature(const QString &AExtUserID, const QString &AName) override;
 
     // Enables or disables together the three actions that need the SALTO server.
     void EnableShipActions(bool AEnabled);
@@ -116,8 +120,8 @@ protected:
 
     // The operator workflows behind the actions; each runs with its action's enabling rule already in
     // force and ends by the action's final step.
-    virtual void RunBadgora() {}
-    virtual void RunCancelKey() {}
+    virtual void RunBadgora();
+    virtual void RunCancelKey();
     virtual void RunPrint() {}
     virtual void RunPreview();
     virtual void RunSignatureShow();
@@ -165,6 +169,7 @@ private:
     TMainGridModel *FGridModel = nullptr;
     std::unique_ptr<TPersonSession> FSession;
     std::unique_ptr<TCardPrintJob> FCardPrintJob;
+    std::unique_ptr<TDeskWorkflows> FWorkflows;
     std::unique_ptr<TPersonDataset> FPersonenDataSet;
     QList<QLabel *> FStatusPanels;
     QPointer<TfrmAnsichtBearbeiten> FfrmAnsicht;

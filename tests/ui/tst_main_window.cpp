@@ -91,6 +91,7 @@ private slots:
     void viewFolderThatCannotBeCreatedIsReported();
     void viewNameLeavingTheFolderIsRefused();
     void previewShowsTheFirstSelectedPersonAndNeverMarks();
+    void workflowActionsReachTheirRuns();
     void searchModeWaitsForThreeCharacters();
     void missingViewFallsBackToStandard_data();
     void missingViewFallsBackToStandard();
@@ -498,6 +499,34 @@ void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
     QCOMPARE(frontEnd.FPreviews, 1);
     QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error).size(), 1);
     QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).first().startsWith(QStringLiteral("Reportdatei ")));
+}
+
+void TestMainWindow::workflowActionsReachTheirRuns()
+{
+    // The real window, not the probe that stands in for the runs.
+    const auto form = std::make_unique<TfrmMain>();
+    form->show();
+    int withMedium = -1;
+    for (int row = 0; row < form->tblPersonen.RowCount() && withMedium < 0; ++row)
+        if (!form->tblPersonen.Text(row, TPersonField::cRomCode).isEmpty())
+            withMedium = row;
+    QVERIFY(withMedium >= 0);
+
+    // Without the encoder switched on the run stops at once, and says why.
+    form->grdData->selectRow(withMedium);
+    form->actBadgora->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
+             QStringList{QStringLiteral("Encoder deaktiviert, bitte Einstellungen prüfen!")});
+    QVERIFY(form->actBadgora->isEnabled());
+
+    // Withdrawing asks nothing, reports success and refreshes the row from SALTO.
+    FDialogs->Clear();
+    const QString id = form->tblPersonen.Text(withMedium, TPersonField::cExtUserID);
+    form->actCancelKey->trigger();
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Info), QStringList{QStringLiteral("Karte erfolgreich entzogen")});
+    const int row = form->tblPersonen.FindExtUserID(id);
+    QVERIFY(row >= 0);
+    QVERIFY(form->tblPersonen.Text(row, TPersonField::cRomCode).isEmpty());
 }
 
 void TestMainWindow::searchModeWaitsForThreeCharacters()

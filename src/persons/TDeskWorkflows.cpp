@@ -1,0 +1,161 @@
+#include "persons/TDeskWorkflows.h"
+
+#include "db/TdtmDB.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/UServiceRegistry.h"
+#include "foundation/USettings.h"
+#include "persons/IPersonView.h"
+#include "persons/ISignatureCapture.h"
+#include "persons/TCardPrintJob.h"
+#include "persons/TPersonSession.h"
+#include "persons/TPersonTable.h"
+#include "signatures/USignatureRecapture.h"
+
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+const QString cBadgora = QStringLiteral("Badgora");
+
+// The question about a medium already held: Yes, No, Abort, No to all and Yes to all in the box's fixed
+// order carry the captions below, so the buttons answer mrYes ("Ja"), mrNo ("Ja alle"), mrAbort ("Nein"),
+// mrNoToAll ("Nie") and mrYesToAll ("Abbruch").
+const TMsgDlgButtons cMediumButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbNoToAll,
+                                    TMsgDlgBtn::mbYesToAll};
+constexpr int cAnswerJa = mrYes;
+constexpr int cAnswerJaAlle = mrNo;
+constexpr int cAnswerNie = mrNoToAll;
+constexpr int cAnswerAbbruch = mrYesToAll;
+
+QString CancelKeyFailed(const QString &AError)
+{
+    return QStringLiteral("Karte konnte nicht entzogen werden: ") + QLatin1Char('\r') + AError;
+}
+
+} // namespace
+
+TDeskWorkflows::TDeskWorkflows(TPersonSession &ASession, TCardPrintJob &APrintJob, IPersonView &AView,
+                               ISignatureCapture &ACapture)
+    : FSession(ASession), FPrintJob(APrintJob), FView(AView), FCapture(ACapture)
+{
+}
+
+TBadgoraSettings TDeskWorkflows::ReadEncoderSettings()
+{
+    TBadgoraSettings settings;
+    settings.KeyA = ReadConfigIni(cBadgora, QStringLiteral("KeyA"));
+    settings.KeyB = ReadConfigIni(cBadgora, QStringLiteral("KeyB"));
+    settings.Timeout = ReadConfigIni(cBadgora, QStringLiteral("Timeout"));
+    settings.TimerPrint = ReadConfigIni(cBadgora, QStringLiteral("TimerPrint"));
+    settings.Encoder = ReadConfigIni(cBadgora, QStringLiteral("Encoder"));
+    settings.Printer = ReadConfigIni(cBadgora, QStringLiteral("Printer"));
+    return settings;
+}
+
+QString TDeskWorkflows::PersonName(int ARow) const
+{
+    const TPersonTable &table = FSession.Table();
+    return table.Text(ARow, TPersonField::cVorname) + QLatin1Char(' ') + table.Text(ARow, TPersonField::cNachname);
+}
+
+void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnableAction &AEnableAction)
+{
+    if (!ReadConfigBool(cBadgora, QStringLiteral("EncoderActive"), false)) {
+        ShowError(QStringLiteral("Encoder deaktiviert, bitte Einstellungen prüfen!"));
+        return;
+    }
+
+    std::optional<TBusyCursor> busy;
+    busy.emplace();
+    if (AEnableAction)
+        AEnableAction(false);
+    // Runs on every way out, an exception included, in the order the operator sees it.
+    const auto finish = qScopeGuard([&] {
+        if (AEnableAction)
+            AEnableAction(true);
+        busy.reset();
+        FSession.ApplySearchFilter(FView.SearchText());
+    });
+
+    TPersonTable &table = FSession.Table();
+    QStringList workList;
+    const qsizetype count = ASelectedRows.size();
+    if (count == 0)
+        return;
+
+    if (count == 1) {
+        const int row = ASelectedRows.first();
+        const QString extUserID = table.Text(row, TPersonField::cExtUserID);
+        const QString name = PersonName(row);
+        if (TdtmDB2::UseDB() && SignatureCaptureWanted(extUserID) && !FCapture.CaptureSignature(extUserID, name))
+            return;
+        if (!AskYesNo(QStringLiteral("Möchten Sie jetzt das Medium für \"") + name + QStringLiteral("\" erstellen?")))
+            return;
+    } else if (!AskYesNo(QStringLiteral("Möchten Sie jetzt das Medium für ") + QString::number(count) +
+                         QStringLiteral(" Personen erstellen?"))) {
+        return;
+    }
+
+    int answer = mrNone;
+    for (const int row : ASelectedRows) {
+        const QString extUserID = table.Text(row, TPersonField::cExtUserID);
+        const QString romCode = table.Text(row, TPersonField::cRomCode);
+        if (!romCode.isEmpty() && answer != cAnswerJaAlle && answer != cAnswerNie)
+            answer = MessageDlgCaptions(PersonName(row) +
+                                            QStringLiteral(" hat bereits ein Medium. Möchten Sie ein neues Medium "
+                                                           "erstellen?"),
+                                        cMediumButtons,
+                                        {QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
+                                         QStringLiteral("Nie"), QStringLiteral("Abbruch")});
+        if (answer == cAnswerAbbruch)
+            return;
+        if (romCode.isEmpty()) {
+            workList.append(extUserID);
+        } else if (answer == cAnswerJa || answer == cAnswerJaAlle) {
+            QString error;
+            if (!FSession.Ship().SetUserCancelKey(error, extUserID)) {
+                ShowError(CancelKeyFailed(error));
+                return;
+            }
+            workList.append(extUserID);
+        }
+    }
+
+    // The encoder keeps the map's address only for this run, during which the session outlives it.
+    const std::unique_ptr<IEncoder> encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->SetRomCodeMap(&FSession.oRomCodes);
+    encoder->Init(ReadEncoderSettings());
+    for (const QString &extUserID : std::as_const(workList)) {
+        QString result;
+        QString removed;
+        if (!encoder->PrintAndEncode(extUserID, result, removed)) {
+            ShowError(result);
+            return;
+        }
+        FPrintJob.PrintCardAndMark(extUserID);
+        FSession.RefreshPersonKey(extUserID);
+        if (!removed.isEmpty())
+            FSession.RefreshPersonKey(removed);
+    }
+}
+
+void TDeskWorkflows::CancelKey(const QList<int> &ASelectedRows)
+{
+    if (ASelectedRows.isEmpty())
+        return;
+    const int row = ASelectedRows.first();
+    const TPersonTable &table = FSession.Table();
+    const QString extUserID = table.Text(row, TPersonField::cExtUserID);
+    if (extUserID.isEmpty() || table.Text(row, TPersonField::cRomCode).isEmpty())
+        return;
+    QString error;
+    if (FSession.Ship().SetUserCancelKey(error, extUserID))
+        ShowInfo(QStringLiteral("Karte erfolgreich entzogen"));
+    else
+        ShowError(CancelKeyFailed(error));
+    FSession.RefreshPersonKey(extUserID);
+}

@@ -1,0 +1,592 @@
+#include "TSimThread.h"
+#include "TSimUserGenerator.h"
+#include "TSimUsers.h"
+
+#include "db/TKorvelDB.h"
+#include "db/TdtmDB.h"
+#include "db/USignatureStore.h"
+#include "encoder/TEncoder.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/UProgress.h"
+#include "foundation/UServiceRegistry.h"
+#include "foundation/USettings.h"
+#include "persons/IPersonView.h"
+#include "persons/IReportSelection.h"
+#include "persons/ISignatureCapture.h"
+#include "persons/TCardPrintJob.h"
+#include "persons/TDeskWorkflows.h"
+#include "persons/TPersonSession.h"
+#include "persons/TPersonTable.h"
+#include "persons/TPrintedList.h"
+#include "reports/IReportFrontEnd.h"
+#include "reports/TReportEngine.h"
+#include "reports/TReportRenderer.h"
+#include "ship/UShip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using F = TPersonField;
+using K = TScriptedDialogs::TKind;
+
+// The card that stands in the printer in "cardOfAnotherPerson", as the tool reads it and as SALTO knows it.
+const QString cForeignCard = QStringLiteral("04A1B2C7");
+const QString cForeignRom = QStringLiteral("000000C7B2A104");
+
+// The five-button question's answers as the box returns them (Yes, No, Abort, No to all, Yes to all).
+constexpr int cJa = mrYes;
+constexpr int cJaAlle = mrNo;
+constexpr int cNein = mrAbort;
+constexpr int cNie = mrNoToAll;
+constexpr int cAbbruch = mrYesToAll;
+
+const QStringList cMediumCaptions{QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
+                                  QStringLiteral("Nie"), QStringLiteral("Abbruch")};
+
+void SetPerson(TSimUser &AUser, const QString &AVorname, const QString &ANachname, const QString &ARomCode)
+{
+    AUser.Text(TSimUser::cFirstName) = AVorname;
+    AUser.Text(TSimUser::cLastName) = ANachname;
+    AUser.Text(TSimUser::cCurrentROMCode) = ARomCode;
+    AUser.Integer(TSimUser::cCurrentKeyStatus) = ARomCode.isEmpty() ? 0 : 1;
+    AUser.Integer(TSimUser::cCurrentKeyExists) = ARomCode.isEmpty() ? 0 : 1;
+}
+
+// P000001 and P000003 hold no medium; P000002, P000004 and P000005 hold one; P000006 holds the foreign card.
+TSimUsers DeskUsers()
+{
+    std::vector<TSimUser> users = TSimUserGenerator::Generate(6);
+    SetPerson(users[0], QStringLiteral("Anna"), QStringLiteral("Albrecht"), QString());
+    SetPerson(users[1], QStringLiteral("Bernd"), QStringLiteral("Berger"), QStringLiteral("04AA0000000002"));
+    SetPerson(users[2], QStringLiteral("Clara"), QStringLiteral("Conrad"), QString());
+    SetPerson(users[3], QStringLiteral("Dora"), QStringLiteral("Dietz"), QStringLiteral("04AA0000000004"));
+    SetPerson(users[4], QStringLiteral("Emil"), QStringLiteral("Engel"), QStringLiteral("04AA0000000005"));
+    SetPerson(users[5], QStringLiteral("Frieda"), QStringLiteral("Fuchs"), cForeignRom);
+    QString error;
+    std::optional<TSimUsers> list = TSimUsers::FromList(std::move(users), error);
+    if (!list)
+        qFatal("users: %s", qPrintable(error));
+    return *list;
+}
+
+class TTestView : public IPersonView {
+public:
+    QString SearchText() const override { return QString(); }
+    void SetSearchEnabled(bool) override {}
+    void SetEmptyText(const QString &) override {}
+    void SetLoadStamp(const QString &) override {}
+    int CurrentRow() const override { return iCurrentRow; }
+    void SetCurrentRow(int ARow) override { iCurrentRow = ARow; }
+    void Redraw() override {}
+    int iCurrentRow = -1;
+};
+
+// Stands in for the card printer: counts the printed cards.
+class TRecordingFrontEnd : public IReportFrontEnd {
+public:
+    int FPrints = 0;
+    bool Print(TReportRenderer &, const TReportPrintOptions &) override
+    {
+        ++FPrints;
+        return true;
+    }
+    void Preview(TReportRenderer &, const TReportPrintOptions &) override {}
+    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &,
+                const TReportDatasetList &) override
+    {
+        return false;
+    }
+    QString ChooseReportFile(const QString &) override { return QString(); }
+};
+
+// The capture dialog: answers from a script and records who was asked; unscripted calls fail the case.
+class TScriptedCapture : public ISignatureCapture {
+public:
+    QList<bool> Answers;
+    QStringList Calls;
+    bool CaptureSignature(const QString &AExtUserID, const QString &AName) override
+    {
+        Calls << AExtUserID + QLatin1Char(' ') + AName;
+        return !Answers.isEmpty() && Answers.takeFirst();
+    }
+};
+
+} // namespace
+
+// The medium workflows end to end: the SHIP simulator, the encoder tool stand-in, the shipped card template.
+class TestDeskWorkflows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void onePersonWithoutMedium();
+    void heldMediumIsKeptWhenNotReplaced_data();
+    void heldMediumIsKeptWhenNotReplaced();
+    void nieSkipsLaterHoldersWithoutQuestion();
+    void jaAlleReplacesEveryMediumWithoutFurtherQuestion();
+    void abbruchAfterJaKeepsTheWithdrawalAndEncodesNobody();
+    void refusedWithdrawalEndsTheRunBeforeAnyEncoding();
+    void cardOfAnotherPersonIsWithdrawnAndRefreshed();
+    void encoderFailureStopsTheRunAndKeepsEarlierCards();
+    void switchedOffEncoderOnlyTellsSo();
+    void signatureComesBeforeTheConfirmation_data();
+    void signatureComesBeforeTheConfirmation();
+    void unexpectedFailureStillRunsTheFinalStep();
+    void cancelKeyWithdrawsTheFirstSelectedPerson();
+    void cancelKeyReportsRefusalAndRefreshes();
+    void cancelKeyWithoutMediumDoesNothing();
+
+private:
+    QString RunTool(const QStringList &AArgs);
+    int Row(const QString &AExtUserID) const { return FTable->FindExtUserID(AExtUserID); }
+    QList<int> Rows(const QStringList &AExtUserIDs) const;
+    int RowStatus(const QString &AExtUserID) const { return FTable->Integer(Row(AExtUserID), F::iCurrentKeyStatus); }
+    QString RowRom(const QString &AExtUserID) const { return FTable->Text(Row(AExtUserID), F::cRomCode); }
+    // The key status SALTO reports now.
+    int SaltoStatus(const QString &AExtUserID, QString &ARomCode);
+    void Run(const QStringList &AExtUserIDs);
+
+    QTemporaryDir FHome;
+    QString FcTool;
+    std::shared_ptr<TShip> FShip;
+    std::unique_ptr<TSimThread> FSim;
+    std::shared_ptr<TScriptedDialogs> FDialogs;
+    std::shared_ptr<TRecordedProgress> FProgress;
+    TRecordingFrontEnd FFrontEnd;
+    std::unique_ptr<TPersonTable> FTable;
+    TPrintedList FPrinted;
+    TTestView FView;
+    TScriptedReportSelection FSelection;
+    TScriptedCapture FCapture;
+    std::unique_ptr<TPersonSession> FSession;
+    std::unique_ptr<TCardPrintJob> FJob;
+    std::unique_ptr<TDeskWorkflows> FWorkflows;
+    QList<bool> FEnabled;
+    QList<bool> FCursor;
+};
+
+void TestDeskWorkflows::initTestCase()
+{
+    const QString bin = qEnvironmentVariable("BADGORA_BIN");
+    QVERIFY2(!bin.isEmpty(), "BADGORA_BIN is not set");
+    QVERIFY(FHome.isValid());
+    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    qputenv("TEMP", FHome.filePath(QStringLiteral("temp")).toLocal8Bit());
+    qputenv("BADGORA_ENCODER_SIM_STATE", FHome.filePath(QStringLiteral("state")).toLocal8Bit());
+    qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+    QVERIFY(QDir().mkpath(FHome.filePath(QStringLiteral("temp"))));
+    FcTool = FHome.filePath(TEncoder::cToolName);
+    QVERIFY(QFile::copy(bin + QLatin1Char('/') + TEncoder::cToolName, FcTool));
+    const QString folder = FHome.path() + QStringLiteral("/reports_benutzer/Auswertungen/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
+                        folder + QStringLiteral("Ausweis.fr3")));
+
+    FDialogs = std::make_shared<TScriptedDialogs>();
+    SetOperatorDialogs(FDialogs);
+    FProgress = std::make_shared<TRecordedProgress>();
+    SetProgress(FProgress);
+    SetBusyCursorHook([this](bool AOn) { FCursor << AOn; });
+    FShip = std::make_shared<TShip>();
+    FShip->SetcHost(QStringLiteral("127.0.0.1"));
+    TServiceRegistry::Instance().Clear();
+    TServiceRegistry::Instance().RegisterShip([this] { return FShip; });
+    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(); });
+}
+
+void TestDeskWorkflows::init()
+{
+    QFile::remove(ConfigIniPath());
+    const QString badgora = QStringLiteral("Badgora");
+    WriteConfigIni(badgora, QStringLiteral("EncoderActive"), QStringLiteral("1"));
+    WriteConfigIni(badgora, QStringLiteral("KeyA"), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
+    WriteConfigIni(badgora, QStringLiteral("KeyB"), StoredKeyOf(QStringLiteral("B0B1B2B3B4B5")));
+    WriteConfigIni(badgora, QStringLiteral("Timeout"), QStringLiteral("5"));
+    WriteConfigIni(badgora, QStringLiteral("TimerPrint"), QStringLiteral("0"));
+    WriteConfigIni(badgora, QStringLiteral("Encoder"), QStringLiteral("Virtueller Encoder 1"));
+    WriteConfigIni(badgora, QStringLiteral("Printer"), QStringLiteral("Virtueller Kartendrucker 1"));
+    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"),
+                   QStringLiteral("Ausweis.fr3"));
+    RunTool({QStringLiteral("sim-reset")});
+
+    // A fresh SALTO for every case, so withdrawals and new media of one case do not reach the next.
+    FSim.reset();
+    FSim = std::make_unique<TSimThread>(TSimOptions{}, std::make_unique<TSaltoSimulator>(DeskUsers()));
+    const quint16 port = FSim->Launch();
+    QVERIFY(port > 0);
+    FShip->SetcPort(QString::number(port));
+
+    CreateReportModule();
+    FFrontEnd = TRecordingFrontEnd();
+    SetReportFrontEnd(&FFrontEnd);
+    FTable = std::make_unique<TPersonTable>();
+    FPrinted.Clear();
+    FSelection = TScriptedReportSelection();
+    FCapture = TScriptedCapture();
+    FSession = std::make_unique<TPersonSession>(*FTable, FPrinted, FView, FShip);
+    FSession->LoadPersons();
+    QCOMPARE(FTable->RowCount(), 6);
+    FJob = std::make_unique<TCardPrintJob>(*FTable, FPrinted, FSelection);
+    FJob->LoadReportList();
+    FJob->SetWait([](int) {});
+    FWorkflows = std::make_unique<TDeskWorkflows>(*FSession, *FJob, FView, FCapture);
+    FDialogs->Clear();
+    FProgress->Clear();
+    FEnabled.clear();
+    FCursor.clear();
+}
+
+void TestDeskWorkflows::cleanup()
+{
+    FWorkflows.reset();
+    FJob.reset();
+    FSession.reset();
+    SetReportFrontEnd(nullptr);
+    FreeReportModule();
+    FTable.reset();
+}
+
+void TestDeskWorkflows::cleanupTestCase()
+{
+    FSim.reset();
+    TServiceRegistry::Instance().Clear();
+    SetBusyCursorHook({});
+    SetProgress({});
+    SetOperatorDialogs({});
+}
+
+QString TestDeskWorkflows::RunTool(const QStringList &AArgs)
+{
+    QProcess tool;
+    tool.start(FcTool, AArgs);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QList<int> TestDeskWorkflows::Rows(const QStringList &AExtUserIDs) const
+{
+    QList<int> rows;
+    for (const QString &id : AExtUserIDs)
+        rows.append(Row(id));
+    return rows;
+}
+
+int TestDeskWorkflows::SaltoStatus(const QString &AExtUserID, QString &ARomCode)
+{
+    QString error;
+    int status = -1;
+    if (!FShip->GetUserKeyStatusAndRomCode(error, AExtUserID, status, ARomCode))
+        qWarning().noquote() << "key status of" << AExtUserID << "not read:" << error;
+    return status;
+}
+
+void TestDeskWorkflows::Run(const QStringList &AExtUserIDs)
+{
+    FWorkflows->AssignAndPrint(Rows(AExtUserIDs), [this](bool AEnabled) { FEnabled << AEnabled; });
+}
+
+void TestDeskWorkflows::onePersonWithoutMedium()
+{
+    FDialogs->QueueYesNo(true);
+    Run({QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::YesNo),
+             QStringList{QStringLiteral("Möchten Sie jetzt das Medium für \"Anna Albrecht\" erstellen?")});
+    QCOMPARE(FDialogs->Calls().size(), 1);
+    QCOMPARE(FFrontEnd.FPrints, 1);
+    QCOMPARE(FPrinted.Entries(), QStringList{QStringLiteral("P000001")});
+    // The row shows what SALTO now knows: the new medium.
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000001"), romCode), 1);
+    QVERIFY(!romCode.isEmpty());
+    QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
+    QCOMPARE(RowRom(QStringLiteral("P000001")), romCode);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+    QCOMPARE(FCursor.first(), true);
+    QCOMPARE(FCursor.last(), false);
+}
+
+void TestDeskWorkflows::heldMediumIsKeptWhenNotReplaced_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Nein") << cNein;
+    QTest::newRow("Nie") << cNie;
+    QTest::newRow("box closed with Escape") << mrCancel;
+}
+
+void TestDeskWorkflows::heldMediumIsKeptWhenNotReplaced()
+{
+    QFETCH(int, answer);
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(answer);
+    Run({QStringLiteral("P000002")});
+
+    QCOMPARE(FDialogs->Calls().size(), 2);
+    const TScriptedDialogs::TCall question = FDialogs->Calls().at(1);
+    QCOMPARE(question.Kind, K::Captions);
+    QCOMPARE(question.cText,
+             QStringLiteral("Bernd Berger hat bereits ein Medium. Möchten Sie ein neues Medium erstellen?"));
+    QCOMPARE(question.Captions, cMediumCaptions);
+    QCOMPARE(FFrontEnd.FPrints, 0);
+    QVERIFY(FPrinted.Entries().isEmpty());
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 1);
+    QCOMPARE(romCode, QStringLiteral("04AA0000000002"));
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::nieSkipsLaterHoldersWithoutQuestion()
+{
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cNie);
+    Run({QStringLiteral("P000002"), QStringLiteral("P000003"), QStringLiteral("P000004")});
+
+    QCOMPARE(FDialogs->Texts(K::YesNo),
+             QStringList{QStringLiteral("Möchten Sie jetzt das Medium für 3 Personen erstellen?")});
+    QCOMPARE(FDialogs->Texts(K::Captions).size(), 1);
+    QCOMPARE(FPrinted.Entries(), QStringList{QStringLiteral("P000003")});
+    QCOMPARE(FFrontEnd.FPrints, 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000003")), 1);
+    QCOMPARE(RowRom(QStringLiteral("P000002")), QStringLiteral("04AA0000000002"));
+    QCOMPARE(RowRom(QStringLiteral("P000004")), QStringLiteral("04AA0000000004"));
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000004"), romCode), 1);
+    QCOMPARE(romCode, QStringLiteral("04AA0000000004"));
+}
+
+void TestDeskWorkflows::jaAlleReplacesEveryMediumWithoutFurtherQuestion()
+{
+    const QStringList ids{QStringLiteral("P000002"), QStringLiteral("P000004"), QStringLiteral("P000005")};
+    const QStringList oldRoms{QStringLiteral("04AA0000000002"), QStringLiteral("04AA0000000004"),
+                              QStringLiteral("04AA0000000005")};
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJaAlle);
+    Run(ids);
+
+    QCOMPARE(FDialogs->Texts(K::Captions).size(), 1);
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList());
+    QCOMPARE(FPrinted.Entries(), ids);
+    QCOMPARE(FFrontEnd.FPrints, 3);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QString romCode;
+        QCOMPARE(SaltoStatus(ids.at(i), romCode), 1);
+        QVERIFY2(romCode != oldRoms.at(i), qPrintable(ids.at(i)));
+        QCOMPARE(RowRom(ids.at(i)), romCode);
+    }
+}
+
+void TestDeskWorkflows::abbruchAfterJaKeepsTheWithdrawalAndEncodesNobody()
+{
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJa);
+    FDialogs->QueueAnswer(cAbbruch);
+    Run({QStringLiteral("P000002"), QStringLiteral("P000004"), QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::Captions).size(), 2);
+    QCOMPARE(FFrontEnd.FPrints, 0);
+    QVERIFY(FPrinted.Entries().isEmpty());
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 0);
+    QCOMPARE(SaltoStatus(QStringLiteral("P000004"), romCode), 1);
+    QCOMPARE(SaltoStatus(QStringLiteral("P000001"), romCode), 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+    QCOMPARE(FCursor.last(), false);
+}
+
+void TestDeskWorkflows::refusedWithdrawalEndsTheRunBeforeAnyEncoding()
+{
+    // The last person has been deleted in SALTO since the load; the desk's row still shows a medium.
+    TPersonRecord gone;
+    gone.cExtUserID = QStringLiteral("P000099");
+    gone.cVorname = QStringLiteral("Gerd");
+    gone.cNachname = QStringLiteral("Gone");
+    gone.cRomCode = QStringLiteral("04AA0000000099");
+    FTable->AppendRecord(gone);
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJaAlle);
+    Run({QStringLiteral("P000001"), QStringLiteral("P000002"), QStringLiteral("P000099")});
+
+    const QStringList errors = FDialogs->Texts(K::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Karte konnte nicht entzogen werden: \r")),
+             qPrintable(errors.first()));
+    // Every withdrawal comes before the first encoding: nobody got a card, the earlier withdrawal stays.
+    QCOMPARE(FFrontEnd.FPrints, 0);
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000001"), romCode), 0);
+    QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::cardOfAnotherPersonIsWithdrawnAndRefreshed()
+{
+    RunTool({QStringLiteral("sim-load"), cForeignCard, QStringLiteral("0")});
+    FDialogs->QueueYesNo(true);
+    Run({QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList());
+    QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
+    QCOMPARE(RowRom(QStringLiteral("P000001")), cForeignRom);
+    // Frieda Fuchs's row was refreshed too: it shows the withdrawal SALTO reports.
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000006"), romCode), 0);
+    QCOMPARE(RowStatus(QStringLiteral("P000006")), 0);
+    QCOMPARE(RowRom(QStringLiteral("P000006")), romCode);
+}
+
+void TestDeskWorkflows::encoderFailureStopsTheRunAndKeepsEarlierCards()
+{
+    // One card in the hopper: the second person's card cannot be fed.
+    RunTool({QStringLiteral("sim-reset"), QStringLiteral("--cards"), QStringLiteral("1")});
+    FDialogs->QueueYesNo(true);
+    Run({QStringLiteral("P000001"), QStringLiteral("P000003")});
+
+    QCOMPARE(FDialogs->Texts(K::Captions).size(), 0);
+    QCOMPARE(FDialogs->Texts(K::Error).size(), 1);
+    QVERIFY(!FDialogs->Texts(K::Error).first().isEmpty());
+    QCOMPARE(FPrinted.Entries(), QStringList{QStringLiteral("P000001")});
+    QCOMPARE(FFrontEnd.FPrints, 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000003")), 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::switchedOffEncoderOnlyTellsSo()
+{
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), QStringLiteral("kaputt"));
+    Run({QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList{QStringLiteral("Encoder deaktiviert, bitte Einstellungen prüfen!")});
+    QCOMPARE(FDialogs->Calls().size(), 1);
+    QVERIFY(FEnabled.isEmpty());
+    QVERIFY(FCursor.isEmpty());
+    QCOMPARE(FFrontEnd.FPrints, 0);
+}
+
+void TestDeskWorkflows::signatureComesBeforeTheConfirmation_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("recapture");
+    QTest::addColumn<bool>("captured");
+    QTest::addColumn<int>("captures");
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("none stored, captured") << false << false << true << 1 << true;
+    QTest::newRow("none stored, capture cancelled") << false << false << false << 1 << false;
+    QTest::newRow("stored, not captured again") << true << false << false << 0 << true;
+    QTest::newRow("stored, captured again") << true << true << true << 1 << true;
+}
+
+void TestDeskWorkflows::signatureComesBeforeTheConfirmation()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, recapture);
+    QFETCH(bool, captured);
+    QFETCH(int, captures);
+    QFETCH(bool, confirmed);
+    const QString db2 = QStringLiteral("DB2");
+    WriteConfigIni(db2, QStringLiteral("UsingSignaturePad"), QStringLiteral("1"));
+    WriteConfigIni(db2, QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
+    WriteConfigIni(db2, QStringLiteral("DATABASE"), QStringLiteral("signaturen"));
+    QFile file(TKorvelDB::SqliteFilePath(QStringLiteral("signaturen")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    TKorvelDB2 db(QStringLiteral("tst_desk_workflows"));
+    QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
+    QVERIFY(db.CreateDB());
+    oDB2 = &db;
+    const auto forget = qScopeGuard([] { oDB2 = nullptr; });
+    if (stored)
+        SaveSignatureRow(db, QStringLiteral("P000001"), QByteArray("bild"), QByteArray("iso"), QStringLiteral("Text"));
+
+    if (stored)
+        FDialogs->QueueYesNo(recapture);
+    FCapture.Answers = {captured};
+    if (confirmed)
+        FDialogs->QueueYesNo(false); // the confirmation; "No" spares the encoding
+    Run({QStringLiteral("P000001")});
+
+    QCOMPARE(FCapture.Calls.size(), captures);
+    if (captures > 0)
+        QCOMPARE(FCapture.Calls.first(), QStringLiteral("P000001 Anna Albrecht"));
+    QStringList questions;
+    if (stored)
+        questions << QStringLiteral("Es wurde schon eine Unterschrift erfasst. Neu Erfassen?");
+    if (confirmed)
+        questions << QStringLiteral("Möchten Sie jetzt das Medium für \"Anna Albrecht\" erstellen?");
+    QCOMPARE(FDialogs->Texts(K::YesNo), questions);
+    QCOMPARE(FFrontEnd.FPrints, 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::unexpectedFailureStillRunsTheFinalStep()
+{
+    // The five-button question has no scripted answer: the dialogs throw in the middle of the run.
+    FDialogs->QueueYesNo(true);
+    QVERIFY_THROWS_EXCEPTION(EBadgoraError, Run({QStringLiteral("P000002")}));
+
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+    QCOMPARE(FCursor.last(), false);
+    QCOMPARE(FFrontEnd.FPrints, 0);
+}
+
+void TestDeskWorkflows::cancelKeyWithdrawsTheFirstSelectedPerson()
+{
+    FWorkflows->CancelKey(Rows({QStringLiteral("P000004"), QStringLiteral("P000002")}));
+
+    QCOMPARE(FDialogs->Texts(K::Info), QStringList{QStringLiteral("Karte erfolgreich entzogen")});
+    QCOMPARE(FDialogs->Calls().size(), 1);
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000004"), romCode), 0);
+    QCOMPARE(RowStatus(QStringLiteral("P000004")), 0);
+    QCOMPARE(RowRom(QStringLiteral("P000004")), romCode);
+    QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000002")), 1);
+}
+
+void TestDeskWorkflows::cancelKeyReportsRefusalAndRefreshes()
+{
+    // The person has been deleted in SALTO since the load; the desk's row still shows the medium.
+    TPersonRecord gone;
+    gone.cExtUserID = QStringLiteral("P000099");
+    gone.cVorname = QStringLiteral("Gerd");
+    gone.cNachname = QStringLiteral("Gone");
+    gone.cRomCode = QStringLiteral("04AA0000000099");
+    FTable->AppendRecord(gone);
+    FWorkflows->CancelKey(Rows({QStringLiteral("P000099")}));
+
+    const QStringList errors = FDialogs->Texts(K::Error);
+    QCOMPARE(errors.size(), 2);
+    const QString prefix = QStringLiteral("Karte konnte nicht entzogen werden: \r");
+    QVERIFY2(errors.at(0).startsWith(prefix) && errors.at(0).size() > prefix.size(), qPrintable(errors.at(0)));
+    // The refresh came anyway, and SALTO's answer to it is reported as well.
+    QCOMPARE(errors.at(1), QStringLiteral("Die Person \"P000099\" ist in SALTO nicht vorhanden."));
+    QVERIFY(FDialogs->Texts(K::Info).isEmpty());
+}
+
+void TestDeskWorkflows::cancelKeyWithoutMediumDoesNothing()
+{
+    FWorkflows->CancelKey(Rows({QStringLiteral("P000001"), QStringLiteral("P000002")}));
+    FWorkflows->CancelKey({});
+
+    QVERIFY(FDialogs->Calls().isEmpty());
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDeskWorkflows)
+#include "tst_desk_workflows.moc"
