@@ -159,3 +159,34 @@ void TDeskWorkflows::CancelKey(const QList<int> &ASelectedRows)
         ShowError(CancelKeyFailed(error));
     FSession.RefreshPersonKey(extUserID);
 }
+
+void TDeskWorkflows::PrintCards(const QList<int> &ASelectedRows)
+{
+    std::optional<TBusyCursor> busy;
+    busy.emplace();
+    const auto finish = qScopeGuard([&] {
+        busy.reset();
+        FSession.ApplySearchFilter(FView.SearchText());
+    });
+    if (ASelectedRows.isEmpty())
+        return;
+    const TPersonTable &table = FSession.Table();
+    if (ASelectedRows.size() == 1) {
+        const int row = ASelectedRows.first();
+        const QString extUserID = table.Text(row, TPersonField::cExtUserID);
+        if (TdtmDB2::UseDB() && SignatureCaptureWanted(extUserID)) {
+            if (!FCapture.CaptureSignature(extUserID, PersonName(row)))
+                return;
+        }
+        FPrintJob.PrintCardAndMark(extUserID);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Möchten Sie jetzt für %1 Personen drucken?").arg(ASelectedRows.size())))
+        return;
+    // The ids first: marking a person may reset the rows the numbers point at.
+    QStringList ids;
+    for (const int row : ASelectedRows)
+        ids.append(table.Text(row, TPersonField::cExtUserID));
+    for (const QString &id : ids)
+        FPrintJob.PrintCardAndMark(id);
+}

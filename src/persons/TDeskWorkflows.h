@@ -13,7 +13,7 @@ class TCardPrintJob;
 class TPersonSession;
 
 // The operator's workflows on the persons selected in the grid that give out and take back media:
-// "Medium zuweisen und drucken" and "Medium entziehen". GUI-free: the rows arrive as visible row numbers
+// "Medium zuweisen und drucken", "Medium entziehen" and "Drucken". GUI-free: the rows arrive as visible row numbers
 // in selection order, questions go through the operator dialogs, the signature through ISignatureCapture.
 class TDeskWorkflows {
 public:
@@ -31,6 +31,10 @@ public:
     // "Medium entziehen" for the first selected row: withdraws its medium without a question when it holds
     // one, reports the outcome and refreshes the row.
     void CancelKey(const QList<int> &ASelectedRows);
+    // "Drucken" without encoding: one person with the signature first when signatures are in use, several
+    // persons after one question and without signatures. Cursor and search filter are restored on every way
+    // out; each person's print errors are shown and the run goes on.
+    void PrintCards(const QList<int> &ASelectedRows);
 
     // The encoder settings record as section Badgora of CONFIG.INI holds it now.
     static TBadgoraSettings ReadEncoderSettings();

@@ -870,3 +870,8 @@ bool TfrmMain::CaptureSignature(const QString &AExtUserID, const QString &AName)
 {
     return ::CaptureSignature(AExtUserID, AName);
 }
+
+void TfrmMain::RunPrint()
+{
+    FWorkflows->PrintCards(SelectedRows());
+}

@@ -122,7 +122,7 @@ protected:
     // force and ends by the action's final step.
     virtual void RunBadgora();
     virtual void RunCancelKey();
-    virtual void RunPrint() {}
+    virtual void RunPrint();
     virtual void RunPreview();
     virtual void RunSignatureShow();
     // The card template list (oReportLst) of the print job.

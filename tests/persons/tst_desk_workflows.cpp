@@ -149,6 +149,9 @@ private slots:
     void cancelKeyWithdrawsTheFirstSelectedPerson();
     void cancelKeyReportsRefusalAndRefreshes();
     void cancelKeyWithoutMediumDoesNothing();
+    void printOnePersonPrintsAndMarksWithoutQuestion();
+    void printSeveralPersonsAsksOnceAndPrintsEach_data();
+    void printSeveralPersonsAsksOnceAndPrintsEach();
 
 private:
     QString RunTool(const QStringList &AArgs);
@@ -586,6 +589,39 @@ void TestDeskWorkflows::cancelKeyWithoutMediumDoesNothing()
     QVERIFY(FDialogs->Calls().isEmpty());
     QString romCode;
     QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 1);
+}
+
+
+void TestDeskWorkflows::printOnePersonPrintsAndMarksWithoutQuestion()
+{
+    FWorkflows->PrintCards(Rows({QStringLiteral("P000001")}));
+    QVERIFY(FDialogs->Calls().isEmpty());
+    QCOMPARE(FFrontEnd.FPrints, 1);
+    QCOMPARE(FPrinted.Entries(), QStringList{QStringLiteral("P000001")});
+    // Printing alone gives no medium.
+    QString romCode;
+    QCOMPARE(SaltoStatus(QStringLiteral("P000001"), romCode), 0);
+    QCOMPARE(FCursor.first(), true);
+    QCOMPARE(FCursor.last(), false);
+}
+
+void TestDeskWorkflows::printSeveralPersonsAsksOnceAndPrintsEach_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes prints every person") << true;
+    QTest::newRow("no prints nobody") << false;
+}
+
+void TestDeskWorkflows::printSeveralPersonsAsksOnceAndPrintsEach()
+{
+    QFETCH(bool, yes);
+    FDialogs->QueueYesNo(yes);
+    FWorkflows->PrintCards(Rows({QStringLiteral("P000003"), QStringLiteral("P000001"), QStringLiteral("P000002")}));
+    QCOMPARE(FDialogs->Texts(K::YesNo), QStringList{QStringLiteral("Möchten Sie jetzt für 3 Personen drucken?")});
+    QCOMPARE(FFrontEnd.FPrints, yes ? 3 : 0);
+    QCOMPARE(FPrinted.Entries(), yes ? (QStringList{QStringLiteral("P000003"), QStringLiteral("P000001"),
+                                                    QStringLiteral("P000002")})
+                                     : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDeskWorkflows)
