@@ -11,6 +11,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
+#include "TRecordingReportFrontEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,34 +48,11 @@ QStringList PhotoFiles()
 }
 
 // Stands in for the printer and the preview window: records each job and renders its pages.
-class TRecordingFrontEnd : public IReportFrontEnd {
+class TRecordingFrontEnd : public TRecordingReportFrontEnd {
 public:
-    int FPrints = 0;
-    int FPreviews = 0;
-    bool FPrintResult = true;
-    TReportPrintOptions FOptions;
     QStringList FJobNames;
-    QStringList FTexts;                           // drawn texts of every page of the last job
     QStringList FPhotoFiles;                      // id.* files in the data folder while the last job ran
     QList<TReportTemplate::TVariable> FVariables; // the template's variables while the last job ran
-
-    bool Print(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
-    {
-        ++FPrints;
-        Record(ARenderer, AOptions);
-        return FPrintResult;
-    }
-    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
-    {
-        ++FPreviews;
-        Record(ARenderer, AOptions);
-    }
-    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &,
-                const TReportDatasetList &) override
-    {
-        return false;
-    }
-    QString ChooseReportFile(const QString &) override { return QString(); }
 
     QString Variable(const QString &AName) const
     {
@@ -84,18 +62,12 @@ public:
         return QStringLiteral("<none>");
     }
 
-private:
-    void Record(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions)
+protected:
+    void RecordMore(const TReportPrintOptions &AOptions) override
     {
-        FOptions = AOptions;
         FJobNames.append(AOptions.JobName);
         FVariables = dtmReport->frxRep1.Variables();
         FPhotoFiles = PhotoFiles();
-        FTexts.clear();
-        for (int page = 0; page < ARenderer.PageCount(); ++page) {
-            ARenderer.RenderPageImage(page, 96);
-            FTexts += ARenderer.DrawnTexts();
-        }
     }
 };
 

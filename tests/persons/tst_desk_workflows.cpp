@@ -24,6 +24,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "ship/UShip.h"
+#include "TRecordingReportFrontEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,24 +92,6 @@ public:
     int iCurrentRow = -1;
 };
 
-// Stands in for the card printer: counts the printed cards.
-class TRecordingFrontEnd : public IReportFrontEnd {
-public:
-    int FPrints = 0;
-    bool Print(TReportRenderer &, const TReportPrintOptions &) override
-    {
-        ++FPrints;
-        return true;
-    }
-    void Preview(TReportRenderer &, const TReportPrintOptions &) override {}
-    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &,
-                const TReportDatasetList &) override
-    {
-        return false;
-    }
-    QString ChooseReportFile(const QString &) override { return QString(); }
-};
-
 // The capture dialog: answers from a script and records who was asked; unscripted calls fail the case.
 class TScriptedCapture : public ISignatureCapture {
 public:
@@ -169,7 +152,7 @@ private:
     std::unique_ptr<TSimThread> FSim;
     std::shared_ptr<TScriptedDialogs> FDialogs;
     std::shared_ptr<TRecordedProgress> FProgress;
-    TRecordingFrontEnd FFrontEnd;
+    TRecordingReportFrontEnd FFrontEnd;
     std::unique_ptr<TPersonTable> FTable;
     TPrintedList FPrinted;
     TTestView FView;
@@ -234,7 +217,7 @@ void TestDeskWorkflows::init()
     FShip->SetcPort(QString::number(port));
 
     CreateReportModule();
-    FFrontEnd = TRecordingFrontEnd();
+    FFrontEnd = TRecordingReportFrontEnd();
     SetReportFrontEnd(&FFrontEnd);
     FTable = std::make_unique<TPersonTable>();
     FPrinted.Clear();
@@ -624,5 +607,5 @@ void TestDeskWorkflows::printSeveralPersonsAsksOnceAndPrintsEach()
                                      : QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestDeskWorkflows)
+QTEST_MAIN(TestDeskWorkflows)
 #include "tst_desk_workflows.moc"

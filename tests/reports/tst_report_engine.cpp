@@ -6,6 +6,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
+#include "TRecordingReportFrontEnd.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,46 +25,6 @@ QString ShippedTemplate(const QString &AName)
 {
     return QStringLiteral(SHIPPED_REPORTS "/") + AName;
 }
-
-// Stands in for the windows: records what the engine hands over and renders what it would print.
-class TRecordingFrontEnd : public IReportFrontEnd {
-public:
-    int FPrints = 0;
-    int FPreviews = 0;
-    bool FPrintResult = true;
-    TReportPrintOptions FOptions;
-    QStringList FTexts; // drawn texts of every page of the last print or preview
-    QString FNextFile;
-
-    bool Print(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
-    {
-        ++FPrints;
-        FOptions = AOptions;
-        Render(ARenderer);
-        return FPrintResult;
-    }
-    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
-    {
-        ++FPreviews;
-        FOptions = AOptions;
-        Render(ARenderer);
-    }
-    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &, const TReportDatasetList &) override
-    {
-        return false;
-    }
-    QString ChooseReportFile(const QString &) override { return FNextFile; }
-
-private:
-    void Render(TReportRenderer &ARenderer)
-    {
-        FTexts.clear();
-        for (int page = 0; page < ARenderer.PageCount(); ++page) {
-            ARenderer.RenderPageImage(page, 96);
-            FTexts += ARenderer.DrawnTexts();
-        }
-    }
-};
 
 void AddPerson(TPersonTable &ATable, const QString &AId, const QString &AFirst, const QString &ALast)
 {
@@ -87,7 +48,7 @@ private slots:
         FDialogs = std::make_shared<TScriptedDialogs>();
         SetOperatorDialogs(FDialogs);
         SetReportFrontEnd(&FFrontEnd);
-        FFrontEnd = TRecordingFrontEnd();
+        FFrontEnd = TRecordingReportFrontEnd();
         FTable = std::make_unique<TPersonTable>();
         FTable->Open();
         AddPerson(*FTable, QStringLiteral("1001"), QStringLiteral("Anna"), QStringLiteral("Albrecht"));
@@ -331,7 +292,7 @@ private:
         oReportEngine->VariableHinzu(QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"), QString(), true);
     }
 
-    TRecordingFrontEnd FFrontEnd;
+    TRecordingReportFrontEnd FFrontEnd;
     std::shared_ptr<TScriptedDialogs> FDialogs;
     std::unique_ptr<TPersonTable> FTable;
     std::unique_ptr<TPersonDataset> FDataset;

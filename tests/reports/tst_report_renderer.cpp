@@ -3,6 +3,7 @@
 #include "reports/TPersonDataset.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
+#include "TTestVariables.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -20,23 +21,6 @@ QString DataFile(const QString &AName)
 {
     return QStringLiteral(TEST_DATA "/") + AName;
 }
-
-// Report variables as the print dialog would set them.
-class TTestVariables : public IReportContext {
-public:
-    QHash<QString, QVariant> FValues;
-
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = FValues.constFind(AName.toLower());
-        if (it == FValues.constEnd())
-            return false;
-        AValue = it.value();
-        return true;
-    }
-    bool Field(const QString &, const QString &, QVariant &) const override { return false; }
-    void Set(const QString &AName, const QVariant &AValue) { FValues.insert(AName.toLower(), AValue); }
-};
 
 void AddPerson(TPersonTable &ATable, const QString &AId, const QString &AFirst, const QString &ALast)
 {

@@ -20,6 +20,7 @@
 #include "ui/TfrmAnsichtBearbeiten.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmReport.h"
+#include "TRecordingReportFrontEnd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -445,30 +446,6 @@ void TestMainWindow::viewNameLeavingTheFolderIsRefused()
     QCOMPARE(form->CurrentView(), QString());
 }
 
-namespace {
-
-// Stands in for the preview window: counts the previews and renders what they would show.
-class TPreviewRecorder : public IReportFrontEnd {
-public:
-    int FPreviews = 0;
-    QStringList FTexts;
-
-    bool Print(TReportRenderer &, const TReportPrintOptions &) override { return false; }
-    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &) override
-    {
-        ++FPreviews;
-        ARenderer.RenderPageImage(0, 96);
-        FTexts = ARenderer.DrawnTexts();
-    }
-    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &, const TReportDatasetList &) override
-    {
-        return false;
-    }
-    QString ChooseReportFile(const QString &) override { return QString(); }
-};
-
-} // namespace
-
 void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
 {
     const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
@@ -477,7 +454,7 @@ void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
     QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), folder + QStringLiteral("Ausweis.fr3")));
     WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
     CreateReportModule();
-    TPreviewRecorder frontEnd;
+    TRecordingReportFrontEnd frontEnd;
     SetReportFrontEnd(&frontEnd);
     const auto freeModule = qScopeGuard([] {
         SetReportFrontEnd(nullptr);

@@ -11,6 +11,7 @@
 #include "ui/TReportDesignerProperties.h"
 #include "ui/TQtReportFrontEnd.h"
 #include "ui/TfrmReportDesigner.h"
+#include "TTestVariables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,24 +53,6 @@ QByteArray FileBytes(const QString &AFileName)
     QFile file(AFileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Report variables as the engine hands them to the designer.
-class TTestVariables : public IReportContext {
-public:
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = FValues.constFind(AName.toLower());
-        if (it == FValues.constEnd())
-            return false;
-        AValue = it.value();
-        return true;
-    }
-    bool Field(const QString &, const QString &, QVariant &) const override { return false; }
-    void Set(const QString &AName, const QVariant &AValue) { FValues.insert(AName.toLower(), AValue); }
-
-private:
-    QHash<QString, QVariant> FValues;
-};
 
 void AddPerson(TPersonTable &ATable, const QString &AId, const QString &AFirst, const QString &ALast)
 {

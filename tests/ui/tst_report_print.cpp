@@ -7,6 +7,7 @@
 #include "reports/TReportTemplate.h"
 #include "ui/TQtReportFrontEnd.h"
 #include "ui/TfrmReportPreview.h"
+#include "TTestVariables.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,23 +41,6 @@ QString DataFile(const QString &AName)
 {
     return QStringLiteral(TEST_DATA "/") + AName;
 }
-
-class TTestVariables : public IReportContext {
-public:
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = FValues.constFind(AName.toLower());
-        if (it == FValues.constEnd())
-            return false;
-        AValue = it.value();
-        return true;
-    }
-    bool Field(const QString &, const QString &, QVariant &) const override { return false; }
-    void Set(const QString &AName, const QVariant &AValue) { FValues.insert(AName.toLower(), AValue); }
-
-private:
-    QHash<QString, QVariant> FValues;
-};
 
 // A template, its variables and the renderer over them, kept together for the renderer's lifetime.
 struct TReportFixture {

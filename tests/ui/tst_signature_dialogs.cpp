@@ -16,6 +16,7 @@
 #include "ui/TSignatureControl.h"
 #include "ui/TfrmSignature.h"
 #include "ui/TfrmSignatureView.h"
+#include "TRecordingReportFrontEnd.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,30 +39,6 @@ namespace {
 const QString cId = QStringLiteral("P-100");
 const QString cName = QStringLiteral("Anna Berg");
 const QString cRetry = QStringLiteral("Signatur konnte nicht gespeichert werden!\rBitte erneut versuchen...");
-
-// Stands in for the preview window: counts the previews and keeps the texts the sheet draws.
-class TRecordingFrontEnd : public IReportFrontEnd {
-public:
-    int iPreviews = 0;
-    QStringList Texts;
-
-    bool Print(TReportRenderer &, const TReportPrintOptions &) override { return false; }
-    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &) override
-    {
-        ++iPreviews;
-        Texts.clear();
-        for (int page = 0; page < ARenderer.PageCount(); ++page) {
-            ARenderer.RenderPageImage(page, 96);
-            Texts += ARenderer.DrawnTexts();
-        }
-    }
-    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &,
-                const TReportDatasetList &) override
-    {
-        return false;
-    }
-    QString ChooseReportFile(const QString &) override { return QString(); }
-};
 
 QByteArray JpegPicture()
 {
@@ -113,7 +90,7 @@ private:
     QTemporaryDir FHome;
     std::unique_ptr<TKorvelDB2> FDB;
     std::shared_ptr<TScriptedDialogs> FDialogs;
-    TRecordingFrontEnd FFrontEnd;
+    TRecordingReportFrontEnd FFrontEnd;
     TScriptedSignaturePad *FPad = nullptr;
     int iPadDevices = 1;
     bool bPadOpenFails = false;
@@ -162,7 +139,7 @@ QString TSignatureDialogsTest::TemplatePath() const
 void TSignatureDialogsTest::init()
 {
     FDialogs->Clear();
-    FFrontEnd = TRecordingFrontEnd();
+    FFrontEnd = TRecordingReportFrontEnd();
     QVERIFY(oDB2->ExecSQL(QStringLiteral("delete from BadgoraSignature")));
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText"),
                    QStringLiteral("Ich bestätige#13#10den Empfang."));
@@ -503,7 +480,7 @@ void TSignatureDialogsTest::viewWithoutRowStaysEmpty()
         form.actDrucken->trigger();
         QVERIFY(!QFile::exists(TfrmSignatureView::PicturePath()));
     }
-    QCOMPARE(FFrontEnd.iPreviews, 0);
+    QCOMPARE(FFrontEnd.FPreviews, 0);
     QVERIFY(FDialogs->Calls().isEmpty());
 }
 
@@ -514,7 +491,7 @@ void TSignatureDialogsTest::printHandsTheFourVariablesToTheSheet()
     TfrmSignatureView form;
     form.Init(cId, cName);
     form.actDrucken->trigger();
-    QCOMPARE(FFrontEnd.iPreviews, 1);
+    QCOMPARE(FFrontEnd.FPreviews, 1);
     QVERIFY(FDialogs->Calls().isEmpty());
     QList<QPair<QString, QString>> variables;
     for (const TReportTemplate::TVariable &variable : dtmReport->frxRep1.Variables())
@@ -529,7 +506,7 @@ void TSignatureDialogsTest::printHandsTheFourVariablesToTheSheet()
     QCOMPARE(variables, expected);
     for (const QString &text :
          {cName, QStringLiteral("05.03.24 14:07:09"), QStringLiteral("Ich bestätige den Empfang.")})
-        QVERIFY2(FFrontEnd.Texts.contains(text), qPrintable(text));
+        QVERIFY2(FFrontEnd.FTexts.contains(text), qPrintable(text));
 }
 
 void TSignatureDialogsTest::missingTemplateIsReported()
@@ -543,7 +520,7 @@ void TSignatureDialogsTest::missingTemplateIsReported()
     TfrmSignatureView form;
     form.Init(cId, cName);
     form.actDrucken->trigger();
-    QCOMPARE(FFrontEnd.iPreviews, 0);
+    QCOMPARE(FFrontEnd.FPreviews, 0);
     const QString path = ProgramFolder() + QStringLiteral("reports_benutzer") + QDir::separator() +
                          QStringLiteral("Info") + QDir::separator() + QStringLiteral("SignaturInfo.fr3");
     QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
