@@ -266,18 +266,6 @@ QPixmap TdtmGlobal::KeyStatusSymbol(int AKeyStatus) const
     }
 }
 
-QFont TdtmGlobal::StyleHeadFont(const QFont &ABase) const
-{
-    QFont font = ABase;
-    font.setBold(true);
-    return font;
-}
-
-QColor TdtmGlobal::StyleSelectedColor() const
-{
-    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-
 void TdtmGlobal::ApplyToolBarStyle(QToolBar *AToolBar) const
 {
     AToolBar->setMovable(false);

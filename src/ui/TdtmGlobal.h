@@ -49,11 +49,7 @@ public:
     QPixmap KeyStatusSymbol(int AKeyStatus) const;
     QPixmap PrinterSymbol() const { return FPrinter; }
 
-    // Grid styles: StyleContentOdd, StyleHead, StyleSelected.
-    QColor StyleContentOddColor() const { return QColor(216, 231, 216); }
-    QFont StyleHeadFont(const QFont &ABase) const;
-    QColor StyleSelectedColor() const;
-    QColor StyleSelectedTextColor() const { return Qt::white; }
+    // The grid styles (StyleContentOdd, StyleHead, StyleSelected) are applied by ApplyGridStyle (ui/TDataGrid.h).
 
     // Tool bars without drag grip, and tool bars and menus in the fixed white office style whatever the
     // platform's theme says.
