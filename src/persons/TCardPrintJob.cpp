@@ -124,23 +124,25 @@ bool TCardPrintJob::PrintIdCard(const QString &AExtUserID, TPersonTable &ATable,
     return printed;
 }
 
-void TCardPrintJob::PrintCardAndMark(const QString &AExtUserID)
+bool TCardPrintJob::PrintCardAndMark(const QString &AExtUserID)
 {
     QString reportPath;
     if (oReportLst.size() > 1) {
         reportPath = SelectReport();
         if (reportPath.isEmpty())
-            return;
+            return false;
     }
     QString error;
-    if (PrintIdCard(AExtUserID, FTable, error, reportPath, false)) {
-        if (!FPrinted.Contains(AExtUserID)) {
-            FPrinted.Add(AExtUserID);
-            RefreshPrintedMark(FTable, FPrinted, AExtUserID);
-        }
-    } else if (!error.isEmpty()) {
-        ShowError(error);
+    if (!PrintIdCard(AExtUserID, FTable, error, reportPath, false)) {
+        if (!error.isEmpty())
+            ShowError(error);
+        return false;
     }
+    if (!FPrinted.Contains(AExtUserID)) {
+        FPrinted.Add(AExtUserID);
+        RefreshPrintedMark(FTable, FPrinted, AExtUserID);
+    }
+    return true;
 }
 
 QString TCardPrintJob::SelectReport()

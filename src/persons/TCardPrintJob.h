@@ -44,8 +44,8 @@ public:
     bool PrintIdCard(const QString &AExtUserID, TPersonTable &ATable, QString &AError, const QString &AReportPath,
                      bool APreview);
     // Chooses the template when several are offered, prints the card and marks the person as printed;
-    // reports its own errors. A cancelled choice prints nothing and says nothing.
-    void PrintCardAndMark(const QString &AExtUserID);
+    // reports its own errors. A cancelled choice prints nothing and says nothing. True when a card was printed.
+    bool PrintCardAndMark(const QString &AExtUserID);
     // The chosen template path; empty when the operator cancels.
     QString SelectReport();
     // Sets sDefaultReport and fills oReportLst from the *.fr3 files directly in ReportFolder.

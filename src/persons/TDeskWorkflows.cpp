@@ -62,6 +62,12 @@ QString TDeskWorkflows::PersonName(int ARow) const
     return table.Text(ARow, TPersonField::cVorname) + QLatin1Char(' ') + table.Text(ARow, TPersonField::cNachname);
 }
 
+void TDeskWorkflows::Report(const QString &AExtUserID, TIssueStep AStep, const QString &AText) const
+{
+    if (FIssueReport)
+        FIssueReport(AExtUserID, AStep, AText);
+}
+
 void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnableAction &AEnableAction)
 {
     if (!ReadConfigBool(cBadgora, QStringLiteral("EncoderActive"), false)) {
@@ -118,10 +124,14 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
         } else if (answer == cAnswerJa || answer == cAnswerJaAlle) {
             QString error;
             if (!FSession.Ship().SetUserCancelKey(error, extUserID)) {
+                Report(extUserID, TIssueStep::Failed, CancelKeyFailed(error));
                 ShowError(CancelKeyFailed(error));
                 return;
             }
+            Report(extUserID, TIssueStep::MediumWithdrawn);
             workList.append(extUserID);
+        } else {
+            Report(extUserID, TIssueStep::Skipped);
         }
     }
 
@@ -133,10 +143,15 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
         QString result;
         QString removed;
         if (!encoder->PrintAndEncode(extUserID, result, removed)) {
+            Report(extUserID, TIssueStep::Failed, result);
             ShowError(result);
             return;
         }
-        FPrintJob.PrintCardAndMark(extUserID);
+        Report(extUserID, TIssueStep::Encoded, result);
+        if (!removed.isEmpty())
+            Report(removed, TIssueStep::MediumWithdrawn, extUserID);
+        if (FbPrintCards)
+            Report(extUserID, FPrintJob.PrintCardAndMark(extUserID) ? TIssueStep::Printed : TIssueStep::NotPrinted);
         FSession.RefreshPersonKey(extUserID);
         if (!removed.isEmpty())
             FSession.RefreshPersonKey(removed);

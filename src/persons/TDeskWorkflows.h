@@ -20,8 +20,25 @@ public:
     // Enables or disables the action that started a run; the window passes its action's setter.
     using TEnableAction = std::function<void(bool AEnabled)>;
 
+    // What an assign-and-print run did with one person, for callers that report person by person (the command
+    // line); the window does not listen.
+    enum class TIssueStep {
+        Skipped,         // holds a medium and was left alone (answer "Nein" or "Nie")
+        MediumWithdrawn, // the person's medium was withdrawn: before a new one (AText empty), or because the
+                         // encoded card was this person's (AText: the new owner's ExtUserID)
+        Failed,          // withdrawal or encoding failed; AText is the message; the run stops here
+        Encoded,         // the new medium is on the card; AText is the encoder's result
+        Printed,         // the card was printed and the person marked
+        NotPrinted,      // no card came out (the error was shown, or the print dialog was cancelled)
+    };
+    using TIssueReport = std::function<void(const QString &AExtUserID, TIssueStep AStep, const QString &AText)>;
+
     TDeskWorkflows(TPersonSession &ASession, TCardPrintJob &APrintJob, IPersonView &AView,
                    ISignatureCapture &ACapture);
+
+    void SetIssueReport(TIssueReport AReport) { FIssueReport = std::move(AReport); }
+    // Off: assign-and-print encodes and refreshes but prints no card and sets no mark.
+    void SetPrintCards(bool APrintCards) { FbPrintCards = APrintCards; }
 
     // "Medium zuweisen und drucken" for the selected rows: signature, confirmation, the question about media
     // already held (withdrawn before any encoding), then encoding, card print, mark and key refresh person
@@ -41,9 +58,12 @@ public:
 
 private:
     QString PersonName(int ARow) const;
+    void Report(const QString &AExtUserID, TIssueStep AStep, const QString &AText = QString()) const;
 
     TPersonSession &FSession;
     TCardPrintJob &FPrintJob;
     IPersonView &FView;
     ISignatureCapture &FCapture;
+    TIssueReport FIssueReport;
+    bool FbPrintCards = true;
 };

@@ -125,6 +125,8 @@ private slots:
     void refusedWithdrawalEndsTheRunBeforeAnyEncoding();
     void cardOfAnotherPersonIsWithdrawnAndRefreshed();
     void encoderFailureStopsTheRunAndKeepsEarlierCards();
+    void issueReportFollowsEachPerson_data();
+    void issueReportFollowsEachPerson();
     void switchedOffEncoderOnlyTellsSo();
     void signatureComesBeforeTheConfirmation_data();
     void signatureComesBeforeTheConfirmation();
@@ -449,6 +451,46 @@ void TestDeskWorkflows::encoderFailureStopsTheRunAndKeepsEarlierCards()
     QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
     QCOMPARE(RowStatus(QStringLiteral("P000003")), 0);
     QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::issueReportFollowsEachPerson_data()
+{
+    QTest::addColumn<bool>("printCards");
+    QTest::newRow("cards printed") << true;
+    QTest::newRow("encoding only") << false;
+}
+
+void TestDeskWorkflows::issueReportFollowsEachPerson()
+{
+    QFETCH(bool, printCards);
+    using S = TDeskWorkflows::TIssueStep;
+    QStringList steps;
+    FWorkflows->SetIssueReport([&steps](const QString &AExtUserID, S AStep, const QString &AText) {
+        static const QStringList names{QStringLiteral("Skipped"), QStringLiteral("MediumWithdrawn"),
+                                       QStringLiteral("Failed"), QStringLiteral("Encoded"), QStringLiteral("Printed"),
+                                       QStringLiteral("NotPrinted")};
+        // The encoder's own wording is its business; every other text belongs to the step.
+        const QString text = AStep == S::Encoded || AText.isEmpty() ? QString() : QLatin1Char(' ') + AText;
+        steps << AExtUserID + QLatin1Char(' ') + names.at(static_cast<int>(AStep)) + text;
+    });
+    FWorkflows->SetPrintCards(printCards);
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJa);
+    FDialogs->QueueAnswer(cNie);
+    Run({QStringLiteral("P000001"), QStringLiteral("P000002"), QStringLiteral("P000004")});
+
+    QStringList expected{QStringLiteral("P000002 MediumWithdrawn"), QStringLiteral("P000004 Skipped"),
+                         QStringLiteral("P000001 Encoded"), QStringLiteral("P000001 Printed"),
+                         QStringLiteral("P000002 Encoded"), QStringLiteral("P000002 Printed")};
+    if (!printCards)
+        expected.removeIf([](const QString &AStep) { return AStep.endsWith(QStringLiteral("Printed")); });
+    QCOMPARE(steps, expected);
+    QCOMPARE(FFrontEnd.FPrints, printCards ? 2 : 0);
+    QCOMPARE(FPrinted.Entries().size(), printCards ? 2 : 0);
+    // Encoded either way: both rows show their new medium.
+    QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000002")), 1);
+    QVERIFY(RowRom(QStringLiteral("P000002")) != QStringLiteral("04AA0000000002"));
 }
 
 void TestDeskWorkflows::switchedOffEncoderOnlyTellsSo()

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,9 +37,10 @@ private slots:
     void searchPhotoAndDbCheck();
     void encodersAndEncode();
     void reportRendersCardOfOnePerson();
+    void issueAndPrintCard();
 
 private:
-    TRun Run(QStringList AArgs, bool AWithServer = true);
+    TRun Run(QStringList AArgs, bool AWithServer = true, const QByteArray &AInput = QByteArray());
 
     QString FcBin;
     QTemporaryDir FHome;
@@ -66,12 +69,14 @@ void TestBadgoractl::cleanupTestCase()
     FSim.waitForFinished();
 }
 
-TRun TestBadgoractl::Run(QStringList AArgs, bool AWithServer)
+TRun TestBadgoractl::Run(QStringList AArgs, bool AWithServer, const QByteArray &AInput)
 {
     if (AWithServer)
         AArgs << QStringLiteral("--host") << QStringLiteral("127.0.0.1") << QStringLiteral("--port") << FcPort;
     QProcess ctl;
     ctl.start(FcBin + QStringLiteral("/badgoractl"), QStringList{QStringLiteral("--home"), FHome.path()} + AArgs);
+    ctl.write(AInput);
+    ctl.closeWriteChannel();
     TRun run;
     if (!ctl.waitForFinished(60000))
         return run;
@@ -320,6 +325,107 @@ void TestBadgoractl::reportRendersCardOfOnePerson()
     QCOMPARE(run.iExit, 1);
     QVERIFY2(run.cErr.contains(QStringLiteral("Zeile 2")), qPrintable(run.cErr));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestBadgoractl::issueAndPrintCard()
+{
+    const QString tool = FHome.filePath(QStringLiteral("Badgora_CLI.exe"));
+    QVERIFY(QFile::exists(tool) || QFile::copy(FcBin + QStringLiteral("/Badgora_CLI.exe"), tool));
+    qputenv("BADGORA_ENCODER_SIM_STATE", FHome.filePath(QStringLiteral("encoder-state")).toLocal8Bit());
+    QProcess reset;
+    reset.start(tool, {QStringLiteral("sim-reset")});
+    QVERIFY(reset.waitForFinished(30000));
+    const QString cards = FHome.filePath(QStringLiteral("reports_benutzer/Auswertungen"));
+    QVERIFY(QDir().mkpath(cards));
+    QFile::remove(cards + QStringLiteral("/Ausweis.fr3"));
+    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), cards + QStringLiteral("/Ausweis.fr3")));
+    const QList<std::pair<QString, QString>> settings{
+        {QStringLiteral("EncoderActive"), QStringLiteral("1")},
+        {QStringLiteral("KeyA"), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"))},
+        {QStringLiteral("Timeout"), QStringLiteral("5")},
+        {QStringLiteral("TimerPrint"), QStringLiteral("0")},
+        {QStringLiteral("Encoder"), QStringLiteral("Virtueller Encoder 1")},
+        {QStringLiteral("Printer"), QStringLiteral("Virtueller Kartendrucker 1")}};
+    for (const auto &entry : settings)
+        WriteConfigIni(QStringLiteral("Badgora"), entry.first, entry.second);
+    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
+    const auto cleanUp = qScopeGuard([this] {
+        QFile::remove(FHome.filePath(QStringLiteral("CONFIG.INI")));
+        QFile::remove(FHome.filePath(QStringLiteral("Data/printed.txt")));
+    });
+
+    // Persons beyond those the other cases touch: two without a medium, two with one.
+    QStringList without, holders;
+    const QStringList users = Run({QStringLiteral("users")}).cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : users.mid(31)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        (fields.at(1).isEmpty() ? without : holders).append(fields.at(0));
+    }
+    QVERIFY(without.size() >= 2 && holders.size() >= 2);
+    auto romOf = [this](const QString &AExtUserID) {
+        return Run({QStringLiteral("key-status"), AExtUserID}).cOut.trimmed().section(QLatin1Char('\t'), 1);
+    };
+    const QString heldRom = romOf(holders.at(0));
+    QVERIFY(!heldRom.isEmpty());
+
+    // A batch into a PDF folder: one line per person as soon as its outcome is settled; the unknown person
+    // fails the run.
+    QTemporaryDir pdfs;
+    TRun run = Run({QStringLiteral("issue"), holders.at(0), without.at(0), QStringLiteral("P999999"),
+                    QStringLiteral("--replace"), QStringLiteral("never"), QStringLiteral("--pdf-dir"), pdfs.path()});
+    QCOMPARE(run.iExit, 1);
+    const QString pdf = QDir::toNativeSeparators(pdfs.filePath(without.at(0) + QStringLiteral(".pdf")));
+    QCOMPARE(run.cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("P999999\tFehler\tFehler: keine Person mit dieser ExtUserID in SALTO"),
+                          holders.at(0) + QStringLiteral("\tübersprungen\that bereits ein Medium, nicht ersetzt"),
+                          without.at(0) + QStringLiteral("\terledigt\tMedium erstellt, Karte als PDF: ") + pdf}));
+    QFile card(pdf);
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    QCOMPARE(card.read(5), QByteArray("%PDF-"));
+    QCOMPARE(romOf(holders.at(0)), heldRom);
+    QVERIFY(!romOf(without.at(0)).isEmpty());
+    QFile printed(FHome.filePath(QStringLiteral("Data/printed.txt")));
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(printed.readAll(), without.at(0).toLatin1() + "\r\n");
+    printed.close();
+
+    // Replacing without printing: the old medium is withdrawn, the new one encoded, no card and no mark.
+    run = Run({QStringLiteral("issue"), holders.at(0), QStringLiteral("--replace"), QStringLiteral("all"),
+               QStringLiteral("--no-print")});
+    QVERIFY2(run.iExit == 0, qPrintable(run.cOut + run.cErr));
+    QCOMPARE(run.cOut, holders.at(0) + QStringLiteral("\terledigt\taltes Medium entzogen, Medium erstellt\n"));
+    const QString newRom = romOf(holders.at(0));
+    QVERIFY(!newRom.isEmpty() && newRom != heldRom);
+
+    // "Abbruch" typed at the terminal leaves everybody as they were.
+    run = Run({QStringLiteral("issue"), without.at(1), holders.at(1)}, true, "5\n");
+    QCOMPARE(run.iExit, 1);
+    QVERIFY2(run.cOut.contains(QStringLiteral("5) Abbruch")), qPrintable(run.cOut));
+    QVERIFY(run.cOut.endsWith(without.at(1) + QStringLiteral("\tFehler\tnicht bearbeitet\n") + holders.at(1) +
+                              QStringLiteral("\tFehler\tnicht bearbeitet\n")));
+    QVERIFY(romOf(without.at(1)).isEmpty());
+
+    // The card printer of the settings is no printer of this system: encoded, but the card fails.
+    run = Run({QStringLiteral("issue"), without.at(1)});
+    QCOMPARE(run.iExit, 1);
+    QCOMPARE(run.cOut, without.at(1) + QStringLiteral("\tFehler\tMedium erstellt, Karte nicht gedruckt: Der Drucker "
+                                                      "\"Virtueller Kartendrucker 1\" ist nicht vorhanden.\n"));
+    QVERIFY(!romOf(without.at(1)).isEmpty());
+
+    // One card without encoding: exported, not marked.
+    const QString single = pdfs.filePath(QStringLiteral("einzeln.pdf"));
+    run = Run({QStringLiteral("print-card"), holders.at(1), QStringLiteral("--pdf"), single});
+    QVERIFY2(run.iExit == 0, qPrintable(run.cErr));
+    QCOMPARE(run.cOut, QStringLiteral("PDF: ") + QDir::toNativeSeparators(single) + QLatin1Char('\n'));
+    QVERIFY(QFileInfo(single).size() > 0);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(printed.readAll(), without.at(0).toLatin1() + "\r\n");
+    printed.close();
+    run = Run({QStringLiteral("print-card"), QStringLiteral("P999999"), QStringLiteral("--pdf"), single});
+    QCOMPARE(run.iExit, 1);
+
+    QCOMPARE(Run({QStringLiteral("issue")}).iExit, 2);
+    QCOMPARE(Run({QStringLiteral("issue"), without.at(1), QStringLiteral("--replace"), QStringLiteral("oft")}).iExit, 2);
 }
 
 QTEST_GUILESS_MAIN(TestBadgoractl)

@@ -1,4 +1,6 @@
 // badgoractl: the administrators' command line, built on the same libraries as the program.
+#include "UCtlSupport.h"
+#include "UIssueCommands.h"
 #include "app/UServices.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/ULog.h"
@@ -7,6 +9,7 @@
 #include "foundation/USettings.h"
 #include "db/TdtmDB.h"
 #include "db/USaltoSearch.h"
+#include "persons/TDeskWorkflows.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
 #include "reports/TPersonDataset.h"
@@ -14,7 +17,7 @@
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QDir>
 #include <QFileInfo>
@@ -24,18 +27,6 @@
 #include <QTextStream>
 
 namespace {
-
-QTextStream &Out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &Err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 void PrintUsage()
 {
@@ -56,49 +47,18 @@ void PrintUsage()
              "  report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]\n"
              "                                    Berichtsvorlage als PDF (und Seite 1 als PNG) ausgeben;\n"
              "                                    Variablen in der Kategorie KorvelIT, Personen wie von users\n"
+             "  issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER]\n"
+             "                                    Medium zuweisen und drucken, Person für Person in dieser\n"
+             "                                    Reihenfolge; --replace beantwortet die Frage nach einem\n"
+             "                                    vorhandenen Medium (ask: im Terminal), --pdf-dir schreibt\n"
+             "                                    die Karten als ORDNER/EXTID.pdf statt zu drucken\n"
+             "  print-card EXTID [--pdf DATEI]    Karte der Person drucken (oder als PDF), ohne Kodierung\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
              "\n"
              "--home ORDNER   Programmordner mit CONFIG.INI (sonst BADGORA_HOME oder der Ordner des Programms)\n"
              "--host, --port  SHIP-Server statt [SHIP] Host und Port aus CONFIG.INI (bei allen SALTO-Befehlen)\n"
           << Qt::flush;
-}
-
-// Takes "--name value" out of AArgs; false when the option is there without a value.
-bool TakeOption(QStringList &AArgs, const QString &AName, QString &AValue, bool &AFound)
-{
-    AFound = false;
-    const qsizetype i = AArgs.indexOf(AName);
-    if (i < 0)
-        return true;
-    if (i + 1 >= AArgs.size())
-        return false;
-    AFound = true;
-    AValue = AArgs.at(i + 1);
-    AArgs.remove(i, 2);
-    return true;
-}
-
-// The shared SHIP client with --host/--port taken out of AArgs; null after a usage error.
-std::shared_ptr<IShip> ShipFor(QStringList &AArgs)
-{
-    QString host, port;
-    bool hasHost = false, hasPort = false;
-    if (!TakeOption(AArgs, QStringLiteral("--host"), host, hasHost) ||
-        !TakeOption(AArgs, QStringLiteral("--port"), port, hasPort))
-        return nullptr;
-    auto ship = TServiceRegistry::Instance().Ship();
-    if (hasHost)
-        ship->SetcHost(host);
-    if (hasPort)
-        ship->SetcPort(port);
-    return ship;
-}
-
-int Usage(const char *AText)
-{
-    Err() << "Aufruf: badgoractl " << AText << Qt::endl;
-    return 2;
 }
 
 int FailSalto(const QString &AError)
@@ -291,20 +251,6 @@ int CmdEncoders(const QStringList &AArgs)
     return 0;
 }
 
-// The settings record exactly as section "Badgora" of CONFIG.INI holds it.
-TBadgoraSettings SettingsFromConfig()
-{
-    const QString section = QStringLiteral("Badgora");
-    TBadgoraSettings settings;
-    settings.KeyA = ReadConfigIni(section, QStringLiteral("KeyA"));
-    settings.KeyB = ReadConfigIni(section, QStringLiteral("KeyB"));
-    settings.Timeout = ReadConfigIni(section, QStringLiteral("Timeout"));
-    settings.TimerPrint = ReadConfigIni(section, QStringLiteral("TimerPrint"));
-    settings.Encoder = ReadConfigIni(section, QStringLiteral("Encoder"));
-    settings.Printer = ReadConfigIni(section, QStringLiteral("Printer"));
-    return settings;
-}
-
 int CmdEncode(QStringList AArgs)
 {
     if (AArgs.removeAll(QStringLiteral("--encoderlogging")) > 0)
@@ -313,7 +259,7 @@ int CmdEncode(QStringList AArgs)
     if (!ship || AArgs.size() != 1)
         return Usage("encode EXTID [--encoderlogging] [--host H] [--port P]");
     auto encoder = TServiceRegistry::Instance().NewEncoder();
-    encoder->Init(SettingsFromConfig());
+    encoder->Init(TDeskWorkflows::ReadEncoderSettings());
     QString result, removed;
     const bool ok = encoder->PrintAndEncode(AArgs.first(), result, removed);
     if (!removed.isEmpty())
@@ -392,7 +338,7 @@ int CmdReport(QStringList &AArgs)
 }
 
 // The command word is the first argument that is not "--home" or its value.
-bool CommandNeedsFonts(int argc, char *argv[])
+QByteArray CommandWord(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -400,22 +346,28 @@ bool CommandNeedsFonts(int argc, char *argv[])
             ++i;
             continue;
         }
-        return arg == "report";
+        return arg;
     }
-    return false;
+    return QByteArray();
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Cards are rendered with fonts, which needs the GUI application; no window is ever shown, so the other
-    // commands stay with the plain one and run without any display plugin.
+    // Cards are rendered with fonts, which needs the GUI application, and printed through Qt Print Support,
+    // which needs the widget one; no window is ever shown, so the other commands stay with the plain one and
+    // run without any display plugin.
+    const QByteArray word = CommandWord(argc, argv);
+    const bool prints = word == "issue" || word == "print-card";
     std::unique_ptr<QCoreApplication> app;
-    if (CommandNeedsFonts(argc, argv)) {
+    if (prints || word == "report") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (prints)
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -454,6 +406,10 @@ int main(int argc, char *argv[])
             return CmdEncode(args);
         if (command == QStringLiteral("report"))
             return CmdReport(args);
+        if (command == QStringLiteral("issue"))
+            return CmdIssue(args);
+        if (command == QStringLiteral("print-card"))
+            return CmdPrintCard(args);
         if (command == QStringLiteral("users"))
             return CmdUsers(args);
         if (command == QStringLiteral("user"))

@@ -1,0 +1,459 @@
+#include "UIssueCommands.h"
+
+#include "UCtlSupport.h"
+
+#include "db/TdtmDB.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/USALTOInterface.h"
+#include "persons/IPersonView.h"
+#include "persons/IReportSelection.h"
+#include "persons/ISignatureCapture.h"
+#include "persons/TCardPrintJob.h"
+#include "persons/TDeskWorkflows.h"
+#include "persons/TPersonSession.h"
+#include "persons/TPersonTable.h"
+#include "persons/TPrintedList.h"
+#include "reports/TReportEngine.h"
+#include "reports/TReportRenderer.h"
+#include "reports/TdtmReport.h"
+#include "ui/TQtReportFrontEnd.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+
+#include <optional>
+
+namespace {
+
+const char *const cIssueCall = "issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER] "
+                               "[--host H] [--port P]";
+const char *const cPrintCardCall = "print-card EXTID [--pdf DATEI] [--host H] [--port P]";
+
+// One line of output for a message that may span several.
+QString OneLine(const QString &AText)
+{
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+}
+
+// An ExtUserID comes from SALTO; as a file name it must stay in its folder and be valid everywhere.
+QString FileNameOf(const QString &AExtUserID)
+{
+    QString name;
+    for (const QChar c : AExtUserID)
+        name += (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        name = QStringLiteral("_") + name;
+    return name + QStringLiteral(".pdf");
+}
+
+// The operator at the terminal: confirmations are answered yes, the question about a medium already held as
+// --replace says (or on the terminal), input boxes are cancelled. Messages go to standard error; the last
+// error is kept for the person's line.
+class TBatchDialogs : public IOperatorDialogs {
+public:
+    enum class TReplace { Ask, All, Never };
+    explicit TBatchDialogs(TReplace AReplace) : FReplace(AReplace) {}
+
+    QString cLastError;
+
+    void ShowInfo(const QString &AText) override { Err() << OneLine(AText) << Qt::endl; }
+    bool AskYesNo(const QString &AText) override
+    {
+        Err() << OneLine(AText) << " Ja" << Qt::endl;
+        return true;
+    }
+    void ShowError(const QString &AText) override
+    {
+        cLastError = OneLine(AText);
+        Err() << "Fehler: " << cLastError << Qt::endl;
+    }
+    int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override
+    {
+        // The answer is found by its caption, so it holds whatever button kind carries it.
+        const QString wanted = FReplace == TReplace::All     ? QStringLiteral("Ja alle")
+                               : FReplace == TReplace::Never ? QStringLiteral("Nie")
+                                                             : QString();
+        const QStringList captions = ButtonCaptions(AButtons, ACaptions);
+        const qsizetype index = wanted.isEmpty() ? -1 : captions.indexOf(wanted);
+        if (index < 0)
+            return FConsole.MessageDlgCaptions(AText, AButtons, ACaptions);
+        Err() << OneLine(AText) << ' ' << wanted << Qt::endl;
+        return ModalResultOf(*std::next(AButtons.begin(), index));
+    }
+    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
+
+private:
+    TReplace FReplace;
+    TConsoleDialogs FConsole;
+};
+
+// No grid: no search text, no rows to keep.
+class TBatchPersonView : public IPersonView {
+public:
+    QString SearchText() const override { return QString(); }
+    void SetSearchEnabled(bool) override {}
+    void SetEmptyText(const QString &) override {}
+    void SetLoadStamp(const QString &) override {}
+    int CurrentRow() const override { return -1; }
+    void SetCurrentRow(int) override {}
+    void Redraw() override {}
+};
+
+// There is no pad at the terminal: the run goes on without a new signature.
+class TSkippedSignature : public ISignatureCapture {
+public:
+    bool CaptureSignature(const QString &AExtUserID, const QString &) override
+    {
+        Err() << AExtUserID << ": Unterschrift übersprungen (kein Unterschriftenpad)" << Qt::endl;
+        return true;
+    }
+};
+
+// The default card template only: nothing to choose at the terminal.
+class TDefaultReportSelection : public IReportSelection {
+public:
+    QString ChooseReport(const TReportList &, const QString &ADefaultReport) override { return ADefaultReport; }
+};
+
+// Cards go to the printer the settings name (the system's default printer when none is named), never
+// through a dialog; or, with a PDF target, into a file.
+class TBatchReportFrontEnd : public IReportFrontEnd {
+public:
+    // A file for every card: ADir/<ExtUserID>.pdf.
+    void SetPdfDir(const QString &ADir) { FcPdfDir = ADir; }
+    void SetPdfFile(const QString &AFile) { FcPdfFile = AFile; }
+    bool WritesPdf() const { return !FcPdfDir.isEmpty() || !FcPdfFile.isEmpty(); }
+    // The person whose card comes next; names the file in the PDF folder.
+    void SetPerson(const QString &AExtUserID) { FcPerson = AExtUserID; }
+    // Where the last card went: a PDF file or a printer's name.
+    const QString &LastOutput() const { return FcLastOutput; }
+
+    bool Print(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
+    {
+        FcLastOutput.clear();
+        if (WritesPdf()) {
+            const QString path =
+                FcPdfFile.isEmpty() ? QDir(FcPdfDir).absoluteFilePath(FileNameOf(FcPerson)) : FcPdfFile;
+            QString error;
+            TReportPdfInfo info;
+            info.Title = AOptions.JobName;
+            if (!ARenderer.ExportPdf(path, error, info))
+                throw EBadgoraError(error);
+            FcLastOutput = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+            return true;
+        }
+        TReportPrintOptions options = AOptions;
+        if (options.Printer.isEmpty())
+            options.Printer = QPrinterInfo::defaultPrinterName();
+        if (options.Printer.isEmpty())
+            throw EBadgoraError(QStringLiteral("Es ist kein Kartendrucker eingestellt und kein Standarddrucker "
+                                               "vorhanden."));
+        const bool printed = TQtReportFrontEnd::PrintReport(ARenderer, options, nullptr);
+        FcLastOutput = options.Printer;
+        return printed;
+    }
+    void Preview(TReportRenderer &, const TReportPrintOptions &) override
+    {
+        throw EBadgoraError(QStringLiteral("Die Druckvorschau gibt es nur im Programm."));
+    }
+    bool Design(TReportTemplate &, QString &, const QString &, const IReportContext &,
+                const TReportDatasetList &) override
+    {
+        throw EBadgoraError(QStringLiteral("Den Designer gibt es nur im Programm."));
+    }
+    QString ChooseReportFile(const QString &) override { return QString(); }
+
+private:
+    QString FcPdfDir;
+    QString FcPdfFile;
+    QString FcPerson;
+    QString FcLastOutput;
+};
+
+// The program's modules as the start-up makes them, for as long as a command runs.
+class TDeskModules {
+public:
+    TDeskModules() { CreateReportModule(); }
+    ~TDeskModules()
+    {
+        SetReportFrontEnd(nullptr);
+        FreeReportModule();
+    }
+    TDeskModules(const TDeskModules &) = delete;
+    TDeskModules &operator=(const TDeskModules &) = delete;
+
+    // Connects the databases that are switched on; false with the message on standard error.
+    bool ConnectDatabases()
+    {
+        if (TdtmDB::UseDB() && !oDB->ConnectDB()) {
+            Err() << "Fehler DB: " << OneLine(oDB->LastError()) << Qt::endl;
+            return false;
+        }
+        if (TdtmDB2::UseDB() && (!oDB2->ConnectDB() || !oDB2->CreateDB())) {
+            Err() << "Fehler DB: " << OneLine(oDB2->LastError()) << Qt::endl;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    TdtmDB FdtmDB;
+    TdtmDB2 FdtmDB2;
+};
+
+// printed.txt as the program keeps it; false with the message on standard error.
+bool SavePrinted(TPrintedList &APrinted)
+{
+    QString error;
+    if (APrinted.Save(error))
+        return true;
+    Err() << "Fehler: " << OneLine(error) << Qt::endl;
+    return false;
+}
+
+// What became of one person of the batch; printed as its line once it is settled.
+struct TPersonLine {
+    enum class TState { Waiting, Encoded, Done, Skipped, Failed };
+    QString cExtUserID;
+    TState State = TState::Waiting;
+    QStringList Notes;
+    bool bShown = false;
+
+    // Prints the line once the person's outcome is settled, so a long batch shows its progress.
+    void ShowWhenSettled()
+    {
+        if (bShown || State == TState::Waiting || State == TState::Encoded)
+            return;
+        Out() << cExtUserID << '\t' << StateText() << '\t' << Notes.join(QStringLiteral(", ")) << Qt::endl;
+        bShown = true;
+    }
+
+    QString StateText() const
+    {
+        switch (State) {
+        case TState::Done:
+            return QStringLiteral("erledigt");
+        case TState::Skipped:
+            return QStringLiteral("übersprungen");
+        default:
+            return QStringLiteral("Fehler");
+        }
+    }
+};
+
+} // namespace
+
+int CmdIssue(QStringList &AArgs)
+{
+    QString replaceText, pdfDir;
+    bool hasReplace = false, hasPdfDir = false;
+    const bool noPrint = AArgs.removeAll(QStringLiteral("--no-print")) > 0;
+    if (!TakeOption(AArgs, QStringLiteral("--replace"), replaceText, hasReplace) ||
+        !TakeOption(AArgs, QStringLiteral("--pdf-dir"), pdfDir, hasPdfDir))
+        return Usage(cIssueCall);
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.isEmpty() || (noPrint && hasPdfDir))
+        return Usage(cIssueCall);
+    TBatchDialogs::TReplace replace = TBatchDialogs::TReplace::Ask;
+    if (replaceText == QStringLiteral("all"))
+        replace = TBatchDialogs::TReplace::All;
+    else if (replaceText == QStringLiteral("never"))
+        replace = TBatchDialogs::TReplace::Never;
+    else if (hasReplace && replaceText != QStringLiteral("ask"))
+        return Usage(cIssueCall);
+    if (hasPdfDir && !QDir().mkpath(pdfDir)) {
+        Err() << "Fehler: Der Ordner \"" << QDir::toNativeSeparators(pdfDir) << "\" kann nicht angelegt werden."
+              << Qt::endl;
+        return 1;
+    }
+
+    // Each person once, in the order given.
+    QStringList ids;
+    for (const QString &id : std::as_const(AArgs)) {
+        if (!ids.contains(id, Qt::CaseInsensitive))
+            ids.append(id);
+    }
+
+    const auto dialogs = std::make_shared<TBatchDialogs>(replace);
+    SetOperatorDialogs(dialogs);
+    const auto restoreDialogs = qScopeGuard([] { SetOperatorDialogs({}); });
+    TDeskModules modules;
+    TBatchReportFrontEnd frontEnd;
+    if (hasPdfDir)
+        frontEnd.SetPdfDir(pdfDir);
+    SetReportFrontEnd(&frontEnd);
+    if (!modules.ConnectDatabases())
+        return 1;
+
+    TPersonTable table;
+    TPrintedList printed;
+    printed.Load();
+    TBatchPersonView view;
+    TPersonSession session(table, printed, view, ship);
+    if (!session.CheckShipConnection())
+        return 1;
+    session.LoadPersons();
+
+    QList<TPersonLine> lines;
+    QList<int> rows;
+    for (const QString &id : std::as_const(ids)) {
+        TPersonLine &line = lines.emplace_back();
+        line.cExtUserID = id;
+        const int row = table.FindExtUserID(id);
+        if (row < 0) {
+            line.State = TPersonLine::TState::Failed;
+            line.Notes << QStringLiteral("Fehler: keine Person mit dieser ExtUserID in SALTO");
+            line.ShowWhenSettled();
+        } else {
+            rows.append(row);
+        }
+    }
+    // The table's own spelling of an ID leads to the line of the spelling given.
+    auto lineOf = [&lines](const QString &AExtUserID) -> TPersonLine * {
+        for (TPersonLine &line : lines) {
+            if (line.cExtUserID.compare(AExtUserID, Qt::CaseInsensitive) == 0)
+                return &line;
+        }
+        return nullptr;
+    };
+
+    TDefaultReportSelection selection;
+    TCardPrintJob printJob(table, printed, selection);
+    if (frontEnd.WritesPdf())
+        printJob.SetWait([](int) {});
+    TSkippedSignature capture;
+    TDeskWorkflows workflows(session, printJob, view, capture);
+    workflows.SetPrintCards(!noPrint);
+    using S = TDeskWorkflows::TIssueStep;
+    using T = TPersonLine::TState;
+    workflows.SetIssueReport([&](const QString &AExtUserID, S AStep, const QString &AText) {
+        TPersonLine *line = lineOf(AExtUserID);
+        if (!line) {
+            // A card taken from someone outside the batch.
+            Err() << AExtUserID << ": Medium entzogen, die Karte gehört jetzt " << AText << Qt::endl;
+            return;
+        }
+        switch (AStep) {
+        case S::Skipped:
+            line->State = T::Skipped;
+            line->Notes << QStringLiteral("hat bereits ein Medium, nicht ersetzt");
+            break;
+        case S::MediumWithdrawn:
+            line->Notes << (AText.isEmpty() ? QStringLiteral("altes Medium entzogen")
+                                            : QStringLiteral("Medium entzogen, die Karte gehört jetzt ") + AText);
+            break;
+        case S::Failed:
+            line->State = T::Failed;
+            line->Notes << QStringLiteral("Fehler: ") + OneLine(AText);
+            break;
+        case S::Encoded:
+            line->State = noPrint ? T::Done : T::Encoded;
+            line->Notes << QStringLiteral("Medium erstellt");
+            frontEnd.SetPerson(AExtUserID);
+            dialogs->cLastError.clear();
+            break;
+        case S::Printed:
+            line->State = T::Done;
+            line->Notes << (frontEnd.WritesPdf() ? QStringLiteral("Karte als PDF: ") : QStringLiteral("Karte gedruckt: "))
+                               + frontEnd.LastOutput();
+            break;
+        case S::NotPrinted:
+            line->State = T::Failed;
+            line->Notes << QStringLiteral("Karte nicht gedruckt") +
+                               (dialogs->cLastError.isEmpty() ? QString() : QStringLiteral(": ") + dialogs->cLastError);
+            break;
+        }
+        line->ShowWhenSettled();
+    });
+
+    std::optional<QString> stopped;
+    try {
+        if (!rows.isEmpty())
+            workflows.AssignAndPrint(rows);
+    } catch (const EBadgoraError &error) {
+        stopped = OneLine(error.Message());
+    }
+    const bool saved = SavePrinted(printed);
+
+    bool allDone = saved;
+    bool stopShown = false;
+    for (TPersonLine &line : lines) {
+        if (line.State == T::Encoded) {
+            // The run stopped while this person's card was printed.
+            line.State = T::Failed;
+            line.Notes << QStringLiteral("Karte nicht gedruckt: ") + stopped.value_or(QString());
+            stopShown = true;
+        } else if (line.State == T::Waiting) {
+            line.State = T::Failed;
+            line.Notes << QStringLiteral("nicht bearbeitet");
+        }
+        line.ShowWhenSettled();
+        allDone = allDone && line.State != T::Failed;
+    }
+    if (stopped && !stopShown)
+        Err() << "Fehler: " << *stopped << Qt::endl;
+    return allDone ? 0 : 1;
+}
+
+int CmdPrintCard(QStringList &AArgs)
+{
+    QString pdf;
+    bool hasPdf = false;
+    if (!TakeOption(AArgs, QStringLiteral("--pdf"), pdf, hasPdf))
+        return Usage(cPrintCardCall);
+    const auto ship = ShipFor(AArgs);
+    if (!ship || AArgs.size() != 1)
+        return Usage(cPrintCardCall);
+    const QString id = AArgs.first();
+
+    TDeskModules modules;
+    TBatchReportFrontEnd frontEnd;
+    if (hasPdf)
+        frontEnd.SetPdfFile(pdf);
+    frontEnd.SetPerson(id);
+    SetReportFrontEnd(&frontEnd);
+    if (!modules.ConnectDatabases())
+        return 1;
+
+    TPersonTable table;
+    table.Open();
+    QString error;
+    if (!ship->GetUserToTab(error, table, id)) {
+        Err() << "Fehler SALTO: "
+              << OneLine(error.isEmpty() ? QStringLiteral("Der Benutzer konnte nicht gelesen werden.") : error)
+              << Qt::endl;
+        return 1;
+    }
+    if (table.RowCount() == 0) {
+        Err() << "Kein Benutzer mit der ExtUserID " << id << Qt::endl;
+        return 1;
+    }
+    const QString extUserID = table.Text(0, TPersonField::cExtUserID);
+
+    TPrintedList printed;
+    printed.Load();
+    TDefaultReportSelection selection;
+    TCardPrintJob printJob(table, printed, selection);
+    // Nothing follows this card, so there is nothing to wait for.
+    printJob.SetWait([](int) {});
+    if (hasPdf) {
+        // An exported card is no printed card: no mark.
+        if (!printJob.PrintIdCard(extUserID, table, error, QString(), false)) {
+            Err() << "Fehler: " << OneLine(error) << Qt::endl;
+            return 1;
+        }
+        Out() << "PDF: " << frontEnd.LastOutput() << Qt::endl;
+        return 0;
+    }
+    if (!printJob.PrintCardAndMark(extUserID))
+        return 1;
+    if (!SavePrinted(printed))
+        return 1;
+    Out() << "Karte gedruckt: " << frontEnd.LastOutput() << Qt::endl;
+    return 0;
+}
