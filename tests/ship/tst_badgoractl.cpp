@@ -184,6 +184,13 @@ void TestBadgoractl::configGetAndSet()
     // Host and port from CONFIG.INI.
     run = Run({QStringLiteral("ship-info")}, false);
     QCOMPARE(run.iExit, 0);
+    // A card key is stored as the settings dialog stores it, not as typed.
+    run = Run({QStringLiteral("config"), QStringLiteral("set-key"), QStringLiteral("Badgora"), QStringLiteral("KeyA"),
+               QStringLiteral("A0A1A2A3A4A5")},
+              false);
+    QCOMPARE(run.iExit, 0);
+    QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
+    QVERIFY(!ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")).contains(QStringLiteral("A0A1")));
     QFile::remove(FHome.path() + QStringLiteral("/CONFIG.INI"));
 }
 
