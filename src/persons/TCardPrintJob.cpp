@@ -133,7 +133,14 @@ bool TCardPrintJob::PrintCardAndMark(const QString &AExtUserID)
             return false;
     }
     QString error;
-    if (!PrintIdCard(AExtUserID, FTable, error, reportPath, false)) {
+    bool printed = false;
+    // A printer that is gone or a damaged template stops this card only; a run goes on with the next person.
+    try {
+        printed = PrintIdCard(AExtUserID, FTable, error, reportPath, false);
+    } catch (const EBadgoraError &failure) {
+        error = failure.Message();
+    }
+    if (!printed) {
         if (!error.isEmpty())
             ShowError(error);
         return false;

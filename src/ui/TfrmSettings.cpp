@@ -277,7 +277,12 @@ void TfrmSettings::LoadSettings()
     edtPort->setText(QString::number(ReadConfigInt(cSHIP, QStringLiteral("Port"), cDefaultShipPort)));
     chbUsingSaltoDB->setChecked(ReadConfigBool(cDB, QStringLiteral("UsingSaltoDB")));
     chbUsingSaltoDBForSearch->setChecked(ReadConfigBool(cDB, QStringLiteral("UsingSaltoDBForSearch")));
-    SelectEntry(cobPrinter, ReadConfigIni(cBadgora, QStringLiteral("Printer")));
+    // A card printer the system does not list right now (switched off, not yet connected) stays the
+    // setting: it is offered after the known ones, so OK does not silently clear it.
+    const QString printer = ReadConfigIni(cBadgora, QStringLiteral("Printer"));
+    if (!printer.isEmpty() && cobPrinter->findText(printer, Qt::MatchFixedString) < 0)
+        cobPrinter->addItem(printer);
+    SelectEntry(cobPrinter, printer);
     SelectEntry(cobEncoder, ReadConfigIni(cBadgora, QStringLiteral("Encoder")));
     edtTimeout->setValue(ReadConfigInt(cBadgora, QStringLiteral("Timeout"), cDefaultSeconds));
     edtTimerDruck->setValue(ReadConfigInt(cBadgora, QStringLiteral("TimerPrint"), cDefaultSeconds));

@@ -125,6 +125,7 @@ private slots:
     void refusedWithdrawalEndsTheRunBeforeAnyEncoding();
     void cardOfAnotherPersonIsWithdrawnAndRefreshed();
     void encoderFailureStopsTheRunAndKeepsEarlierCards();
+    void cardPrintFailureGoesOnWithTheNextPerson();
     void issueReportFollowsEachPerson_data();
     void issueReportFollowsEachPerson();
     void switchedOffEncoderOnlyTellsSo();
@@ -491,6 +492,34 @@ void TestDeskWorkflows::issueReportFollowsEachPerson()
     QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
     QCOMPARE(RowStatus(QStringLiteral("P000002")), 1);
     QVERIFY(RowRom(QStringLiteral("P000002")) != QStringLiteral("04AA0000000002"));
+}
+
+void TestDeskWorkflows::cardPrintFailureGoesOnWithTheNextPerson()
+{
+    const QString card = FHome.path() + QStringLiteral("/reports_benutzer/Auswertungen/Ausweis.fr3");
+    QFile file(card);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray intact = file.readAll();
+    file.close();
+    const auto restore = qScopeGuard([&] {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(intact);
+        file.close();
+    });
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<TfrxReport");
+    file.close();
+    FDialogs->QueueYesNo(true);
+    Run({QStringLiteral("P000001"), QStringLiteral("P000003")});
+
+    // Both cards are encoded; each failed print is shown and leaves its person unmarked.
+    const QStringList errors = FDialogs->Texts(K::Error);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors.first().contains(QStringLiteral("Ausweis.fr3")), qPrintable(errors.first()));
+    QVERIFY(FPrinted.Entries().isEmpty());
+    QCOMPARE(RowStatus(QStringLiteral("P000001")), 1);
+    QCOMPARE(RowStatus(QStringLiteral("P000003")), 1);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
 }
 
 void TestDeskWorkflows::switchedOffEncoderOnlyTellsSo()

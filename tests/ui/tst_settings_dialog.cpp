@@ -553,8 +553,9 @@ void TSettingsDialogTest::printerList_data()
 
     QTest::newRow("stored printer in another letter case is selected")
         << cCupsPrinter.toUpper() << cCupsPrinter << true;
-    QTest::newRow("printer no longer listed is saved empty")
-        << QStringLiteral("Alter Kartendrucker") << QString() << false;
+    QTest::newRow("printer not listed now is kept")
+        << QStringLiteral("Alter Kartendrucker") << QStringLiteral("Alter Kartendrucker") << false;
+    QTest::newRow("no printer stays none") << QString() << QString() << false;
 }
 
 void TSettingsDialogTest::printerList()
@@ -567,8 +568,11 @@ void TSettingsDialogTest::printerList()
     WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("Printer"), storedPrinter);
     {
         const auto form = NewForm();
-        // An empty entry first, then the system's printers.
-        QCOMPARE(ItemsOf(form->cobPrinter), QStringList{QString()} + QPrinterInfo::availablePrinterNames());
+        // An empty entry first, then the system's printers, then a stored one the system does not list.
+        QStringList expected = QStringList{QString()} + QPrinterInfo::availablePrinterNames();
+        if (!expected.contains(storedPrinter, Qt::CaseInsensitive))
+            expected.append(storedPrinter);
+        QCOMPARE(ItemsOf(form->cobPrinter), expected);
         if (FCups)
             QVERIFY(ItemsOf(form->cobPrinter).contains(cCupsPrinter));
         QCOMPARE(form->cobPrinter->currentText(), savedPrinter);
