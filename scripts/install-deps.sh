@@ -20,6 +20,8 @@ PACKAGES=(
   # printing: a private CUPS server with a PDF printer stands in for the card printer in tests and the demo;
   # poppler's pdftotext/pdfinfo read what it wrote
   cups printer-driver-cups-pdf poppler-utils
+  # the Debian package (scripts/package.sh): CPack finds the programs with file and their libraries with dpkg-shlibdeps
+  dpkg-dev file
 )
 
 SUDO=""

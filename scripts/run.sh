@@ -83,6 +83,9 @@ fi
 
 # A fresh card stack in the encoder stand-in for every session, as the simulator's persons are fresh too.
 export BADGORA_ENCODER_SIM_STATE="$DEMO/Data/encoder-sim"
+# The copies of the SHIP answers stay with the demo, as an installed desk keeps them with its user.
+export TEMP="${TEMP:-$DEMO/Temp}"
+mkdir -p "$TEMP"
 mkdir -p "$BADGORA_ENCODER_SIM_STATE"
 "$DEMO/Badgora_CLI.exe" sim-reset --cards 200 >/dev/null
 
