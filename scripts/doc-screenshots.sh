@@ -29,20 +29,8 @@ trap cleanup EXIT
 trap "exit 130" INT TERM HUP
 
 # The simulator holds the same persons as the demo's SALTO database.
-"$BIN/ship-sim" --port 0 --users "$USERS" >"$WORK/ship-sim.log" 2>&1 &
-SIM_PID=$!
-PORT=""
-for _ in $(seq 1 100); do
-  PORT="$(head -n 1 "$WORK/ship-sim.log" 2>/dev/null || true)"
-  [[ "$PORT" =~ ^[0-9]+$ ]] && break
-  PORT=""
-  sleep 0.1
-done
-if [ -z "$PORT" ]; then
-  echo "Der SHIP-Simulator ist nicht gestartet:" >&2
-  cat "$WORK/ship-sim.log" >&2
-  exit 1
-fi
+source "$ROOT/scripts/ship-sim-start.sh"
+start_ship_sim "$WORK/ship-sim.log" "$USERS"
 "$BIN/badgoractl" --home "$DEMO" config set SHIP Host 127.0.0.1 >/dev/null
 "$BIN/badgoractl" --home "$DEMO" config set SHIP Port "$PORT" >/dev/null
 

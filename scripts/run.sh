@@ -43,22 +43,9 @@ trap cleanup EXIT
 trap "exit 130" INT TERM HUP
 
 SIM_OUT="$DEMO/ship-sim.log"
-"$BIN/ship-sim" --port 0 --users "$USERS" >"$SIM_OUT" 2>&1 &
-SIM_PID=$!
+source "$ROOT/scripts/ship-sim-start.sh"
+start_ship_sim "$SIM_OUT" "$USERS"
 STOP+=("kill $SIM_PID 2>/dev/null")
-
-PORT=""
-for _ in $(seq 1 100); do
-  PORT="$(head -n 1 "$SIM_OUT" 2>/dev/null || true)"
-  [[ "$PORT" =~ ^[0-9]+$ ]] && break
-  PORT=""
-  sleep 0.1
-done
-if [ -z "$PORT" ]; then
-  echo "Der SHIP-Simulator ist nicht gestartet:" >&2
-  cat "$SIM_OUT" >&2
-  exit 1
-fi
 echo "SHIP-Simulator läuft auf 127.0.0.1:$PORT mit $USERS Personen (Protokoll: $SIM_OUT)"
 
 # First start: the whole demo configuration. Later starts keep what the operator set in the settings

@@ -41,6 +41,9 @@ public:
         FPoll->start();
     }
 
+    // Stops waiting, so an awaited dialog that never came cannot be acted on in a later case.
+    void Stop() { delete FPoll; }
+
     // Whether the awaited dialog came, and whether the action left it open.
     bool Shown() const { return FbShown; }
     bool LeftOpen() const { return FbLeftOpen; }

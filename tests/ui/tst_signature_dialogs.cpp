@@ -16,6 +16,7 @@
 #include "ui/TSignatureControl.h"
 #include "ui/TfrmSignature.h"
 #include "ui/TfrmSignatureView.h"
+#include "TModalDriver.h"
 #include "TRecordingReportFrontEnd.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ private slots:
 private:
     // Runs AAction on the next modal dialog as soon as it is shown, so that exec() in the code under test
     // returns. A dialog the action leaves open is closed, so a broken dialog fails instead of hanging.
-    void WhenModal(std::function<void(QDialog *)> AAction);
+    void WhenModal(std::function<void(QDialog *)> AAction) { FModal.WhenModal<QDialog>(std::move(AAction)); }
     int RowCount() const { return oDB2->SelectFirstAsInteger(QStringLiteral("select count(*) from BadgoraSignature")); }
     QString TemplatePath() const;
 
@@ -95,9 +96,7 @@ private:
     int iPadDevices = 1;
     bool bPadOpenFails = false;
     bool bPadSigns = true;
-    QPointer<QTimer> FPoll;
-    bool FbModalShown = false;
-    bool FbModalLeftOpen = false;
+    TModalDriver FModal;
 };
 
 void TSignatureDialogsTest::initTestCase()
@@ -163,30 +162,8 @@ void TSignatureDialogsTest::init()
 
 void TSignatureDialogsTest::cleanup()
 {
-    delete FPoll;
+    FModal.Stop();
     FPad = nullptr;
-}
-
-void TSignatureDialogsTest::WhenModal(std::function<void(QDialog *)> AAction)
-{
-    FbModalShown = false;
-    FbModalLeftOpen = false;
-    delete FPoll;
-    FPoll = new QTimer(this);
-    connect(FPoll, &QTimer::timeout, this, [this, AAction] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        FPoll->stop();
-        FPoll->deleteLater();
-        FbModalShown = true;
-        AAction(dialog);
-        if (dialog->isVisible()) {
-            FbModalLeftOpen = true;
-            dialog->done(QDialog::Rejected);
-        }
-    });
-    FPoll->start(0);
 }
 
 void TSignatureDialogsTest::captureSavesPictureIsoDataAndText()
@@ -207,7 +184,7 @@ void TSignatureDialogsTest::captureSavesPictureIsoDataAndText()
         QTest::mouseClick(form->btnSave, Qt::LeftButton);
     });
     QVERIFY(CaptureSignature(cId, cName));
-    QVERIFY(FbModalShown && !FbModalLeftOpen);
+    QVERIFY(FModal.Shown() && !FModal.LeftOpen());
 
     QCOMPARE(title, QStringLiteral("Signatur erfassen (Anna Berg)"));
     QCOMPARE(startCaption, QStringLiteral("Neu starten"));
@@ -340,13 +317,13 @@ void TSignatureDialogsTest::padMissingOrRefusingStoresNothing()
     QCOMPARE(RowCount(), 0);
     if (!dialogShown) {
         // The poll would have found the dialog had it run modally.
-        QVERIFY(!FbModalShown);
+        QVERIFY(!FModal.Shown());
         QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
                  QStringList{QStringLiteral("Es konnte kein Signature-Pad (signotec Sigma) gefunden werden!\r"
                                             "Unterschrift-Erfassung wird abgebrochen.")});
         return;
     }
-    QVERIFY(FbModalShown && !FbModalLeftOpen);
+    QVERIFY(FModal.Shown() && !FModal.LeftOpen());
     QVERIFY(stillOpen);
     QCOMPARE(startCaption, QStringLiteral("Starten"));
     QVERIFY(startEnabled);
@@ -371,7 +348,7 @@ void TSignatureDialogsTest::databaseErrorLeavesTheDialogAsItWas()
     const bool saved = CaptureSignature(cId, cName);
     QVERIFY(FDB->CreateDB());
     QVERIFY(!saved);
-    QVERIFY(FbModalShown && !FbModalLeftOpen);
+    QVERIFY(FModal.Shown() && !FModal.LeftOpen());
     // The general error display showed the statement error; no message of the dialog itself.
     QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error).size(), 1);
     QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Info).isEmpty());
@@ -456,7 +433,7 @@ void TSignatureDialogsTest::viewShowsTheRowAndRemovesPictureOnClose()
         QTest::mouseClick(form->btnCancel, Qt::LeftButton);
     });
     ShowSignature(cId, cName);
-    QVERIFY(FbModalShown && !FbModalLeftOpen);
+    QVERIFY(FModal.Shown() && !FModal.LeftOpen());
     QCOMPARE(caption, QStringLiteral("Signatur anzeigen"));
     QCOMPARE(label, QStringLiteral("Anna Berg vom 05.03.24 14:07:09"));
     QCOMPARE(memo,
@@ -533,7 +510,7 @@ void TSignatureDialogsTest::pictureThatIsNoJpegFailsTheView()
     SaveSignatureRow(*oDB2, cId, QByteArray("kein Bild"), QByteArray("iso"), QStringLiteral("Text"));
     WhenModal([](QDialog *) {});
     QVERIFY_THROWS_EXCEPTION(EBadgoraError, ShowSignature(cId, cName));
-    QVERIFY(!FbModalShown);
+    QVERIFY(!FModal.Shown());
     QVERIFY(!QFile::exists(TfrmSignatureView::PicturePath()));
 }
 
