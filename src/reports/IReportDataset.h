@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -11,4 +12,14 @@ public:
     virtual void SetCurrentRow(int ARow) = 0;
     // The field of the current row; an invalid QVariant when there is no such field.
     virtual QVariant Field(const QString &AName) const = 0;
+    // The rows whose text field AName may equal AText, ascending: every row where it does is among them, others
+    // may be too, so the caller still tests each. False when the data set cannot tell faster than by a walk over
+    // all rows; a master band filter on a person's id then needs no walk through the whole table.
+    virtual bool RowsWithText(const QString &AName, const QString &AText, QList<int> &ARows) const
+    {
+        Q_UNUSED(AName)
+        Q_UNUSED(AText)
+        Q_UNUSED(ARows)
+        return false;
+    }
 };

@@ -5,6 +5,7 @@
 #include "reports/UReportValues.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 struct TReportExpression::TNode {
@@ -547,6 +548,29 @@ QVariant TReportExpression::Evaluate(const IReportContext &AContext) const
     } catch (const TReason &reason) {
         Fail(reason.cText);
     }
+}
+
+bool TReportExpression::FieldEquality(const IReportContext &AContext, QString &ADataset, QString &AField,
+                                      QVariant &AOther) const
+{
+    if (FoRoot->eKind != TNode::Binary || FoRoot->cName != QLatin1String("="))
+        return false;
+    const TNode *field = FoRoot->Children.at(0).get();
+    const TNode *other = FoRoot->Children.at(1).get();
+    if (field->eKind != TNode::Field)
+        std::swap(field, other);
+    if (field->eKind != TNode::Field)
+        return false;
+    try {
+        AOther = Eval(*other, AContext);
+    } catch (const TReason &) {
+        return false;
+    } catch (const EBadgoraError &) {
+        return false;
+    }
+    ADataset = field->cName;
+    AField = field->cField;
+    return true;
 }
 
 QVariant TReportExpression::Evaluate(const QString &AText, const IReportContext &AContext)

@@ -23,6 +23,11 @@ public:
     const QString &Text() const { return FcText; }
     QVariant Evaluate(const IReportContext &AContext) const;
 
+    // For an expression that compares a data field for equality with one other operand (<Personen."cExtUserID">
+    // = <ID>, either side first): the field's data set and name and the other operand's value in AContext.
+    // False for any other form and when the other operand cannot be evaluated.
+    bool FieldEquality(const IReportContext &AContext, QString &ADataset, QString &AField, QVariant &AOther) const;
+
     // Parses and evaluates in one step.
     static QVariant Evaluate(const QString &AText, const IReportContext &AContext);
 

@@ -15,7 +15,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -162,30 +165,31 @@ public:
             return true;
         // Variables the caller does not set keep the value the template gives them; a variable that refers
         // to itself counts as unknown instead of recursing forever.
-        if (FEvaluating.contains(AName.toLower()))
+        const QString key = AName.toLower();
+        if (FEvaluating.contains(key))
             return false;
-        for (const TReportTemplate::TVariable &variable : FOwner.FTemplate.Variables()) {
-            if (variable.Name.compare(AName, Qt::CaseInsensitive) != 0)
-                continue;
-            if (variable.Value.trimmed().isEmpty()) {
-                AValue = QString();
-                return true;
-            }
-            FEvaluating.insert(AName.toLower());
-            try {
-                AValue = TReportExpression::Evaluate(variable.Value, *this);
-            } catch (...) {
-                FEvaluating.remove(AName.toLower());
-                throw;
-            }
-            FEvaluating.remove(AName.toLower());
+        QString text;
+        const TReportExpression *parsed = nullptr;
+        if (!TemplateVariable(AName, text, parsed))
+            return false;
+        if (text.trimmed().isEmpty()) {
+            AValue = QString();
             return true;
         }
-        return false;
+        FEvaluating.insert(key);
+        try {
+            AValue = parsed ? parsed->Evaluate(*this) : TReportExpression::Evaluate(text, *this);
+        } catch (...) {
+            FEvaluating.remove(key);
+            throw;
+        }
+        FEvaluating.remove(key);
+        return true;
     }
 
     bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
     {
+        ++FiFieldReads;
         if (IReportDataset *dataset = FOwner.Dataset(ADataset)) {
             QVariant value = dataset->Field(AField);
             if (value.isValid()) {
@@ -196,9 +200,62 @@ public:
         return FOwner.FVariables.Field(ADataset, AField, AValue);
     }
 
+    // How often a field was asked for; tells whether an expression depends on the current row.
+    int FieldReads() const { return FiFieldReads; }
+
+    // While held, the template's variables are read and parsed once instead of for every row of a layout
+    // pass; the template cannot change during a pass, but may between the calls of the renderer's owner.
+    void HoldTemplateVariables(bool AHold)
+    {
+        FbHold = AHold;
+        FbHeldRead = false;
+        FHeld.clear();
+    }
+
 private:
+    struct THeldVariable {
+        QString Text;
+        std::shared_ptr<const TReportExpression> Parsed;
+    };
+
+    // The value text of the template's first variable of that name, and its parsed form while held.
+    bool TemplateVariable(const QString &AName, QString &AText, const TReportExpression *&AParsed) const
+    {
+        AParsed = nullptr;
+        if (!FbHold) {
+            for (const TReportTemplate::TVariable &variable : FOwner.FTemplate.Variables()) {
+                if (variable.Name.compare(AName, Qt::CaseInsensitive) == 0) {
+                    AText = variable.Value;
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (!FbHeldRead) {
+            for (const TReportTemplate::TVariable &variable : FOwner.FTemplate.Variables()) {
+                const QString key = variable.Name.toCaseFolded();
+                if (!FHeld.contains(key))
+                    FHeld.insert(key, THeldVariable{variable.Value, nullptr});
+            }
+            FbHeldRead = true;
+        }
+        const auto it = FHeld.find(AName.toCaseFolded());
+        if (it == FHeld.end())
+            return false;
+        AText = it->Text;
+        // A value that does not parse is parsed (and fails) again on every use, as without holding.
+        if (!it->Parsed && !AText.trimmed().isEmpty())
+            it->Parsed = std::make_shared<const TReportExpression>(AText);
+        AParsed = it->Parsed.get();
+        return true;
+    }
+
     const TReportRenderer &FOwner;
     mutable QSet<QString> FEvaluating;
+    mutable int FiFieldReads = 0;
+    bool FbHold = false;
+    mutable bool FbHeldRead = false;
+    mutable QHash<QString, THeldVariable> FHeld; // by case-folded name
 };
 
 TReportRenderer::TReportRenderer(const TReportTemplate &ATemplate, const IReportContext &AVariables)
@@ -238,6 +295,8 @@ void TReportRenderer::Layout()
     if (FbLaidOut)
         return;
     FPages.clear();
+    FContext->HoldTemplateVariables(true);
+    const auto release = qScopeGuard([this] { FContext->HoldTemplateVariables(false); });
     for (const TReportObject *page : FTemplate.Pages()) {
         const double printable = ReportMmToPixels(page->PaperHeight() - page->TopMargin() - page->BottomMargin());
         // Views lying directly on the page and bands without a flow of their own repeat on every output page
@@ -300,7 +359,13 @@ void TReportRenderer::Layout()
             const int rows = dataset ? dataset->RowCount() : master->RowCount();
             std::unique_ptr<TReportExpression> filter;
             const QString filterText = master->Filter().trimmed();
-            for (int row = 0; row < rows; ++row) {
+            // The rows to test: all of them, or those a data set can name for the filter (a card's person).
+            QList<int> candidates;
+            const bool someRows =
+                rows > 0 && dataset && !filterText.isEmpty() && CandidateRows(*master, *dataset, candidates);
+            const int tests = someRows ? static_cast<int>(candidates.size()) : rows;
+            for (int test = 0; test < tests; ++test) {
+                const int row = someRows ? candidates.at(test) : test;
                 if (dataset)
                     dataset->SetCurrentRow(row);
                 if (!filterText.isEmpty()) {
@@ -329,6 +394,33 @@ void TReportRenderer::Layout()
         endPage();
     }
     FbLaidOut = true;
+}
+
+bool TReportRenderer::CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows)
+{
+    // A filter that cannot be read is left to the walk, which reports it with the band's name.
+    std::unique_ptr<TReportExpression> filter;
+    try {
+        filter = std::make_unique<TReportExpression>(AMaster.Filter().trimmed());
+    } catch (const EBadgoraError &) {
+        return false;
+    }
+    QString datasetName;
+    QString field;
+    QVariant value;
+    // The compared value must be the same on every row, so it may read no data field, not even through a
+    // template variable; then only text compares as text with a text field.
+    const int readsBefore = FContext->FieldReads();
+    if (!filter->FieldEquality(*FContext, datasetName, field, value) || FContext->FieldReads() != readsBefore ||
+        Dataset(datasetName) != &ADataset || !ReportIsText(value))
+        return false;
+    if (!ADataset.RowsWithText(field, value.toString(), ARows))
+        return false;
+    const int rows = ADataset.RowCount();
+    ARows.removeIf([rows](int ARow) { return ARow < 0 || ARow >= rows; });
+    std::sort(ARows.begin(), ARows.end());
+    ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
+    return true;
 }
 
 QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)

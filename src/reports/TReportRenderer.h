@@ -82,6 +82,8 @@ private:
     void DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     void DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    // The rows a master band's filter can pass, as its data set names them; false when all rows must be tested.
+    bool CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows);
     IReportDataset *Dataset(const QString &AName) const;
     void SelectRow(const QString &ADataset, int ARow);
 

@@ -109,6 +109,35 @@ QList<int> PatternRuns(const QString &APattern)
     return runs;
 }
 
+// A list of first names, one band per person that passes AFilter; the template variable "Wer" is the row's first name.
+QByteArray FilteredListXml(const QString &AFilter)
+{
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
+                       "<Variables><item Name=\" KorvelIT\"/><item Name=\"ID\" Value=\"''\"/>"
+                       "<item Name=\"Wer\" Value=\"&lt;Personen.&quot;cVorname&quot;&gt;\"/></Variables>"
+                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
+                       "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+                       "<TfrxMasterData Name=\"Daten\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"20\" "
+                       "DataSetName=\"Personen\" Filter=\"") +
+        AFilter.toHtmlEscaped() +
+        QStringLiteral("\"><TfrxMemoView Name=\"Name\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+                       "Text=\"[Personen.&quot;cVorname&quot;]\"/></TfrxMasterData></TfrxReportPage></TfrxReport>");
+    return xml.toUtf8();
+}
+
+// The person table as a data set that counts the rows a layout looks at.
+class TCountingPersonDataset : public TPersonDataset {
+public:
+    using TPersonDataset::TPersonDataset;
+    void SetCurrentRow(int ARow) override
+    {
+        ++FiRowsSelected;
+        TPersonDataset::SetCurrentRow(ARow);
+    }
+    int FiRowsSelected = 0;
+};
+
 int GUnknownKindLines = 0;
 
 void CountUnknownKindLines(QtMsgType AType, const QMessageLogContext &, const QString &AMessage)
@@ -177,6 +206,84 @@ private slots:
         QCOMPARE(renderer.PageCount(), 1);
         renderer.RenderPageImage(0);
         QVERIFY(renderer.DrawnTexts().isEmpty());
+    }
+
+    // A filter on the person's id is answered from the table's id index; what passes must stay exactly what
+    // the filter says: letter case counts, doubled ids print twice, hidden rows never, numbers compare as numbers,
+    // and a value that depends on the row is compared row by row.
+    void idFilterPrintsExactlyThePassingRows_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariant>("id");
+        QTest::addColumn<QString>("tableFilter");
+        QTest::addColumn<QStringList>("printed");
+        const QString idFirst = QStringLiteral("<Personen.\"cExtUserID\"> = <ID>");
+        QTest::newRow("the person of the id")
+            << idFirst << QVariant(QStringLiteral("2")) << QString() << QStringList{QStringLiteral("Bernd")};
+        QTest::newRow("id on the left") << QStringLiteral("<ID> = <Personen.\"cExtUserID\">")
+                                        << QVariant(QStringLiteral("2")) << QString()
+                                        << QStringList{QStringLiteral("Bernd")};
+        QTest::newRow("letter case counts, upper")
+            << idFirst << QVariant(QStringLiteral("A7")) << QString() << QStringList{QStringLiteral("Dora")};
+        QTest::newRow("letter case counts, lower")
+            << idFirst << QVariant(QStringLiteral("a7")) << QString() << QStringList{QStringLiteral("Carla")};
+        QTest::newRow("doubled id prints twice") << idFirst << QVariant(QStringLiteral("5")) << QString()
+                                                 << QStringList{QStringLiteral("Emil"), QStringLiteral("Frida")};
+        QTest::newRow("unknown id") << idFirst << QVariant(QStringLiteral("9")) << QString() << QStringList();
+        QTest::newRow("hidden by the table filter")
+            << idFirst << QVariant(QStringLiteral("2")) << QStringLiteral("Albrecht") << QStringList();
+        QTest::newRow("shown by the table filter") << idFirst << QVariant(QStringLiteral("1"))
+                                                   << QStringLiteral("Albrecht") << QStringList{QStringLiteral("Anna")};
+        QTest::newRow("number compares as number") << idFirst << QVariant(qint64(2)) << QString()
+                                                   << QStringList{QStringLiteral("Bernd"), QStringLiteral("Gerd")};
+        QTest::newRow("other field of the row")
+            << QStringLiteral("<Personen.\"cExtUserID\"> = <Personen.\"cVorname\">") << QVariant(QStringLiteral("2"))
+            << QString() << QStringList{QStringLiteral("Hans")};
+        QTest::newRow("template variable reading the row")
+            << QStringLiteral("<Personen.\"cExtUserID\"> = <Wer>") << QVariant() << QString()
+            << QStringList{QStringLiteral("Hans")};
+    }
+
+    void idFilterPrintsExactlyThePassingRows()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QVariant, id);
+        QFETCH(QString, tableFilter);
+        QFETCH(QStringList, printed);
+        AddPerson(*FTable, QStringLiteral("a7"), QStringLiteral("Carla"), QStringLiteral("Conrad"));
+        AddPerson(*FTable, QStringLiteral("A7"), QStringLiteral("Dora"), QStringLiteral("Conrad"));
+        AddPerson(*FTable, QStringLiteral("5"), QStringLiteral("Emil"), QStringLiteral("Engel"));
+        AddPerson(*FTable, QStringLiteral("5"), QStringLiteral("Frida"), QStringLiteral("Engel"));
+        AddPerson(*FTable, QStringLiteral("02"), QStringLiteral("Gerd"), QStringLiteral("Graf"));
+        AddPerson(*FTable, QStringLiteral("Hans"), QStringLiteral("Hans"), QStringLiteral("Huber"));
+        if (!tableFilter.isEmpty())
+            FTable->SetFilter({TPersonField::cNachname}, tableFilter, false);
+        const TReportTemplate report = TReportTemplate::FromXml(FilteredListXml(filter));
+        TPersonDataset dataset(*FTable);
+        TTestVariables variables;
+        if (id.isValid())
+            variables.Set(QStringLiteral("ID"), id);
+        TReportRenderer renderer(report, variables);
+        renderer.AddDataset(QStringLiteral("Personen"), &dataset);
+        renderer.RenderPageImage(0);
+        QCOMPARE(renderer.DrawnTexts(), printed);
+    }
+
+    // A card among many persons looks at its person's row only, not at every row of the table.
+    void cardFilterLooksAtThePersonOnly()
+    {
+        for (int i = 4; i < 200; ++i)
+            AddPerson(*FTable, QString::number(i), QStringLiteral("Vorname %1").arg(i), QStringLiteral("Nachname"));
+        const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("card_filter.fr3")));
+        TCountingPersonDataset dataset(*FTable);
+        TTestVariables variables;
+        variables.Set(QStringLiteral("ID"), QStringLiteral("150"));
+        TReportRenderer renderer(report, variables);
+        renderer.AddDataset(QStringLiteral("Personen"), &dataset);
+        QCOMPARE(renderer.PageCount(), 1);
+        QCOMPARE(dataset.FiRowsSelected, 1);
+        renderer.RenderPageImage(0);
+        QCOMPARE(renderer.DrawnTexts().first(), QStringLiteral("Vorname 150"));
     }
 
     void singleQuoteInNamePrintsOnce()

@@ -304,7 +304,8 @@ int CmdIssue(QStringList &AArgs)
     for (const QString &id : std::as_const(ids)) {
         TPersonLine &line = lines.emplace_back();
         line.cExtUserID = id;
-        const int row = table.FindExtUserID(id);
+        const int index = table.FindExtUserID(id);
+        const int row = index < 0 ? -1 : table.VisibleRowOf(index);
         if (row < 0) {
             line.State = TPersonLine::TState::Failed;
             line.Notes << QStringLiteral("Fehler: keine Person mit dieser ExtUserID in SALTO");
