@@ -47,12 +47,17 @@ int TStartup::Run()
     return QApplication::exec();
 }
 
+void InitBadgoraApplication(QApplication &AApp)
+{
+    QApplication::setApplicationName(QStringLiteral("QUILLdoor Badgora"));
+    InitEncoderLogging(QApplication::arguments());
+    InstallQtDialogs(AApp);
+}
+
 int RunBadgora(int &AArgc, char **AArgv)
 {
     TBadgoraApplication app(AArgc, AArgv);
-    QApplication::setApplicationName(QStringLiteral("QUILLdoor Badgora"));
-    InitEncoderLogging(QApplication::arguments());
-    InstallQtDialogs(app);
+    InitBadgoraApplication(app);
     try {
         TStartup startup;
         if (!startup.Create())

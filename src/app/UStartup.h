@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class QApplication;
+
 class TdtmDB;
 class TdtmDB2;
 class TdtmGlobal;
@@ -36,6 +38,10 @@ private:
     bool FbReportModule = false;
     std::unique_ptr<TfrmReport> FfrmReport;
 };
+
+// What the program sets up on its application object before the start-up: the application's name, the
+// encoder log switch from the command line, the operator dialogs, progress and report front end of Qt.
+void InitBadgoraApplication(QApplication &AApp);
 
 // The program: application object and title, operator dialogs, the start-up above, the message loop.
 // Returns the exit code.

@@ -83,24 +83,40 @@ void TPersonSession::LoadPersons()
         return;
     }
 
-    if (!FTable.IsOpen())
-        FTable.Open();
-    oRomCodes.clear();
-    {
-        FTable.BeginUpdate();
-        const auto resume = qScopeGuard([this] { FTable.EndUpdate(); });
-        // The walk covers every row: the filter is lifted here and set again from the search box below
-        // (in search mode it stays lifted, the search chose the rows).
-        FTable.RemoveFilter();
-        for (int i = 0; i < FTable.TotalRowCount(); ++i)
-            oRomCodes.insert(FTable.TextAt(i, TPersonField::cRomCode), FTable.TextAt(i, TPersonField::cExtUserID));
-        ApplyPrintedMarks(FTable, FPrinted);
-    }
-
+    IndexLoadedPersons();
     ApplySearchFilter(FView.SearchText());
     // The long time format of a German system; Qt's long format would add the time zone.
     FView.SetLoadStamp(QStringLiteral("Datenbestand von ") + started.toString(QStringLiteral("HH:mm:ss")) +
                        QStringLiteral(" Uhr"));
+}
+
+void TPersonSession::IndexLoadedPersons()
+{
+    if (!FTable.IsOpen())
+        FTable.Open();
+    FTable.BeginUpdate();
+    const auto resume = qScopeGuard([this] { FTable.EndUpdate(); });
+    // The walk covers every row: the filter is lifted here and set again from the search box afterwards
+    // (in search mode it stays lifted, the search chose the rows).
+    FTable.RemoveFilter();
+    const int count = FTable.TotalRowCount();
+    QHash<QString, QString> romCodes;
+    romCodes.reserve(count);
+    // A later row with the same ROM code replaces the earlier one. Persons without a medium share the empty
+    // key, which therefore ends with the last of them: only that one is stored.
+    int lastWithoutMedium = -1;
+    for (int i = 0; i < count; ++i) {
+        QString romCode = FTable.TextAt(i, TPersonField::cRomCode);
+        if (romCode.isEmpty())
+            lastWithoutMedium = i;
+        else
+            romCodes.emplace(std::move(romCode), FTable.TextAt(i, TPersonField::cExtUserID));
+    }
+    if (lastWithoutMedium >= 0)
+        romCodes.emplace(FTable.TextAt(lastWithoutMedium, TPersonField::cRomCode),
+                         FTable.TextAt(lastWithoutMedium, TPersonField::cExtUserID));
+    oRomCodes.swap(romCodes);
+    ApplyPrintedMarks(FTable, FPrinted);
 }
 
 bool TPersonSession::LoadPersonsBySearch(QString &AError, TPersonTable &ATable)

@@ -32,6 +32,9 @@ public:
     // ROM-code map and the printed marks, applies the search box's filter and stamps the load time. The
     // progress window, the search box, the cursor and the grid's row are restored on every way out.
     void LoadPersons();
+    // The walk after a fill: rebuilds the ROM-code map from every row and sets the printed marks of every
+    // row; the filter is lifted (LoadPersons sets it again from the search box).
+    void IndexLoadedPersons();
     // The fill step of the search mode: nothing below 3 typed characters, else the found persons.
     bool LoadPersonsBySearch(QString &AError, TPersonTable &ATable);
     // Rows with one of cVorname, cNachname, cExtUserID, cGPF1..cGPF5 equal to the trimmed text (letter

@@ -365,24 +365,32 @@ struct TPersonTable::TStore {
             IndexInsert(i);
     }
 
+    // Calls AFound with the table index of every row whose ExtUserID equals AExtUserID (letter case
+    // ignored), in no particular order.
+    template <typename TFound> void ForEachExtUserID(QStringView AExtUserID, TFound AFound) const
+    {
+        if (Slots.empty())
+            return;
+        const TFolded key = Folded(AExtUserID);
+        const std::size_t mask = Slots.size() - 1;
+        // Equal IDs share their hash, so all of them lie in the probe run that starts at its slot.
+        for (std::size_t slot = FoldedHash(AExtUserID) & mask; Slots[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t index = Slots[slot] - 1;
+            const qsizetype length = TextLength[index][cExtUserIDField];
+            if (length == key.size() && FoldedStartsWith(TextBase(index), length, key.data(), key.size()))
+                AFound(index);
+        }
+    }
+
     int Find(QStringView AExtUserID, int *ACount) const
     {
         int found = -1;
         int count = 0;
-        if (!Slots.empty()) {
-            const TFolded key = Folded(AExtUserID);
-            const std::size_t mask = Slots.size() - 1;
-            // Equal IDs share their hash, so all of them lie in the probe run that starts at its slot.
-            for (std::size_t slot = FoldedHash(AExtUserID) & mask; Slots[slot] != 0; slot = (slot + 1) & mask) {
-                const std::uint32_t index = Slots[slot] - 1;
-                const qsizetype length = TextLength[index][cExtUserIDField];
-                if (length == key.size() && FoldedStartsWith(TextBase(index), length, key.data(), key.size())) {
-                    ++count;
-                    if (found < 0 || static_cast<int>(index) < found)
-                        found = static_cast<int>(index);
-                }
-            }
-        }
+        ForEachExtUserID(AExtUserID, [&found, &count](std::uint32_t AIndex) {
+            ++count;
+            if (found < 0 || static_cast<int>(AIndex) < found)
+                found = static_cast<int>(AIndex);
+        });
         if (ACount)
             *ACount = count;
         return found;
@@ -767,6 +775,14 @@ void TPersonTable::RemoveFilter()
 int TPersonTable::FindExtUserID(const QString &AExtUserID, int *ACount) const
 {
     return FStore->Find(AExtUserID, ACount);
+}
+
+QList<int> TPersonTable::FindAllExtUserID(const QString &AExtUserID) const
+{
+    QList<int> indexes;
+    FStore->ForEachExtUserID(AExtUserID, [&indexes](std::uint32_t AIndex) { indexes.append(static_cast<int>(AIndex)); });
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 void TPersonTable::BeginUpdate()

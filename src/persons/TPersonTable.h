@@ -147,6 +147,8 @@ public:
     // --- find: the table index of the row whose cExtUserID equals AExtUserID without regard to
     // case; -1 when there is none. ACount tells how many rows have it.
     int FindExtUserID(const QString &AExtUserID, int *ACount = nullptr) const;
+    // The table indexes of all rows with that cExtUserID (same comparison), ascending.
+    QList<int> FindAllExtUserID(const QString &AExtUserID) const;
 
     // --- display updates and the current row
     void BeginUpdate();

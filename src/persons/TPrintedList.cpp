@@ -9,32 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace {
+#include <vector>
 
-// Simple per-code-point case folding, the rule of QString::compare(Qt::CaseInsensitive), as a key
-// for hashing.
-QString FoldedKey(const QString &AText)
-{
-    QString key;
-    key.reserve(AText.size());
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = AText[i];
-        if (c.isHighSurrogate() && i + 1 < n && AText[i + 1].isLowSurrogate()) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, AText[i + 1]));
-            key.append(QChar(QChar::highSurrogate(folded)));
-            key.append(QChar(QChar::lowSurrogate(folded)));
-            ++i;
-        } else {
-            key.append(c.toCaseFolded());
-        }
-    }
-    return key;
-}
+namespace {
 
 // Display updates of the table stay suspended for the guard's life, also when an exception leaves.
 class TUpdateSuspension {
@@ -153,12 +133,13 @@ void RefreshPrintedMark(TPersonTable &ATab, const TPrintedList &AList, const QSt
 
 void ApplyPrintedMarks(TPersonTable &ATab, const TPrintedList &AList)
 {
-    // One hash look-up per row instead of a scan of the list: loads have 100,000 rows.
-    QSet<QString> keys;
+    // The list's IDs are looked up in the table's ExtUserID index, which compares the same way as the
+    // list: a few thousand look-ups instead of a folded key for each of 100,000 rows.
+    std::vector<bool> printed(std::size_t(ATab.TotalRowCount()), false);
     for (const QString &entry : AList.Entries())
-        keys.insert(FoldedKey(entry));
+        for (const int index : ATab.FindAllExtUserID(entry))
+            printed[std::size_t(index)] = true;
     TUpdateSuspension suspension(ATab);
     for (int i = 0; i < ATab.TotalRowCount(); ++i)
-        ATab.SetBooleanAt(i, TPersonField::bGedruckt,
-                          keys.contains(FoldedKey(ATab.TextAt(i, TPersonField::cExtUserID))));
+        ATab.SetBooleanAt(i, TPersonField::bGedruckt, printed[std::size_t(i)]);
 }
