@@ -1,6 +1,7 @@
 #include "ship/UShip.h"
 
 #include "foundation/ULog.h"
+#include "foundation/UProgress.h"
 #include "foundation/USettings.h"
 #include "ship/UShipAnswer.h"
 #include "ship/UShipRequest.h"
@@ -10,6 +11,8 @@
 #include "persons/TPersonTable.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTcpSocket>
 
 namespace {
@@ -17,14 +20,6 @@ namespace {
 const QString cSection = QStringLiteral("SHIP");
 constexpr int cFirstKeySector = 5;
 constexpr int cLastKeySector = 15;
-
-QDate SaltoDate(const QString &AText, const char *AElement)
-{
-    QDate date;
-    if (!ParseSaltoDate(AText, date))
-        throw EXMLReadError(QStringLiteral("'%1' ist kein gültiges Datum für %2.").arg(AText, QString::fromUtf8(AElement)));
-    return date;
-}
 
 } // namespace
 
@@ -84,9 +79,16 @@ bool TShip::FailExchange(const QString &AMessage, QString &AError)
     return false;
 }
 
-bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)
+bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError)
 {
-    AAnswer.clear();
+    // The answer is read straight into AAnswer, whose memory serves page after page; an exchange that
+    // does not get to the end of an answer leaves it empty.
+    AAnswer.resize(0);
+    bool complete = false;
+    const auto incomplete = qScopeGuard([&AAnswer, &complete] {
+        if (!complete)
+            AAnswer.resize(0);
+    });
     AErrorCode = 0;
     if (FcHost.isEmpty() || FcPort.isEmpty()) {
         AError = QStringLiteral("Host und Port müssen definiert sein.");
@@ -122,11 +124,20 @@ bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCo
 
     // Read until the end tag; each wait for further bytes is limited, the whole answer is not.
     static const QByteArray endTag = QByteArrayLiteral("</RequestResponse>");
-    QByteArray received;
+    QByteArray &received = AAnswer;
     qsizetype searchFrom = 0;
     for (;;) {
-        received += FTcpClient->readAll();
-        const qsizetype pos = received.indexOf(endTag, searchFrom);
+        // Straight into the answer, without a buffer of its own per read.
+        const qint64 available = FTcpClient->bytesAvailable();
+        if (available > 0) {
+            const qsizetype had = received.size();
+            if (received.capacity() < had + available)
+                received.reserve(qMax<qsizetype>(2 * received.capacity(), had + available));
+            received.resize(had + available);
+            const qint64 got = FTcpClient->read(received.data() + had, available);
+            received.resize(had + qMax<qint64>(0, got));
+        }
+        const qsizetype pos = FindInAnswer(received, endTag, searchFrom);
         if (pos >= 0) {
             received.truncate(pos + endTag.size());
             break;
@@ -149,13 +160,21 @@ bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCo
                             AError);
     }
 
-    AAnswer = QString::fromLatin1(received);
-    if (AAnswer.contains(QStringLiteral("<Exception>"))) {
-        if (!ReadShipError(AAnswer, AErrorCode, AError))
+    complete = true;
+    if (FindInAnswer(AAnswer, "<Exception>") >= 0) {
+        if (!ReadShipError(QString::fromLatin1(AAnswer), AErrorCode, AError))
             return FailExchange(AError, AError);
         return false;
     }
     return true;
+}
+
+bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)
+{
+    QByteArray answer;
+    const bool sent = SendRequestBytes(ARequest, answer, AErrorCode, AError);
+    AAnswer = QString::fromLatin1(answer);
+    return sent;
 }
 
 bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError)
@@ -288,18 +307,19 @@ QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &AC
     return result;
 }
 
-bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, pugi::xml_document &ADoc)
+bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
+                         pugi::xml_document &ADoc)
 {
     TShipParams params;
     params.Set(QStringLiteral("MaxCount"), QString::number(AMaxCount));
     params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AStartExtUserID));
-    QString answer;
     int errorCode = 0;
-    if (!SendRequest(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), answer, errorCode, AError))
+    if (!SendRequestBytes(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), ABuffers.Answer, errorCode,
+                          AError))
         return false;
     QString path;
     QString readError; // an unreadable answer leaves the caller's error text empty
-    return LoadAnswerDocument(answer, QStringLiteral("xmlUser.xml"), ADoc, path, readError);
+    return LoadAnswerBytes(ABuffers.Answer, QStringLiteral("xmlUser.xml"), ABuffers.Copy, ADoc, path, readError);
 }
 
 void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const
@@ -307,23 +327,24 @@ void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) 
     // A user that cannot be read leaves no half-filled row behind.
     ATab.Append();
     try {
-        ATab.SetText(TPersonField::cExtUserID, AUser.ExtUserID());
-        ATab.SetText(TPersonField::cRomCode, AUser.CurrentROMCode());
-        ATab.SetText(TPersonField::cVorname, AUser.FirstName());
-        ATab.SetText(TPersonField::cNachname, AUser.LastName());
-        ATab.SetText(TPersonField::cTitel, AUser.Title());
-        ATab.SetDate(TPersonField::dZutrittBis, SaltoDate(AUser.UserExpiration(), "UserExpiration"));
-        ATab.SetDate(TPersonField::dZutrittVon, SaltoDate(AUser.UserActivation(), "UserActivation"));
-        ATab.SetInteger(TPersonField::iCurrentKeyStatus, AUser.CurrentKeyStatus());
-        ATab.SetBoolean(TPersonField::bCurrentKeyExists, AUser.CurrentKeyExists());
-        ATab.SetBoolean(TPersonField::bBanned, AUser.IsBanned());
+        TSaltoUserFields user;
+        ReadSaltoUserFields(AUser, user);
+        ATab.SetText(TPersonField::cExtUserID, user.ExtUserID);
+        ATab.SetText(TPersonField::cRomCode, user.CurrentROMCode);
+        ATab.SetText(TPersonField::cVorname, user.FirstName);
+        ATab.SetText(TPersonField::cNachname, user.LastName);
+        ATab.SetText(TPersonField::cTitel, user.Title);
+        ATab.SetDate(TPersonField::dZutrittBis, user.UserExpiration);
+        ATab.SetDate(TPersonField::dZutrittVon, user.UserActivation);
+        ATab.SetInteger(TPersonField::iCurrentKeyStatus, user.CurrentKeyStatus);
+        ATab.SetBoolean(TPersonField::bCurrentKeyExists, user.CurrentKeyExists);
+        ATab.SetBoolean(TPersonField::bBanned, user.IsBanned);
         ATab.SetBoolean(TPersonField::bGedruckt, false);
-        const QString gpf[5] = {AUser.GPF1(), AUser.GPF2(), AUser.GPF3(), AUser.GPF4(), AUser.GPF5()};
         const TPersonField fields[5] = {TPersonField::cGPF1, TPersonField::cGPF2, TPersonField::cGPF3,
                                         TPersonField::cGPF4, TPersonField::cGPF5};
         for (int i = 0; i < 5; ++i) {
             if (bGPFaktiv[static_cast<std::size_t>(i)])
-                ATab.SetText(fields[i], gpf[i]);
+                ATab.SetText(fields[i], user.GPF[i]);
         }
     } catch (...) {
         ATab.Cancel();
@@ -336,8 +357,9 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
 {
     if (!CheckSettings(AError) || AExtUserID.isEmpty())
         return false;
+    TAnswerBuffers buffers; // before the document, which lives in them
     pugi::xml_document doc;
-    if (!ReadUserList(AError, 1, AExtUserID, doc))
+    if (!ReadUserList(AError, 1, AExtUserID, buffers, doc))
         return false;
     try {
         const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
@@ -363,24 +385,29 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
     }
     QString start = AStartExtUserID;
     bool following = false;
+    int read = 0;
+    TAnswerBuffers buffers; // reused from page to page
     for (;;) {
         pugi::xml_document doc;
-        if (!ReadUserList(AError, cPageSize, start, doc))
+        if (!ReadUserList(AError, cPageSize, start, buffers, doc))
             return false;
         QString lastID;
         int count = 0;
+        const QByteArray startID = start.toUtf8();
         try {
             const IXMLSaltoDBUserListType users =
                 IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
             count = users.Count();
             for (int i = 0; i < count; ++i) {
                 const IXMLSaltoDBUserType user = users.Item(i);
-                const QString id = user.ExtUserID();
+                const char *id = user.Node().child("ExtUserID").text().get();
                 // A server may repeat the user a page starts from: that person is in the table already.
-                if (!id.isEmpty() && !(following && id == start))
+                if (*id != 0 && !(following && startID == id)) {
                     AppendUserRow(ATab, user);
+                    ++read;
+                }
                 if (i == count - 1)
-                    lastID = id;
+                    lastID = QString::fromUtf8(id);
             }
         } catch (const EXMLReadError &) {
             return false;
@@ -390,6 +417,11 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
             return true;
         start = lastID;
         following = true;
+        // Between two pages the progress window shows how far the load is and lets pending events run,
+        // so the desk keeps answering during a long load.
+        UpdateProgress(QStringLiteral("SALTO Daten werden geladen ... (%1 Personen)")
+                           .arg(QLocale(QLocale::German).toString(read)),
+                       1);
     }
 }
 
@@ -399,8 +431,9 @@ bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserI
     ARomCode.clear();
     if (!CheckSettings(AError))
         return false;
+    TAnswerBuffers buffers; // before the document, which lives in them
     pugi::xml_document doc;
-    if (!ReadUserList(AError, 1, AExtUserID, doc))
+    if (!ReadUserList(AError, 1, AExtUserID, buffers, doc))
         return false;
     bool result = false;
     try {

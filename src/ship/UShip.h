@@ -2,6 +2,8 @@
 
 #include "foundation/USALTOInterface.h"
 
+#include <QByteArray>
+
 #include <array>
 #include <memory>
 
@@ -48,11 +50,20 @@ private:
     bool CheckSettings(QString &AError) const;
     QString BuildRequest(const QString &ARequestName, const TShipParams *AParams) const;
     bool SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError);
+    // SendRequest with the answer's bytes as they came (ISO-8859-1), for answers that go on as bytes.
+    bool SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError);
     bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
     void CloseConnection();
+    // The bytes of a user list answer and of its TEMP copy, in which the document is parsed; they must
+    // outlive the document. Kept from page to page, their memory is reused.
+    struct TAnswerBuffers {
+        QByteArray Answer;
+        QByteArray Copy;
+    };
     // Sends "SaltoDBUserList.Read" and loads the answer (xmlUser.xml). False with AError set when the
     // exchange fails, false with AError untouched when the answer cannot be read.
-    bool ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, pugi::xml_document &ADoc);
+    bool ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
+                      pugi::xml_document &ADoc);
     // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
     void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
     // Ends an exchange that failed while sending or reading: message to the log, connection closed.

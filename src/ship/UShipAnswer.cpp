@@ -5,6 +5,54 @@
 
 #include <QFile>
 
+#include <cstring>
+
+namespace {
+
+// Replaces the file's content by ABytes. The file is overwritten and then cut to the new length
+// instead of being emptied first: a file system like ext4 flushes a file that is emptied and written
+// again at once, which costs milliseconds per answer.
+bool WriteCopyFile(const QString &APath, const QByteArray &ABytes, QString &AError)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadWrite) || file.write(ABytes) != ABytes.size() || !file.resize(ABytes.size())) {
+        AError = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(APath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qsizetype FindInAnswer(QByteArrayView AIn, QByteArrayView AWhat, qsizetype AFrom)
+{
+    AFrom = qMax<qsizetype>(0, AFrom);
+    if (AWhat.isEmpty())
+        return AFrom <= AIn.size() ? AFrom : -1;
+    // Markup is full of '<', '>' and '/': the search jumps from one occurrence of a rarer byte of AWhat
+    // to the next (its first capital or '?') and compares there.
+    qsizetype anchor = 0;
+    for (qsizetype i = 0; i < AWhat.size(); ++i) {
+        if ((AWhat[i] >= 'A' && AWhat[i] <= 'Z') || AWhat[i] == '?') {
+            anchor = i;
+            break;
+        }
+    }
+    const char *const data = AIn.data();
+    const qsizetype last = AIn.size() - AWhat.size(); // the last position a match can start at
+    qsizetype at = AFrom;
+    while (at <= last) {
+        const void *hit = std::memchr(data + at + anchor, AWhat[anchor], size_t(last - at + 1));
+        if (!hit)
+            return -1;
+        const qsizetype start = static_cast<const char *>(hit) - data - anchor;
+        if (std::memcmp(data + start, AWhat.data(), size_t(AWhat.size())) == 0)
+            return start;
+        at = start + 1;
+    }
+    return -1;
+}
+
 QString CutAtRequestResponse(const QString &AAnswer)
 {
     const qsizetype pos = AAnswer.indexOf(QStringLiteral("<RequestResponse>"));
@@ -20,13 +68,7 @@ QString JoinLinesCrLf(const QString &AText)
 bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APath, QString &AError)
 {
     APath = TempFolder() + AFileName;
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + AText.toUtf8();
-    QFile file(APath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        AError = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(APath, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteCopyFile(APath, QByteArrayLiteral("\xEF\xBB\xBF") + AText.toUtf8(), AError);
 }
 
 bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::xml_document &ADoc,
@@ -46,6 +88,108 @@ bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::
     }
 
     const pugi::xml_parse_result result = ADoc.load_file(QFile::encodeName(APath).constData());
+    if (!result) {
+        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (%1, Position %2).")
+                     .arg(QString::fromUtf8(result.description()))
+                     .arg(result.offset);
+        return false;
+    }
+    if (!ADoc.document_element()) {
+        AError = QStringLiteral("Die Antwort von Salto enthält kein XML-Dokument.");
+        return false;
+    }
+    return true;
+}
+
+QByteArray AnswerCopyBytes(const QByteArray &AAnswer)
+{
+    QByteArray copy;
+    AnswerCopyBytes(AAnswer, copy);
+    return copy;
+}
+
+void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
+{
+    const qsizetype root = FindInAnswer(AAnswer, "<RequestResponse>");
+    const char *p = AAnswer.constData() + (root < 0 ? 0 : root);
+    const char *const end = AAnswer.constData() + AAnswer.size();
+    QByteArray &copy = ACopy;
+    copy.resize(0);
+    copy.reserve(3 + (end - p) + (end - p) / 16 + 2);
+    copy.append("\xEF\xBB\xBF", 3);
+    if (p == end)
+        return;
+    bool lineOpen = false; // a line has begun that no line break has ended yet
+    while (p < end) {
+        // The run up to the next byte that needs more than copying.
+        const char *run = p;
+        // Eight bytes at a time while none of them is a line break or beyond ASCII.
+        while (end - run >= 8) {
+            quint64 word;
+            std::memcpy(&word, run, 8);
+            constexpr quint64 ones = 0x0101010101010101ULL;
+            constexpr quint64 highs = 0x8080808080808080ULL;
+            const quint64 cr = word ^ (ones * '\r');
+            const quint64 lf = word ^ (ones * '\n');
+            if (((word | ((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs) != 0)
+                break;
+            run += 8;
+        }
+        while (run < end && static_cast<unsigned char>(*run) < 0x80 && *run != '\r' && *run != '\n')
+            ++run;
+        if (run > p) {
+            copy.append(p, run - p);
+            lineOpen = true;
+            p = run;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && p < end && *p == '\n')
+                ++p;
+            copy.append("\r\n", 2);
+            lineOpen = false;
+        } else {
+            const char utf8[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+            copy.append(utf8, 2);
+            lineOpen = true;
+        }
+    }
+    if (lineOpen)
+        copy.append("\r\n", 2);
+}
+
+bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteArray &ACopy, pugi::xml_document &ADoc,
+                     QString &APath, QString &AError)
+{
+    AnswerCopyBytes(AAnswer, ACopy);
+    const QByteArray &copy = ACopy;
+    APath = TempFolder() + AFileName;
+    if (!WriteCopyFile(APath, copy, AError))
+        return false;
+
+    // Only markup may stand before the root element (see LoadAnswerDocument), blanks as QChar::isSpace
+    // knows them. The copy's text starts after the byte-order mark; line breaks stay line breaks in it.
+    const QByteArrayView text = QByteArrayView(copy).sliced(3);
+    const qsizetype first = text.indexOf('<');
+    bool onlyBlanks = first >= 0;
+    for (qsizetype i = 0; onlyBlanks && i < first; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // Beyond ASCII a character stands there as two bytes; U+0085 and U+00A0 are the blanks among them.
+        if (c == 0xC2 && i + 1 < first &&
+            (static_cast<unsigned char>(text[i + 1]) == 0x85 || static_cast<unsigned char>(text[i + 1]) == 0xA0))
+            ++i;
+        else
+            onlyBlanks = c == ' ' || (c >= '\t' && c <= '\r');
+    }
+    if (!onlyBlanks || FindInAnswer(text, "<?xml", first + 1) > 0) {
+        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
+        return false;
+    }
+
+    // In place: the copy's bytes are not needed any more once the file is written.
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer_inplace(ACopy.data(), static_cast<size_t>(ACopy.size()), cAnswerParseOptions);
     if (!result) {
         AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (%1, Position %2).")
                      .arg(QString::fromUtf8(result.description()))

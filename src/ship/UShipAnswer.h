@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The first AWhat in AIn from AFrom on, -1 when there is none; what QByteArrayView::indexOf gives,
+// many times faster on long answers.
+qsizetype FindInAnswer(QByteArrayView AIn, QByteArrayView AWhat, qsizetype AFrom = 0);
+
 // The answer text from its first "<RequestResponse>" on; the whole text when there is none.
 QString CutAtRequestResponse(const QString &AAnswer);
 // The lines of the text (split at CR, LF or CR LF), each followed by CR LF.
@@ -16,3 +20,18 @@ bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APat
 // deletes it when the Part that reads it says so.
 bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::xml_document &ADoc,
                         QString &APath, QString &AError);
+
+// The TEMP copy of an answer straight from its ISO-8859-1 bytes, in one pass: byte-order mark, then the
+// text from the first "<RequestResponse>" on as UTF-8, every line followed by CR LF. The same bytes
+// as WriteTempCopy writes for JoinLinesCrLf(CutAtRequestResponse(answer)). The second form writes
+// them into ACopy, reusing its memory.
+QByteArray AnswerCopyBytes(const QByteArray &AAnswer);
+void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy);
+// How LoadAnswerBytes parses: element texts are kept in the element itself, which saves a node per
+// text; the readers read texts through xml_node::text(), which finds them either way.
+inline constexpr unsigned int cAnswerParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+// LoadAnswerDocument for the answer's bytes as they came off the wire: the same TEMP copy and the same
+// checks. The copy's bytes go to ACopy and the document is parsed in them, in place: ACopy must
+// outlive ADoc and stay as it is while ADoc is read.
+bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteArray &ACopy, pugi::xml_document &ADoc,
+                     QString &APath, QString &AError);

@@ -143,6 +143,24 @@ public:
     }
 };
 
+// What the person table keeps of a user, read in one walk over the user's children. It reads what the
+// accessors above read (the first child of a name; an absent text child is empty) and fails like them:
+// EXMLReadError for an integer or date that is none.
+struct TSaltoUserFields {
+    QString ExtUserID;
+    QString Title;
+    QString FirstName;
+    QString LastName;
+    QString GPF[5];
+    QString CurrentROMCode;
+    QDate UserActivation;
+    QDate UserExpiration;
+    int CurrentKeyStatus = 0;
+    bool CurrentKeyExists = false;
+    bool IsBanned = false;
+};
+void ReadSaltoUserFields(const IXMLSaltoDBUserType &AUser, TSaltoUserFields &AFields);
+
 class IXMLSaltoDBUserListType : public TXMLList<IXMLSaltoDBUserType> {
 public:
     explicit IXMLSaltoDBUserListType(pugi::xml_node ANode) : TXMLList(ANode, "SaltoDBUser") {}

@@ -96,3 +96,6 @@ bool ParseXmlInteger(const QString &AText, int &AValue);
 // A SALTO date: the first ten characters as an ISO date (yyyy-mm-dd), the local short date form,
 // dd.mm.yyyy, or a number of days since 30 December 1899. False for anything else, the empty text included.
 bool ParseSaltoDate(const QString &AText, QDate &ADate);
+// The quick way for the usual form: the first ten characters as yyyy-mm-dd making a valid date.
+// False for anything else, which ParseSaltoDate may still read.
+bool ParseIsoDatePrefix(const char *AText, QDate &ADate);

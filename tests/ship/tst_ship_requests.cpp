@@ -4,11 +4,15 @@
 #include "TSimUserGenerator.h"
 
 #include "foundation/UFolders.h"
+#include "foundation/UProgress.h"
 #include "persons/TPersonTable.h"
 #include "ship/UShip.h"
+#include "ship/UShipAnswer.h"
 #include "ship/xmlShipBase.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,6 +110,12 @@ private slots:
     void indentedAnswerReadsLikeOneLine();
     void rootWithAttributesFails();
     void exchangeFailureReportsError();
+    void userListProgressBetweenPages_data();
+    void userListProgressBetweenPages();
+    void answerCopyBytes_data();
+    void answerCopyBytes();
+    void findInAnswer_data();
+    void findInAnswer();
 
     void getUserToTab();
     void keyStatusAndRomCode();
@@ -354,6 +364,90 @@ void TestShipRequests::exchangeFailureReportsError()
     QString error;
     QVERIFY(!ship->GetUserListTab(error, table, QString()));
     QCOMPARE(error, QStringLiteral("Datenbank gesperrt"));
+}
+
+void TestShipRequests::userListProgressBetweenPages_data()
+{
+    QTest::addColumn<int>("fullPages");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<QStringList>("updates");
+    const QString text = QStringLiteral("Update SALTO Daten werden geladen ... (%1 Personen) 1");
+    QTest::newRow("one page, no update") << 0 << 40 << QStringList();
+    QTest::newRow("three pages") << 2 << 5 << QStringList{text.arg(QStringLiteral("75")), text.arg(QStringLiteral("150"))};
+    QStringList many;
+    for (int page = 1; page <= 14; ++page)
+        many << text.arg(QLocale(QLocale::German).toString(page * 75));
+    QTest::newRow("thousands with a dot") << 14 << 10 << many;
+}
+
+void TestShipRequests::userListProgressBetweenPages()
+{
+    QFETCH(int, fullPages);
+    QFETCH(int, lastPage);
+    QFETCH(QStringList, updates);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    for (int page = 0; page < fullPages; ++page)
+        server.QueueReply(UserListAnswer(Ids(page * 75 + 1, page * 75 + 75).split(',')));
+    server.QueueReply(UserListAnswer(Ids(fullPages * 75 + 1, fullPages * 75 + lastPage).split(',')));
+    auto progress = std::make_shared<TRecordedProgress>();
+    SetProgress(progress);
+    const auto reset = qScopeGuard([] { SetProgress({}); });
+    progress->Show(QStringLiteral("SALTO Daten werden geladen ..."), 2);
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(table.TotalRowCount(), fullPages * 75 + lastPage);
+    QCOMPARE(progress->Calls().mid(1), updates);
+}
+
+void TestShipRequests::answerCopyBytes_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("frame and one line") << QByteArray("STP/00/60/<?xml version=\"1.0\"?><RequestResponse><A>x</A></RequestResponse>");
+    QTest::newRow("umlauts in ISO-8859-1") << QByteArray("<RequestResponse><A>J\xfcrgen Stra\xdf" "e \xa0</A></RequestResponse>");
+    QTest::newRow("every kind of line break")
+        << QByteArray("<RequestResponse>\r\n<A>1</A>\n<B>2</B>\r<C>3</C>\r\r\n\n\n</RequestResponse>\r\n");
+    QTest::newRow("long runs between breaks") << (QByteArray("<RequestResponse>") + QByteArray(1000, 'a') + "\n" +
+                                                  QByteArray(13, 'b') + "\xe4\r" + QByteArray(9, 'c'));
+    QTest::newRow("no root start tag") << QByteArray("STP/00/12/<Root a=\"1\"/>");
+    QTest::newRow("only a line break") << QByteArray("\n");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestShipRequests::answerCopyBytes()
+{
+    QFETCH(QByteArray, answer);
+    // The copy made straight from the bytes is the copy the text route writes.
+    const QByteArray expected =
+        QByteArrayLiteral("\xEF\xBB\xBF") + JoinLinesCrLf(CutAtRequestResponse(QString::fromLatin1(answer))).toUtf8();
+    QCOMPARE(AnswerCopyBytes(answer), expected);
+}
+
+void TestShipRequests::findInAnswer_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("what");
+    QTest::addColumn<int>("from");
+    const QByteArray markup = "<A><Ex>1</Ex><Exception>2</Exception></A></RequestResponse>";
+    QTest::newRow("after near misses") << markup << QByteArray("<Exception>") << 0;
+    QTest::newRow("not there") << markup << QByteArray("<?xml") << 0;
+    QTest::newRow("end tag") << markup << QByteArray("</RequestResponse>") << 5;
+    QTest::newRow("from beyond the match") << markup << QByteArray("<Exception>") << 14;
+    QTest::newRow("match at the very end") << markup << QByteArray("se>") << 0;
+    QTest::newRow("no capital in the needle") << markup << QByteArray("</a>") << 0;
+    QTest::newRow("needle longer than text") << QByteArray("<A>") << QByteArray("<ABCD>") << 0;
+    QTest::newRow("negative start") << markup << QByteArray("<A>") << -3;
+    QTest::newRow("start past the end") << markup << QByteArray("<A>") << 500;
+}
+
+void TestShipRequests::findInAnswer()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, what);
+    QFETCH(int, from);
+    QCOMPARE(FindInAnswer(text, what, from), QByteArrayView(text).indexOf(what, qMax(0, from)));
 }
 
 void TestShipRequests::getUserToTab()

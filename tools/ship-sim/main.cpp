@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 bool ParseFault(const QString &AText, TSimFault &AFault)
@@ -31,6 +35,13 @@ bool ParseFault(const QString &AText, TSimFault &AFault)
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Every answer is built in a few buffers of some 100 KB. Left to itself the C library hands such
+    // buffers back to the system after each answer and faults fresh pages in for the next one, which
+    // made a page several times slower with a small user set; kept in the heap they are reused.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ship-sim"));
     QTextStream out(stdout);
