@@ -40,6 +40,15 @@ inline void Info(const QString &AName, double AMeasured, const QString &AUnit)
           << Qt::endl;
 }
 
+// The median of the values; 0 without any.
+inline double Median(std::vector<double> AValues)
+{
+    if (AValues.empty())
+        return 0;
+    std::nth_element(AValues.begin(), AValues.begin() + AValues.size() / 2, AValues.end());
+    return AValues[AValues.size() / 2];
+}
+
 // Median of ARuns timed calls in milliseconds.
 inline double MedianMs(int ARuns, const std::function<void()> &AStep)
 {
@@ -51,8 +60,7 @@ inline double MedianMs(int ARuns, const std::function<void()> &AStep)
         AStep();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
+    return Median(std::move(times));
 }
 
 } // namespace bench

@@ -26,28 +26,6 @@ namespace {
 constexpr int cPersons = 100000;
 constexpr int cRounds = 15;
 
-// Notes the first paint of a widget.
-class TPaintSpy : public QObject {
-public:
-    bool bPainted = false;
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            bPainted = true;
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-};
-
-double Median(std::vector<double> ATimes)
-{
-    if (ATimes.empty())
-        return 0;
-    std::nth_element(ATimes.begin(), ATimes.begin() + ATimes.size() / 2, ATimes.end());
-    return ATimes[ATimes.size() / 2];
-}
-
 // What the operator does: the text into the search box, Enter pressed and released.
 void TypeAndEnter(TfrmMain &AForm, const QString &AText)
 {
@@ -102,7 +80,7 @@ int main(int argc, char *argv[])
     if (!startup.Create())
         return 1;
     TfrmMain &form = *startup.MainWindow();
-    TPaintSpy spy;
+    deskbench::TPaintSpy spy;
     form.grdData->viewport()->installEventFilter(&spy);
     QElapsedTimer loadTimer;
     loadTimer.start();
@@ -155,15 +133,15 @@ int main(int argc, char *argv[])
     }
     for (const QString &text : texts)
         out << "filter '" << text << "': " << filterRows[text] << " rows" << Qt::endl;
-    bench::Figure(QStringLiteral("grid: filter + repaint, all texts, 100k"), Median(allFilterTimes), 50,
+    bench::Figure(QStringLiteral("grid: filter + repaint, all texts, 100k"), bench::Median(allFilterTimes), 50,
                   QStringLiteral("ms"));
-    bench::Figure(QStringLiteral("grid: filter 'Müller' + repaint"), Median(filterTimes[texts[0]]), 50,
+    bench::Figure(QStringLiteral("grid: filter 'Müller' + repaint"), bench::Median(filterTimes[texts[0]]), 50,
                   QStringLiteral("ms"));
-    bench::Figure(QStringLiteral("grid: filter 'sch*' + repaint"), Median(filterTimes[texts[1]]), 50,
+    bench::Figure(QStringLiteral("grid: filter 'sch*' + repaint"), bench::Median(filterTimes[texts[1]]), 50,
                   QStringLiteral("ms"));
-    bench::Figure(QStringLiteral("grid: filter 'P00012*' + repaint"), Median(filterTimes[texts[2]]), 50,
+    bench::Figure(QStringLiteral("grid: filter 'P00012*' + repaint"), bench::Median(filterTimes[texts[2]]), 50,
                   QStringLiteral("ms"));
-    bench::Figure(QStringLiteral("grid: empty search (all 100k rows) + repaint"), Median(filterTimes[texts[3]]), 50,
+    bench::Figure(QStringLiteral("grid: empty search (all 100k rows) + repaint"), bench::Median(filterTimes[texts[3]]), 50,
                   QStringLiteral("ms"));
 
     // All persons shown; page down from the top, then a jump to the end.

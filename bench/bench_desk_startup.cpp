@@ -29,27 +29,6 @@ namespace {
 
 constexpr int cStarts = 9;
 
-class TPaintSpy : public QObject {
-public:
-    bool bPainted = false;
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            bPainted = true;
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-};
-
-double Median(std::vector<double> ATimes)
-{
-    if (ATimes.empty())
-        return 0;
-    std::nth_element(ATimes.begin(), ATimes.begin() + ATimes.size() / 2, ATimes.end());
-    return ATimes[ATimes.size() / 2];
-}
-
 // One start as badgora does it; the environment (program folder with CONFIG.INI) comes from the parent.
 int RunOnce(int argc, char *argv[])
 {
@@ -66,7 +45,7 @@ int RunOnce(int argc, char *argv[])
         return 1;
     const double createMs = sinceMain.nsecsElapsed() / 1e6;
     TfrmMain &form = *startup.MainWindow();
-    TPaintSpy spy;
+    deskbench::TPaintSpy spy;
     form.grdData->viewport()->installEventFilter(&spy);
     form.show();
     const double shownMs = sinceMain.nsecsElapsed() / 1e6;
@@ -147,13 +126,13 @@ int main(int argc, char *argv[])
         inProcess.push_back(parts[4].toDouble());
     }
     out << "starts: " << cStarts << " fresh processes, SHIP with 0 users on port " << port << Qt::endl;
-    bench::Figure(QStringLiteral("start-up: process start to first painted main window, 0 users"), Median(total), 500,
+    bench::Figure(QStringLiteral("start-up: process start to first painted main window, 0 users"), bench::Median(total), 500,
                   QStringLiteral("ms"));
-    bench::Info(QStringLiteral("start-up: main() to first painted main window"), Median(inProcess),
+    bench::Info(QStringLiteral("start-up: main() to first painted main window"), bench::Median(inProcess),
                 QStringLiteral("ms"));
-    bench::Info(QStringLiteral("start-up: TStartup::Create"), Median(create), QStringLiteral("ms"));
-    bench::Info(QStringLiteral("start-up: show step and first paint"), Median(show), QStringLiteral("ms"));
-    bench::Info(QStringLiteral("start-up: bare process start and exit (same libraries)"), Median(noop),
+    bench::Info(QStringLiteral("start-up: TStartup::Create"), bench::Median(create), QStringLiteral("ms"));
+    bench::Info(QStringLiteral("start-up: show step and first paint"), bench::Median(show), QStringLiteral("ms"));
+    bench::Info(QStringLiteral("start-up: bare process start and exit (same libraries)"), bench::Median(noop),
                 QStringLiteral("ms"));
     return 0;
 }

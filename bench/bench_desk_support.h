@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,21 @@
 #include <cstdio>
 
 namespace deskbench {
+
+// Notes the first paint of a widget.
+class TPaintSpy : public QObject {
+public:
+    bool bPainted = false;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            bPainted = true;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
 
 // Program folder (CONFIG.INI, Data) and the per-user settings store in AHome, the offscreen platform
 // unless one is chosen; before the application object exists.

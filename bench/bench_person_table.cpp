@@ -107,19 +107,6 @@ double MedianMs(const std::function<void()> &AAction)
     return bench::MedianMs(cRuns, AAction);
 }
 
-// The session's window: a search box and nothing else.
-class TBenchView : public IPersonView {
-public:
-    QString cSearch;
-    QString SearchText() const override { return cSearch; }
-    void SetSearchEnabled(bool) override {}
-    void SetEmptyText(const QString &) override {}
-    void SetLoadStamp(const QString &) override {}
-    int CurrentRow() const override { return -1; }
-    void SetCurrentRow(int) override {}
-    void Redraw() override {}
-};
-
 } // namespace
 
 int main()
@@ -194,7 +181,7 @@ int main()
     TPrintedList printed;
     for (int i = 0; i < 5000; ++i)
         printed.Toggle(ExtUserID(i * 20).toLower());
-    TBenchView view;
+    TPlainPersonView view;
     TPersonSession session(table, printed, view, nullptr);
     const double sessionExactMs = MedianMs([&] {
         session.ApplySearchFilter(QStringLiteral(" Müller "));

@@ -233,17 +233,6 @@ private:
     bool FbOpen = false;
 };
 
-class TQuietView : public IPersonView {
-public:
-    QString SearchText() const override { return QString(); }
-    void SetSearchEnabled(bool) override {}
-    void SetEmptyText(const QString &) override {}
-    void SetLoadStamp(const QString &) override {}
-    int CurrentRow() const override { return -1; }
-    void SetCurrentRow(int) override {}
-    void Redraw() override {}
-};
-
 // TPersonSession::LoadPersons of AUsers with a 10 ms timer running: the longest time between two of its
 // ticks (and from the last tick to the end of the load) is the longest the desk would not answer.
 double LongestEventGapMs(quint16 APort, int AUsers, int &AUpdates, QString &ALastText)
@@ -252,7 +241,7 @@ double LongestEventGapMs(quint16 APort, int AUsers, int &AUpdates, QString &ALas
     SetProgress(progress);
     TPersonTable table;
     TPrintedList printed;
-    TQuietView view;
+    TPlainPersonView view;
     std::shared_ptr<TShip> ship = ShipAt(APort);
     TPersonSession session(table, printed, view, ship);
 

@@ -18,3 +18,17 @@ public:
     virtual void SetCurrentRow(int ARow) = 0;
     virtual void Redraw() = 0;
 };
+
+// A view without a grid, for the command line and for measurements: a search text and nothing else.
+class TPlainPersonView : public IPersonView {
+public:
+    QString cSearchText;
+
+    QString SearchText() const override { return cSearchText; }
+    void SetSearchEnabled(bool) override {}
+    void SetEmptyText(const QString &) override {}
+    void SetLoadStamp(const QString &) override {}
+    int CurrentRow() const override { return -1; }
+    void SetCurrentRow(int) override {}
+    void Redraw() override {}
+};

@@ -19,17 +19,15 @@ bool TPersonDataset::RowsWithText(const QString &AName, const QString &AText, QL
 {
     ARows.clear();
     TPersonField field;
-    // The index names only the first row of an id: an id that several rows share (the empty one of many) is
-    // left to the walk.
     if (AText.isEmpty() || !PersonFieldByName(AName, field) || field != TPersonField::cExtUserID)
         return false;
-    int count = 0;
-    const int index = FTable.FindExtUserID(AText, &count);
-    if (count > 1)
-        return false;
-    // The index ignores letter case, so it finds every row that equals the text and perhaps a few more.
-    const int row = index < 0 ? -1 : FTable.VisibleRowOf(index);
-    if (row >= 0)
-        ARows.append(row);
+    // The index ignores letter case, so it finds every row that equals the text and perhaps a few more; rows
+    // the table's filter hides are no rows of the data set.
+    const QList<int> indexes = FTable.FindAllExtUserID(AText);
+    for (const int index : indexes) {
+        const int row = FTable.VisibleRowOf(index);
+        if (row >= 0)
+            ARows.append(row);
+    }
     return true;
 }

@@ -65,6 +65,31 @@ QString JoinLinesCrLf(const QString &AText)
     return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+namespace {
+
+QString TextBeforeRootError()
+{
+    return QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
+}
+
+// The outcome of parsing an answer copy: a parse error names its position, and a document needs a root.
+bool CheckParsedAnswer(const pugi::xml_parse_result &AResult, const pugi::xml_document &ADoc, QString &AError)
+{
+    if (!AResult) {
+        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (%1, Position %2).")
+                     .arg(QString::fromUtf8(AResult.description()))
+                     .arg(AResult.offset);
+        return false;
+    }
+    if (!ADoc.document_element()) {
+        AError = QStringLiteral("Die Antwort von Salto enthält kein XML-Dokument.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APath, QString &AError)
 {
     APath = TempFolder() + AFileName;
@@ -83,22 +108,11 @@ bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::
     const qsizetype first = text.indexOf(QLatin1Char('<'));
     if (first < 0 || !QStringView(text).left(first).trimmed().isEmpty() ||
         text.indexOf(QStringLiteral("<?xml"), first + 1) > 0) {
-        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
+        AError = TextBeforeRootError();
         return false;
     }
 
-    const pugi::xml_parse_result result = ADoc.load_file(QFile::encodeName(APath).constData());
-    if (!result) {
-        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (%1, Position %2).")
-                     .arg(QString::fromUtf8(result.description()))
-                     .arg(result.offset);
-        return false;
-    }
-    if (!ADoc.document_element()) {
-        AError = QStringLiteral("Die Antwort von Salto enthält kein XML-Dokument.");
-        return false;
-    }
-    return true;
+    return CheckParsedAnswer(ADoc.load_file(QFile::encodeName(APath).constData()), ADoc, AError);
 }
 
 QByteArray AnswerCopyBytes(const QByteArray &AAnswer)
@@ -183,22 +197,11 @@ bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteA
             onlyBlanks = c == ' ' || (c >= '\t' && c <= '\r');
     }
     if (!onlyBlanks || FindInAnswer(text, "<?xml", first + 1) > 0) {
-        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
+        AError = TextBeforeRootError();
         return false;
     }
 
     // In place: the copy's bytes are not needed any more once the file is written.
-    const pugi::xml_parse_result result =
-        ADoc.load_buffer_inplace(ACopy.data(), static_cast<size_t>(ACopy.size()), cAnswerParseOptions);
-    if (!result) {
-        AError = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (%1, Position %2).")
-                     .arg(QString::fromUtf8(result.description()))
-                     .arg(result.offset);
-        return false;
-    }
-    if (!ADoc.document_element()) {
-        AError = QStringLiteral("Die Antwort von Salto enthält kein XML-Dokument.");
-        return false;
-    }
-    return true;
+    return CheckParsedAnswer(
+        ADoc.load_buffer_inplace(ACopy.data(), static_cast<size_t>(ACopy.size()), cAnswerParseOptions), ADoc, AError);
 }

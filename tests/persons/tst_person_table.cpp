@@ -455,12 +455,13 @@ void TestPersonTable::findExtUserID_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("count");
-    QTest::newRow("same case") << QStringLiteral("Ab-12") << 0 << 1;
-    QTest::newRow("other case") << QStringLiteral("aB-12") << 0 << 1;
-    QTest::newRow("umlaut in other case") << QStringLiteral("MÜLLER-7") << 1 << 1;
-    QTest::newRow("two rows with it: first row, count 2") << QStringLiteral("DOPPELT") << 2 << 2;
-    QTest::newRow("missing") << QStringLiteral("Ab-1") << -1 << 0;
-    QTest::newRow("empty text") << QString() << -1 << 0;
+    QTest::addColumn<QList<int>>("all");
+    QTest::newRow("same case") << QStringLiteral("Ab-12") << 0 << 1 << QList<int>{0};
+    QTest::newRow("other case") << QStringLiteral("aB-12") << 0 << 1 << QList<int>{0};
+    QTest::newRow("umlaut in other case") << QStringLiteral("MÜLLER-7") << 1 << 1 << QList<int>{1};
+    QTest::newRow("two rows with it: first row, count 2") << QStringLiteral("DOPPELT") << 2 << 2 << QList<int>{2, 4};
+    QTest::newRow("missing") << QStringLiteral("Ab-1") << -1 << 0 << QList<int>{};
+    QTest::newRow("empty text") << QString() << -1 << 0 << QList<int>{};
 }
 
 void TestPersonTable::findExtUserID()
@@ -477,6 +478,8 @@ void TestPersonTable::findExtUserID()
     int actualCount = -1;
     QCOMPARE(table.FindExtUserID(key, &actualCount), index);
     QCOMPARE(actualCount, count);
+    QFETCH(QList<int>, all);
+    QCOMPARE(table.FindAllExtUserID(key), all);
 }
 
 void TestPersonTable::findAfterIndexGrowth()

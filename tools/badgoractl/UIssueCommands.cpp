@@ -92,18 +92,6 @@ private:
     TConsoleDialogs FConsole;
 };
 
-// No grid: no search text, no rows to keep.
-class TBatchPersonView : public IPersonView {
-public:
-    QString SearchText() const override { return QString(); }
-    void SetSearchEnabled(bool) override {}
-    void SetEmptyText(const QString &) override {}
-    void SetLoadStamp(const QString &) override {}
-    int CurrentRow() const override { return -1; }
-    void SetCurrentRow(int) override {}
-    void Redraw() override {}
-};
-
 // There is no pad at the terminal: the run goes on without a new signature.
 class TSkippedSignature : public ISignatureCapture {
 public:
@@ -293,7 +281,7 @@ int CmdIssue(QStringList &AArgs)
     TPersonTable table;
     TPrintedList printed;
     printed.Load();
-    TBatchPersonView view;
+    TPlainPersonView view;
     TPersonSession session(table, printed, view, ship);
     if (!session.CheckShipConnection())
         return 1;
