@@ -87,7 +87,7 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
     bool complete = false;
     const auto incomplete = qScopeGuard([&AAnswer, &complete] {
         if (!complete)
-            AAnswer.resize(0);
+            AAnswer.clear(); // gives back the memory of an answer that stopped too large
     });
     AErrorCode = 0;
     if (FcHost.isEmpty() || FcPort.isEmpty()) {
@@ -143,6 +143,14 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
             break;
         }
         searchFrom = qMax<qsizetype>(0, received.size() - endTag.size() + 1);
+        if (received.size() > FiMaxAnswerBytes) {
+            const qsizetype mb = 1024 * 1024;
+            const QString limit = FiMaxAnswerBytes % mb == 0 ? QStringLiteral("%1 MB").arg(FiMaxAnswerBytes / mb)
+                                                              : QStringLiteral("%1 KB").arg(FiMaxAnswerBytes / 1024);
+            return FailExchange(QStringLiteral("Die Antwort von Salto ist größer als %1 und wird nicht weiter gelesen.")
+                                    .arg(limit),
+                                AError);
+        }
         if (FTcpClient->waitForReadyRead(cReadWaitMs))
             continue;
         if (FTcpClient->bytesAvailable() > 0)

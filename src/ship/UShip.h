@@ -22,6 +22,9 @@ public:
     static constexpr int cDefaultPort = 7700;
     // Users per page of the user list.
     static constexpr int cPageSize = 75;
+    // The largest answer read: far above any real one (a page of 75 users is about 180 KB), so a broken or
+    // hostile server cannot fill the memory with an answer that never ends.
+    static constexpr qsizetype cMaxAnswerBytes = qsizetype(256) * 1024 * 1024;
 
     TShip();
     ~TShip() override;
@@ -31,6 +34,8 @@ public:
     QString cPort() const override { return FcPort; }
     void SetcPort(const QString &AValue) override { FcPort = AValue; }
     bool bActive() const override { return FbActive; }
+    // Lowers the answer limit, so tests need not send hundreds of megabytes.
+    void SetMaxAnswerBytes(qsizetype ABytes) { FiMaxAnswerBytes = ABytes; }
     QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
     QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
     QString GetDataset(QString &AError, const QString &ADataset) override;
@@ -73,4 +78,5 @@ private:
     QString FcPort;
     bool FbActive = false;
     std::unique_ptr<QTcpSocket> FTcpClient;
+    qsizetype FiMaxAnswerBytes = cMaxAnswerBytes;
 };

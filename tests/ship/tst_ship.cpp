@@ -45,6 +45,7 @@ private slots:
     void refusedConnection();
     void silenceAfterPartialAnswerTimesOut();
     void serverClosesBeforeEndTag();
+    void answerBeyondTheLimitIsNotRead();
     void errorAnswers_data();
     void errorAnswers();
     void exceptionAnswerTextIsHandedBack();
@@ -262,6 +263,30 @@ void TestShip::serverClosesBeforeEndTag()
     QVERIFY(timer.elapsed() < TShip::cReadWaitMs);
     QCOMPARE(error, QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen."));
     QVERIFY(TodaysLog().contains(error));
+}
+
+void TestShip::answerBeyondTheLimitIsNotRead()
+{
+    // An answer that never reaches its end tag and keeps the connection open.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(Framed("<RequestResponse><RequestName>GetInfo</RequestName><Params>" +
+                             QByteArray(200 * 1024, 'x')));
+    auto ship = NewShip(server.Port());
+    ship->SetMaxAnswerBytes(64 * 1024);
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ship->GetInfo(error), QString());
+    QVERIFY(timer.elapsed() < TShip::cReadWaitMs);
+    QCOMPARE(error, QStringLiteral("Die Antwort von Salto ist größer als 64 KB und wird nicht weiter gelesen."));
+    QVERIFY(TodaysLog().contains(error));
+    QTRY_VERIFY(!server.ConnectionOpen(0));
+
+    // The client is whole afterwards: the next answer is read as ever.
+    server.QueueReply(InfoAnswer());
+    QCOMPARE(ship->GetInfo(error), QStringLiteral("Ok."));
+    QCOMPARE(error, QString());
 }
 
 void TestShip::errorAnswers_data()
