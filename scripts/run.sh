@@ -72,7 +72,7 @@ fi
 export BADGORA_ENCODER_SIM_STATE="$DEMO/Data/encoder-sim"
 # The copies of the SHIP answers stay with the demo, as an installed desk keeps them with its user.
 export TEMP="${TEMP:-$DEMO/Temp}"
-mkdir -p "$TEMP"
+mkdir -p -m 700 "$TEMP"
 mkdir -p "$BADGORA_ENCODER_SIM_STATE"
 "$DEMO/Badgora_CLI.exe" sim-reset --cards 200 >/dev/null
 

@@ -4,6 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 QString IncludeTrailingPathDelimiter(const QString &APath)
 {
@@ -32,9 +39,39 @@ QString LogFolder()
     return ProgramFolder() + QStringLiteral("Log") + QDir::separator();
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// <system temporary folder>/badgora-<uid>, made and kept readable by its owner only; empty when the
+// name is taken by something that is not this user's own folder.
+QString PrivateTempFolder()
+{
+    const uint uid = ::getuid();
+    const QString folder = QDir::tempPath() + QStringLiteral("/badgora-") + QString::number(uid);
+    QDir().mkdir(folder);
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != uid)
+        return QString();
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return folder;
+}
+
+} // namespace
+#endif
+
 QString TempFolder()
 {
     QString folder = qEnvironmentVariable("TEMP");
+#ifndef Q_OS_WIN
+    // The copies hold person and key data. Windows gives every user a TEMP of their own; elsewhere the
+    // system's temporary folder is shared by all users, so a folder of the user's own inside it takes its
+    // place (or the user's private runtime folder when that name is taken).
+    if (folder.isEmpty())
+        folder = PrivateTempFolder();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
     if (folder.isEmpty())
         folder = QDir::toNativeSeparators(QDir::tempPath());
     return IncludeTrailingPathDelimiter(folder);

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -314,7 +318,12 @@ void TestSettings::tempFolder_data()
 {
     QTest::addColumn<QByteArray>("temp");
     QTest::addColumn<QString>("expected");
+#ifdef Q_OS_WIN
     const QString platform = QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator();
+#else
+    // Not the temporary folder all users share: a folder of the user's own inside it.
+    const QString platform = QDir::tempPath() + QStringLiteral("/badgora-%1/").arg(::getuid());
+#endif
     QTest::newRow("TEMP set") << QByteArray("/var/tmp/badgora") << QStringLiteral("/var/tmp/badgora/");
     QTest::newRow("TEMP with separator") << QByteArray("/var/tmp/") << QStringLiteral("/var/tmp/");
     QTest::newRow("TEMP empty uses platform folder") << QByteArray("") << platform;
@@ -335,6 +344,14 @@ void TestSettings::tempFolder()
     if (saved.isNull())
         qunsetenv("TEMP");
     QCOMPARE(folder, expected);
+#ifndef Q_OS_WIN
+    if (temp.isEmpty()) {
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(folder != QDir::tempPath() + QDir::separator());
+        QCOMPARE(QFileInfo(folder).permissions() & others, QFile::Permissions());
+    }
+#endif
 }
 
 void TestSettings::updateServerAndReportsFolder()
