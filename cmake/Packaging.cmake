@@ -41,7 +41,9 @@ if(UNIX AND NOT APPLE)
   # through /usr/bin/badgoractl as a user would.
   add_test(NAME install_tree
     COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_PREFIX})
-  set_tests_properties(install_tree PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # It runs the encoder tool, which other tests stop machine-wide by name.
+  set_tests_properties(install_tree PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       RESOURCE_LOCK encoder_tool)
 endif()
 
 if(BADGORA_LINUX_PACKAGE)
