@@ -25,6 +25,7 @@
 #include "reports/TReportRenderer.h"
 #include "ship/UShip.h"
 #include "TRecordingReportFrontEnd.h"
+#include "TStandInEncoderSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,16 +201,7 @@ void TestDeskWorkflows::initTestCase()
 void TestDeskWorkflows::init()
 {
     QFile::remove(ConfigIniPath());
-    const QString badgora = QStringLiteral("Badgora");
-    WriteConfigIni(badgora, QStringLiteral("EncoderActive"), QStringLiteral("1"));
-    WriteConfigIni(badgora, QStringLiteral("KeyA"), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
-    WriteConfigIni(badgora, QStringLiteral("KeyB"), StoredKeyOf(QStringLiteral("B0B1B2B3B4B5")));
-    WriteConfigIni(badgora, QStringLiteral("Timeout"), QStringLiteral("5"));
-    WriteConfigIni(badgora, QStringLiteral("TimerPrint"), QStringLiteral("0"));
-    WriteConfigIni(badgora, QStringLiteral("Encoder"), QStringLiteral("Virtueller Encoder 1"));
-    WriteConfigIni(badgora, QStringLiteral("Printer"), QStringLiteral("Virtueller Kartendrucker 1"));
-    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"),
-                   QStringLiteral("Ausweis.fr3"));
+    WriteStandInEncoderSettings();
     RunTool({QStringLiteral("sim-reset")});
 
     // A fresh SALTO for every case, so withdrawals and new media of one case do not reach the next.

@@ -24,6 +24,7 @@
 #include "ui/TfrmSignature.h"
 #include "TModalDriver.h"
 #include "TRecordingReportFrontEnd.h"
+#include "TStandInEncoderSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -250,15 +251,7 @@ void TestOperatorDay::initTestCase()
     WriteConfigIni(db2, QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
     WriteConfigIni(db2, QStringLiteral("DATABASE"), cSignatureDb);
     WriteConfigIni(db2, QStringLiteral("SignatureText"), QStringLiteral("Ich bestätige#13#10den Empfang."));
-    const QString badgora = QStringLiteral("Badgora");
-    WriteConfigIni(badgora, QStringLiteral("EncoderActive"), QStringLiteral("1"));
-    WriteConfigIni(badgora, QStringLiteral("KeyA"), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
-    WriteConfigIni(badgora, QStringLiteral("KeyB"), StoredKeyOf(QStringLiteral("B0B1B2B3B4B5")));
-    WriteConfigIni(badgora, QStringLiteral("Timeout"), QStringLiteral("5"));
-    WriteConfigIni(badgora, QStringLiteral("TimerPrint"), QStringLiteral("0"));
-    WriteConfigIni(badgora, QStringLiteral("Encoder"), QStringLiteral("Virtueller Encoder 1"));
-    WriteConfigIni(badgora, QStringLiteral("Printer"), QStringLiteral("Virtueller Kartendrucker 1"));
-    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
+    WriteStandInEncoderSettings();
     // The legend was switched off on an earlier day.
     WriteRegString(TfrmMain::MainKey(), QStringLiteral("Legende"), QStringLiteral("0"));
     RunTool({QStringLiteral("sim-reset")});
