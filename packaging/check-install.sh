@@ -41,6 +41,7 @@ cmp -s "$APP/default.jpg" "$USERHOME/Data/default.jpg" || fail "Data/default.jpg
 cmp -s "$APP/reports_benutzer/Auswertungen/Ausweis.fr3" "$USERHOME/reports_benutzer/Auswertungen/Ausweis.fr3" \
   || fail "the report templates were not copied"
 [ -d "$USERHOME/Temp" ] || fail "the launcher made no Temp folder"
+[ "$(stat -c %a "$USERHOME/Temp")" = 700 ] || fail "the Temp folder is open to other users"
 [ "$(readlink -f "$USERHOME/Handbuch.pdf")" = "$(readlink -f "$APP/Handbuch.pdf")" ] || fail "Handbuch.pdf is not linked"
 
 # The encoder tool runs from the user's program folder and writes into its Data folder.
