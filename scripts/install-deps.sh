@@ -22,7 +22,15 @@ PACKAGES=(
   cups printer-driver-cups-pdf poppler-utils
   # the Debian package (scripts/package.sh): CPack finds the programs with file and their libraries with dpkg-shlibdeps
   dpkg-dev file
+  # secrets at rest: AES-256-GCM (OpenSSL) and the desktop's secret service (QtKeychain)
+  libssl-dev qtkeychain-qt6-dev
+  # a test runs the secret service path in a D-Bus session of its own with a GNOME keyring
+  dbus gnome-keyring
 )
+# "install-deps.sh fuzz" adds what scripts/fuzz.sh needs: clang with libFuzzer and the sanitizer runtimes
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then

@@ -274,7 +274,7 @@ bool TKorvelDB::ConnectDB()
     FParams.cServer = ReadConfigIni(FcSection, QStringLiteral("SERVER"));
     FParams.iPort = ReadConfigInt(FcSection, QStringLiteral("PORT"), 0);
     FParams.cUser = ReadConfigIni(FcSection, QStringLiteral("USER"));
-    FParams.cPassword = ScrambleText(ReadConfigIni(FcSection, QStringLiteral("PASS")));
+    FParams.cPassword = PasswordFromStored(ReadConfigIni(FcSection, QStringLiteral("PASS")));
     FParams.cDatabase = ReadConfigIni(FcSection, QStringLiteral("DATABASE"));
     FParams.cProvider = ReadConfigIni(FcSection, QStringLiteral("PROVIDER"));
     if (OpenConnection(false)) {
@@ -370,7 +370,7 @@ void TKorvelDB::Save2IniFile()
     WriteConfigIni(FcSection, QStringLiteral("SERVER"), FParams.cServer);
     WriteConfigIni(FcSection, QStringLiteral("PORT"), QString::number(FParams.iPort));
     WriteConfigIni(FcSection, QStringLiteral("USER"), FParams.cUser);
-    WriteConfigIni(FcSection, QStringLiteral("PASS"), ScrambleText(FParams.cPassword));
+    WriteConfigIni(FcSection, QStringLiteral("PASS"), StoredPasswordOf(FParams.cPassword));
     WriteConfigIni(FcSection, QStringLiteral("DATABASE"), FParams.cDatabase);
     WriteConfigIni(FcSection, QStringLiteral("PROVIDER"), FParams.cProvider);
 }

@@ -3,6 +3,8 @@
 #include "foundation/TIniFile.h"
 #include "foundation/UCodePage.h"
 #include "foundation/UFolders.h"
+#include "foundation/ULog.h"
+#include "foundation/USecretStore.h"
 
 #include <QSettings>
 
@@ -147,19 +149,43 @@ QString ScrambleText(const QString &AText)
 
 QString StoredKeyOf(const QString &AKey)
 {
-    return QLatin1Char('*') + ScrambleText(AKey) + QLatin1Char('*');
+    return QLatin1Char('*') + ProtectSecret(AKey) + QLatin1Char('*');
+}
+
+bool ReadStoredKey(const QString &AStored, QString &AKey, QString &AError)
+{
+    AKey.clear();
+    AError.clear();
+    if (AStored.size() < 2)
+        return true;
+    return RevealSecret(AStored.mid(1, AStored.size() - 2), AKey, AError);
 }
 
 QString KeyFromStoredForDialog(const QString &AStored)
 {
-    if (AStored.size() < 2)
-        return QString();
-    return ScrambleText(AStored.mid(1, AStored.size() - 2));
+    QString key;
+    QString error;
+    if (!ReadStoredKey(AStored, key, error))
+        WriteDailyLog(QStringLiteral("Gespeicherter Schlüssel nicht lesbar: ") + error);
+    return key;
 }
 
 QString KeyFromStoredForEncoder(const QString &AStored)
 {
-    if (AStored.size() <= 3)
-        return QString();
-    return KeyFromStoredForDialog(AStored);
+    const QString key = KeyFromStoredForDialog(AStored);
+    return key.size() <= 1 ? QString() : key;
+}
+
+QString StoredPasswordOf(const QString &APassword)
+{
+    return ProtectSecret(APassword);
+}
+
+QString PasswordFromStored(const QString &AStored)
+{
+    QString password;
+    QString error;
+    if (!RevealSecret(AStored, password, error))
+        WriteDailyLog(QStringLiteral("Gespeichertes Passwort nicht lesbar: ") + error);
+    return password;
 }

@@ -34,9 +34,18 @@ void WriteRegString(const QString &AKeyPath, const QString &AValueName, const QS
 // combined by exclusive-or with one fixed byte. The same call scrambles and unscrambles.
 QString ScrambleText(const QString &AText);
 
-// Stored keys: "*" + scrambled key + "*".
+// Stored keys: "*" + the key's protected form (USecretStore) + "*"; "**" for the empty key. Values
+// written by older versions hold the scrambled key between the delimiters and are still read.
 QString StoredKeyOf(const QString &AKey);
-// As the settings dialog reads it: drop the delimiters, unscramble ("**" or missing: empty key).
+// As the settings dialog reads it: drop the delimiters and reveal ("**" or missing: empty key).
+// A key this user cannot read gives the empty key and false with a message.
+bool ReadStoredKey(const QString &AStored, QString &AKey, QString &AError);
 QString KeyFromStoredForDialog(const QString &AStored);
-// As the encoding job reads it: a stored value of three characters or fewer is the empty key.
+// As the encoding job reads it: a key of one character or less is the empty key (in the scrambled
+// form: a stored value of three characters or fewer).
 QString KeyFromStoredForEncoder(const QString &AStored);
+
+// Database passwords: stored in the protected form, without delimiters; older values hold the
+// scrambled password. A password this user cannot read gives the empty password (logged).
+QString StoredPasswordOf(const QString &APassword);
+QString PasswordFromStored(const QString &AStored);

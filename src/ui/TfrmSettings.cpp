@@ -4,6 +4,7 @@
 #include "encoder/TEncoder.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UFolders.h"
+#include "foundation/ULog.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USALTOInterface.h"
 #include "foundation/UServiceRegistry.h"
@@ -287,13 +288,36 @@ void TfrmSettings::LoadSettings()
     edtTimeout->setValue(ReadConfigInt(cBadgora, QStringLiteral("Timeout"), cDefaultSeconds));
     edtTimerDruck->setValue(ReadConfigInt(cBadgora, QStringLiteral("TimerPrint"), cDefaultSeconds));
     chbEncoder->setChecked(ReadConfigBool(cBadgora, QStringLiteral("EncoderActive")));
-    edtKeyA->setText(KeyFromStoredForDialog(ReadConfigIni(cBadgora, QStringLiteral("KeyA"), QStringLiteral("**"))));
-    edtKeyB->setText(KeyFromStoredForDialog(ReadConfigIni(cBadgora, QStringLiteral("KeyB"), QStringLiteral("**"))));
+    LoadKey(edtKeyA, QStringLiteral("KeyA"), FcUnreadableKeyA);
+    LoadKey(edtKeyB, QStringLiteral("KeyB"), FcUnreadableKeyB);
     chbReportSelector->setChecked(ReadConfigBool(cBadgora, QStringLiteral("UsingReportSelector")));
     chbUsingSignature->setChecked(ReadConfigBool(cDB2, QStringLiteral("UsingSignaturePad")));
     // The memo separates its lines with LF only.
     memSignaturText->setPlainText(
         ReadConfigMultiLine(cDB2, QStringLiteral("SignatureText")).replace(cCRLF, QStringLiteral("\n")));
+}
+
+void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable)
+{
+    const QString stored = ReadConfigIni(cBadgora, AName, QStringLiteral("**"));
+    QString key;
+    QString error;
+    AUnreadable.clear();
+    AEdit->setPlaceholderText(QString());
+    if (!ReadStoredKey(stored, key, error)) {
+        // Protected for another user or damaged: the stored value stays until a new key is typed.
+        AUnreadable = stored;
+        AEdit->setPlaceholderText(QStringLiteral("Gespeicherter Schlüssel nicht lesbar – bitte neu eingeben"));
+        WriteDailyLog(QStringLiteral("Einstellungen: ") + AName + QStringLiteral(" nicht lesbar: ") + error);
+    }
+    AEdit->setText(key);
+}
+
+void TfrmSettings::SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable)
+{
+    if (!AUnreadable.isEmpty() && AEdit->text().isEmpty())
+        return;
+    WriteConfigIni(cBadgora, AName, StoredKeyOf(AEdit->text()));
 }
 
 QString TfrmSettings::SignatureTextToStore() const
@@ -325,8 +349,8 @@ void TfrmSettings::SaveSettings()
     WriteConfigIni(cBadgora, QStringLiteral("Printer"), SelectedEntry(cobPrinter));
     WriteConfigInt(cBadgora, QStringLiteral("Timeout"), edtTimeout->value());
     WriteConfigInt(cBadgora, QStringLiteral("TimerPrint"), edtTimerDruck->value());
-    WriteConfigIni(cBadgora, QStringLiteral("KeyA"), StoredKeyOf(edtKeyA->text()));
-    WriteConfigIni(cBadgora, QStringLiteral("KeyB"), StoredKeyOf(edtKeyB->text()));
+    SaveKey(edtKeyA, QStringLiteral("KeyA"), FcUnreadableKeyA);
+    SaveKey(edtKeyB, QStringLiteral("KeyB"), FcUnreadableKeyB);
     WriteConfigBool(cBadgora, QStringLiteral("UsingReportSelector"), chbReportSelector->isChecked());
     WriteConfigBool(cDB2, QStringLiteral("UsingSignaturePad"), chbUsingSignature->isChecked());
     WriteConfigMultiLine(cDB2, QStringLiteral("SignatureText"), SignatureTextToStore());

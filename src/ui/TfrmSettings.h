@@ -94,6 +94,13 @@ private:
     void chbUsingSaltoDBClick();
     void chbUsingSignatureClick();
 
+    // A card key into its edit, and back in its stored form. A stored key this user cannot read is
+    // kept in AUnreadable and stays stored as long as its edit is left empty.
+    void LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable);
+    void SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable);
+    QString FcUnreadableKeyA;
+    QString FcUnreadableKeyB;
+
     // The signature text as stored: the memo's lines, each followed by CR LF, cut to cMaxSignatureText.
     QString SignatureTextToStore() const;
 

@@ -311,7 +311,7 @@ void TestDatabase::loginDialogWithEmptySettings()
                                QStringLiteral("PASS"), QStringLiteral("DATABASE"), QStringLiteral("PROVIDER")})
         QVERIFY2(ReadConfigIni(QStringLiteral("DB"), key, QStringLiteral("<fehlt>")) != QStringLiteral("<fehlt>"),
                  qPrintable(key));
-    QCOMPARE(ScrambleText(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), QStringLiteral("pa;ss}word"));
+    QCOMPARE(PasswordFromStored(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), QStringLiteral("pa;ss}word"));
     QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("DATABASE")), name);
     QVERIFY(db.IsOpen());
 

@@ -2,6 +2,7 @@
 #include "foundation/TIniFile.h"
 #include "foundation/UCodePage.h"
 #include "foundation/UFolders.h"
+#include "foundation/USecretStore.h"
 #include "foundation/USettings.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,11 @@ private slots:
     void charactersThatCannotTravel();
     void storedKeyForms_data();
     void storedKeyForms();
+    void olderScrambledValuesAreStillRead_data();
+    void olderScrambledValuesAreStillRead();
+    void protectedValueOfAnotherUserOrDamaged_data();
+    void protectedValueOfAnotherUserOrDamaged();
+    void keyFileIsTheUsersOwn();
 
     void programAndDataFolder();
     void tempFolder_data();
@@ -70,6 +77,7 @@ private slots:
 
 private:
     QTemporaryDir FHome;
+    QTemporaryDir FUserHome;
     QString FcIni;
 };
 
@@ -77,6 +85,11 @@ void TestSettings::initTestCase()
 {
     QVERIFY(FHome.isValid());
     qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    // The user's key for protected values lies below the home folder: a throwaway one.
+    QVERIFY(FUserHome.isValid());
+    qputenv("HOME", FUserHome.path().toLocal8Bit());
+    qputenv("BADGORA_SECRET_STORE", "file");
+    ForgetUserSecretKey();
     QStandardPaths::setTestModeEnabled(true);
     FcIni = ConfigIniPath();
 }
@@ -257,11 +270,20 @@ void TestSettings::secretsSurviveConfigIni()
 {
     QFETCH(QString, secret);
     WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), StoredKeyOf(secret));
-    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(secret));
-    QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), QStringLiteral("**"))),
-             secret);
-    QCOMPARE(ScrambleText(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), secret);
-    QVERIFY(!ReadBytes(FcIni).contains(ToAnsi(secret.trimmed())));
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), StoredPasswordOf(secret));
+    const QString storedKey = ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), QStringLiteral("**"));
+    const QString storedPassword = ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"));
+    QVERIFY2(storedKey.startsWith(QStringLiteral("*BGAES1:")) && storedKey.endsWith(QLatin1Char('*')),
+             qPrintable(storedKey));
+    QVERIFY2(storedPassword.startsWith(QStringLiteral("BGAES1:")), qPrintable(storedPassword));
+    QCOMPARE(KeyFromStoredForDialog(storedKey), secret);
+    QCOMPARE(PasswordFromStored(storedPassword), secret);
+    // Neither the secret nor its scrambled form can be read from the file.
+    const QByteArray file = ReadBytes(FcIni);
+    QVERIFY(!file.contains(ToAnsi(secret.trimmed())));
+    QVERIFY(!file.contains(ToAnsi(ScrambleText(secret).trimmed())));
+    // The same secret stored twice gives two different texts (a fresh nonce each time).
+    QVERIFY(StoredKeyOf(secret) != StoredKeyOf(secret));
 }
 
 void TestSettings::charactersThatCannotTravel()
@@ -302,6 +324,122 @@ void TestSettings::storedKeyForms()
     QFETCH(QString, inEncoder);
     QCOMPARE(KeyFromStoredForDialog(stored), inDialog);
     QCOMPARE(KeyFromStoredForEncoder(stored), inEncoder);
+}
+
+void TestSettings::olderScrambledValuesAreStillRead_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("hex key") << QStringLiteral("A0A1A2A3A4A5");
+    QTest::newRow("umlauts and blanks") << QStringLiteral("Ä b;c");
+}
+
+void TestSettings::olderScrambledValuesAreStillRead()
+{
+    QFETCH(QString, secret);
+    // As older versions wrote them: "*" + scrambled + "*" for a key, the bare scrambled password.
+    const QString oldKey = QLatin1Char('*') + ScrambleText(secret) + QLatin1Char('*');
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), oldKey);
+    WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(secret));
+    QString key;
+    QString error;
+    QVERIFY(ReadStoredKey(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), key, error));
+    QCOMPARE(key, secret);
+    QCOMPARE(KeyFromStoredForEncoder(oldKey), secret);
+    QCOMPARE(PasswordFromStored(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"))), secret);
+    // Written again, both are protected.
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), StoredKeyOf(key));
+    QVERIFY(IsProtectedSecret(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")).mid(1)));
+    QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"))), secret);
+}
+
+void TestSettings::protectedValueOfAnotherUserOrDamaged_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another user's key") << QStringLiteral("other user");
+    QTest::newRow("changed text") << QStringLiteral("damaged");
+    QTest::newRow("cut text") << QStringLiteral("cut");
+    QTest::newRow("windows form") << QStringLiteral("dpapi");
+}
+
+void TestSettings::protectedValueOfAnotherUserOrDamaged()
+{
+    QFETCH(QString, how);
+    QString stored = StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"));
+    QString password = StoredPasswordOf(QStringLiteral("geheim"));
+    QTemporaryDir otherHome;
+    const QByteArray ownHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&ownHome] {
+        qputenv("HOME", ownHome);
+        ForgetUserSecretKey();
+    });
+    if (how == QStringLiteral("other user")) {
+        qputenv("HOME", otherHome.path().toLocal8Bit());
+        ForgetUserSecretKey();
+        QVERIFY(!QFileInfo::exists(UserSecretKeyPath()));
+        StoredKeyOf(QStringLiteral("x")); // that user has a key of their own
+    } else if (how == QStringLiteral("damaged")) {
+        stored[20] = stored.at(20) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        password[20] = password.at(20) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    } else if (how == QStringLiteral("cut")) {
+        stored = stored.left(16) + QLatin1Char('*');
+        password = password.left(15);
+    } else {
+        stored = QStringLiteral("*BGDPAPI1:AQAAANCMnd8BFdERjHoAwE/Cl+s=*");
+        password = stored.mid(1, stored.size() - 2);
+    }
+    QString key = QStringLiteral("before");
+    QString error;
+    QVERIFY(!ReadStoredKey(stored, key, error));
+    QVERIFY(key.isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("nicht gelesen werden")) &&
+                 error.contains(QStringLiteral("Bitte in den Einstellungen neu eingeben")),
+             qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("A0A1")));
+    QCOMPARE(KeyFromStoredForEncoder(stored), QString());
+    QCOMPARE(PasswordFromStored(password), QString());
+}
+
+void TestSettings::keyFileIsTheUsersOwn()
+{
+    QTemporaryDir home;
+    const QByteArray ownHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&ownHome] {
+        qputenv("HOME", ownHome);
+        ForgetUserSecretKey();
+    });
+    qputenv("HOME", home.path().toLocal8Bit());
+    ForgetUserSecretKey();
+    const QString stored = StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"));
+    const QString path = UserSecretKeyPath();
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+             QFileDevice::Permissions());
+
+    // Opened up by someone: it is closed again when next read, and still serves.
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ForgetUserSecretKey();
+    QCOMPARE(KeyFromStoredForDialog(stored), QStringLiteral("A0A1A2A3A4A5"));
+    QVERIFY(!(QFileInfo(path).permissions() & QFile::ReadOther));
+
+    // A damaged key file: nothing can be read or stored, with a message naming the file, and the
+    // stored value stays as it was.
+    WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), stored);
+    WriteBytes(path, "kein Schlüssel\n");
+    ForgetUserSecretKey();
+    QString key;
+    QString error;
+    QVERIFY(!ReadStoredKey(stored, key, error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    try {
+        StoredKeyOf(QStringLiteral("B0B1B2B3B4B5"));
+        QFAIL("a key was stored without a usable key file");
+    } catch (const EBadgoraError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("beschädigt")), qPrintable(e.Message()));
+    }
+    QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), stored);
 }
 
 void TestSettings::programAndDataFolder()

@@ -189,7 +189,7 @@ void TestBadgoractl::configGetAndSet()
                QStringLiteral("A0A1A2A3A4A5")},
               false);
     QCOMPARE(run.iExit, 0);
-    QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
+    QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"))), QStringLiteral("A0A1A2A3A4A5"));
     QVERIFY(!ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")).contains(QStringLiteral("A0A1")));
     QFile::remove(FHome.path() + QStringLiteral("/CONFIG.INI"));
 }

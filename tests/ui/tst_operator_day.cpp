@@ -643,7 +643,7 @@ void TestOperatorDay::settingsSwitchToDatabaseSearch()
     QVERIFY(ReadConfigBool(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), false));
     QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("Encoder")), QStringLiteral("Virtueller Encoder 1"));
     QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("TimerPrint")), QStringLiteral("0"));
-    QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), StoredKeyOf(QStringLiteral("A0A1A2A3A4A5")));
+    QCOMPARE(KeyFromStoredForDialog(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"))), QStringLiteral("A0A1A2A3A4A5"));
 
     // Re-initialised: the marks are read back, the actions stay on, and the search now asks the SALTO database,
     // then SALTO for each person it found.

@@ -302,13 +302,18 @@ void TSettingsDialogTest::savesEveryControlInOrder()
         form->actOk->trigger();
         QCOMPARE(form->result(), int(QDialog::Accepted));
     }
-    // A fresh file shows the order of writing: sections and keys appear as they are first written.
+    // A fresh file shows the order of writing: sections and keys appear as they are first written. The
+    // keys are stored protected (a new text at each writing); they read back as typed.
+    const QString storedKeyA = ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"));
+    const QString storedKeyB = ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyB"));
+    QCOMPARE(KeyFromStoredForDialog(storedKeyA), cKeyA);
+    QCOMPARE(KeyFromStoredForDialog(storedKeyB), cKeyB);
     const QString expected =
         QStringLiteral("[SHIP]\r\nHost=salto-srv\r\nPort=7701\r\n"
                        "[DB]\r\nUsingSaltoDB=1\r\nUsingSaltoDBForSearch=1\r\n"
                        "[Badgora]\r\nEncoder=Virtueller Encoder 2\r\nEncoderActive=1\r\nPrinter=") +
-        printer + QStringLiteral("\r\nTimeout=35\r\nTimerPrint=7\r\nKeyA=") + StoredKeyOf(cKeyA) +
-        QStringLiteral("\r\nKeyB=") + StoredKeyOf(cKeyB) +
+        printer + QStringLiteral("\r\nTimeout=35\r\nTimerPrint=7\r\nKeyA=") + storedKeyA +
+        QStringLiteral("\r\nKeyB=") + storedKeyB +
         QStringLiteral("\r\nUsingReportSelector=1\r\n"
                        "[DB2]\r\nUsingSignaturePad=1\r\n"
                        "SignatureText=Ich bestätige#13#10den Empfang#13#10\r\n");
@@ -334,14 +339,24 @@ void TSettingsDialogTest::keysKeepTheirStoredForm_data()
 {
     QTest::addColumn<QString>("storedKeyA");
     QTest::addColumn<QString>("typedKeyA");
-    QTest::addColumn<QString>("savedKeyA");
+    QTest::addColumn<QString>("savedKeyA"); // the key read back; "**" when the stored text must be "**"
+    QTest::addColumn<QString>("savedText"); // the exact stored text where it must not change
 
-    QTest::newRow("empty key edit is saved as **") << StoredKeyOf(cKeyA) << QString() << QStringLiteral("**");
-    QTest::newRow("missing key is saved as **") << QString() << QStringLiteral("<unverändert>") << QStringLiteral("**");
-    QTest::newRow("unchanged key is written back as it was")
-        << StoredKeyOf(cKeyA) << QStringLiteral("<unverändert>") << StoredKeyOf(cKeyA);
-    QTest::newRow("new key is stored scrambled between stars")
-        << StoredKeyOf(cKeyA) << QStringLiteral("FFEEDDCCBBAA") << StoredKeyOf(QStringLiteral("FFEEDDCCBBAA"));
+    const QString unreadable = QStringLiteral("*BGAES1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*");
+    QTest::newRow("empty key edit is saved as **") << StoredKeyOf(cKeyA) << QString() << QStringLiteral("**") << QString();
+    QTest::newRow("missing key is saved as **")
+        << QString() << QStringLiteral("<unverändert>") << QStringLiteral("**") << QString();
+    QTest::newRow("unchanged key is written back protected")
+        << StoredKeyOf(cKeyA) << QStringLiteral("<unverändert>") << cKeyA << QString();
+    QTest::newRow("new key is stored protected between stars")
+        << StoredKeyOf(cKeyA) << QStringLiteral("FFEEDDCCBBAA") << QStringLiteral("FFEEDDCCBBAA") << QString();
+    QTest::newRow("older scrambled key is written back protected")
+        << QLatin1Char('*') + ScrambleText(cKeyA) + QLatin1Char('*') << QStringLiteral("<unverändert>") << cKeyA
+        << QString();
+    QTest::newRow("unreadable key left empty stays stored")
+        << unreadable << QStringLiteral("<unverändert>") << QString() << unreadable;
+    QTest::newRow("unreadable key replaced by a typed one")
+        << unreadable << QStringLiteral("FFEEDDCCBBAA") << QStringLiteral("FFEEDDCCBBAA") << QString();
 }
 
 void TSettingsDialogTest::keysKeepTheirStoredForm()
@@ -349,15 +364,29 @@ void TSettingsDialogTest::keysKeepTheirStoredForm()
     QFETCH(QString, storedKeyA);
     QFETCH(QString, typedKeyA);
     QFETCH(QString, savedKeyA);
+    QFETCH(QString, savedText);
     if (!storedKeyA.isEmpty())
         WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), storedKeyA);
     {
         const auto form = NewForm();
+        if (!savedText.isEmpty()) {
+            QVERIFY(form->edtKeyA->text().isEmpty());
+            QVERIFY2(form->edtKeyA->placeholderText().contains(QStringLiteral("nicht lesbar")),
+                     qPrintable(form->edtKeyA->placeholderText()));
+        }
         if (typedKeyA != QStringLiteral("<unverändert>"))
             form->edtKeyA->setText(typedKeyA);
         form->actOk->trigger();
     }
-    QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyA")), savedKeyA);
+    const QString saved = Stored(QStringLiteral("Badgora"), QStringLiteral("KeyA"));
+    if (!savedText.isEmpty()) {
+        QCOMPARE(saved, savedText);
+    } else if (savedKeyA == QStringLiteral("**")) {
+        QCOMPARE(saved, QStringLiteral("**"));
+    } else {
+        QVERIFY2(saved.startsWith(QStringLiteral("*BGAES1:")) && saved.endsWith(QLatin1Char('*')), qPrintable(saved));
+        QCOMPARE(KeyFromStoredForDialog(saved), savedKeyA);
+    }
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyB")), QStringLiteral("**"));
 }
 
