@@ -10,6 +10,7 @@
 #include "ship/xmlSaltoDBUserList.h"
 #include "persons/TPersonTable.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
@@ -79,6 +80,20 @@ bool TShip::FailExchange(const QString &AMessage, QString &AError)
     return false;
 }
 
+namespace {
+
+// "5 Minuten", "90 Sekunden", "1500 ms": the exchange's time limit as the operator reads it.
+QString DurationText(int AMs)
+{
+    if (AMs > 0 && AMs % 60000 == 0)
+        return AMs == 60000 ? QStringLiteral("1 Minute") : QStringLiteral("%1 Minuten").arg(AMs / 60000);
+    if (AMs > 0 && AMs % 1000 == 0)
+        return AMs == 1000 ? QStringLiteral("1 Sekunde") : QStringLiteral("%1 Sekunden").arg(AMs / 1000);
+    return QStringLiteral("%1 ms").arg(AMs);
+}
+
+} // namespace
+
 bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError)
 {
     // The answer is read straight into AAnswer, whose memory serves page after page; an exchange that
@@ -95,6 +110,24 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
         return false;
     }
 
+    TShipAnswerReader reader(AAnswer, FiMaxAnswerBytes);
+    if (!Exchange(ShipWireBytes(ARequest), reader, AError))
+        return false;
+
+    complete = true;
+    if (IsExceptionAnswer(AAnswer)) {
+        if (!ReadShipError(QString::fromLatin1(AAnswer), AErrorCode, AError))
+            return FailExchange(AError, AError);
+        // Callers take an empty error text for success: an error without a message must still read as one.
+        if (AError.trimmed().isEmpty())
+            AError = QStringLiteral("Salto hat einen Fehler ohne Meldung gemeldet (Code %1).").arg(AErrorCode);
+        return false;
+    }
+    return true;
+}
+
+bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
+{
     CloseConnection();
     bool isNumber = false;
     int port = FcPort.trimmed().toInt(&isNumber);
@@ -110,56 +143,60 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
         return false;
     }
 
-    const QByteArray request = ShipWireBytes(ARequest);
-    if (FTcpClient->write(request) != request.size())
+    // Each wait for further bytes is limited, and so is the whole exchange: a server that sends a byte now
+    // and then but never the end of its answer is given up at the deadline.
+    const QDeadlineTimer deadline(FiAnswerDeadlineMs);
+    int waited = cReadWaitMs; // the last wait: shorter than cReadWaitMs when the deadline cut it
+    const auto wait = [&deadline, &waited] {
+        const qint64 left = deadline.remainingTime(); // -1: no deadline
+        waited = left < 0 ? cReadWaitMs : int(qMin<qint64>(cReadWaitMs, left));
+        return waited;
+    };
+    const auto failLate = [this, &AError] {
+        return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von %1 "
+                                           "vollständig gesendet, sie wird nicht weiter gelesen.")
+                                .arg(DurationText(FiAnswerDeadlineMs)),
+                            AError);
+    };
+
+    if (FTcpClient->write(ARequest) != ARequest.size())
         return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                 FTcpClient->errorString(),
                             AError);
     while (FTcpClient->bytesToWrite() > 0) {
-        if (!FTcpClient->waitForBytesWritten(cReadWaitMs))
+        if (deadline.hasExpired())
+            return failLate();
+        if (!FTcpClient->waitForBytesWritten(wait()))
             return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                     FTcpClient->errorString(),
                                 AError);
     }
 
-    // Read until the end tag; each wait for further bytes is limited, the whole answer is not.
-    static const QByteArray endTag = QByteArrayLiteral("</RequestResponse>");
-    QByteArray &received = AAnswer;
-    qsizetype searchFrom = 0;
+    // Read until the end tag, straight into the answer, without a buffer of its own per read.
     for (;;) {
-        // Straight into the answer, without a buffer of its own per read.
         const qint64 available = FTcpClient->bytesAvailable();
-        if (available > 0) {
-            const qsizetype had = received.size();
-            if (received.capacity() < had + available)
-                received.reserve(qMax<qsizetype>(2 * received.capacity(), had + available));
-            received.resize(had + available);
-            const qint64 got = FTcpClient->read(received.data() + had, available);
-            received.resize(had + qMax<qint64>(0, got));
-        }
-        const qsizetype pos = FindInAnswer(received, endTag, searchFrom);
-        if (pos >= 0) {
-            received.truncate(pos + endTag.size());
-            break;
-        }
-        searchFrom = qMax<qsizetype>(0, received.size() - endTag.size() + 1);
-        if (received.size() > FiMaxAnswerBytes) {
-            const qsizetype mb = 1024 * 1024;
-            const QString limit = FiMaxAnswerBytes % mb == 0 ? QStringLiteral("%1 MB").arg(FiMaxAnswerBytes / mb)
-                                                              : QStringLiteral("%1 KB").arg(FiMaxAnswerBytes / 1024);
-            return FailExchange(QStringLiteral("Die Antwort von Salto ist größer als %1 und wird nicht weiter gelesen.")
-                                    .arg(limit),
-                                AError);
-        }
-        if (FTcpClient->waitForReadyRead(cReadWaitMs))
+        qint64 got = 0;
+        if (available > 0)
+            got = FTcpClient->read(AReader.Reserve(available), available);
+        const TShipAnswerReader::TState state = AReader.Commit(qMax<qint64>(0, got));
+        if (state == TShipAnswerReader::TState::Complete)
+            return true;
+        if (state == TShipAnswerReader::TState::TooLarge)
+            return FailExchange(AnswerTooLargeMessage(AReader.MaxBytes()), AError);
+        if (deadline.hasExpired())
+            return failLate();
+        if (FTcpClient->waitForReadyRead(wait()))
             continue;
         if (FTcpClient->bytesAvailable() > 0)
             continue; // the last bytes came together with the end of the connection
-        if (FTcpClient->error() == QAbstractSocket::SocketTimeoutError)
+        if (FTcpClient->error() == QAbstractSocket::SocketTimeoutError) {
+            if (waited < cReadWaitMs || deadline.hasExpired())
+                return failLate();
             return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, "
                                                "die Antwort ist unvollständig.")
                                     .arg(cReadWaitMs),
                                 AError);
+        }
         if (FTcpClient->error() == QAbstractSocket::RemoteHostClosedError ||
             FTcpClient->state() != QAbstractSocket::ConnectedState)
             return FailExchange(QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen."),
@@ -167,14 +204,6 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
         return FailExchange(QStringLiteral("Fehler beim Lesen der Antwort von Salto: ") + FTcpClient->errorString(),
                             AError);
     }
-
-    complete = true;
-    if (FindInAnswer(AAnswer, "<Exception>") >= 0) {
-        if (!ReadShipError(QString::fromLatin1(AAnswer), AErrorCode, AError))
-            return FailExchange(AError, AError);
-        return false;
-    }
-    return true;
 }
 
 bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QTcpSocket;
+class TShipAnswerReader;
 class TShipParams;
 class IXMLSaltoDBUserType;
 namespace pugi {
@@ -25,6 +26,10 @@ public:
     // The largest answer read: far above any real one (a page of 75 users is about 180 KB), so a broken or
     // hostile server cannot fill the memory with an answer that never ends.
     static constexpr qsizetype cMaxAnswerBytes = qsizetype(256) * 1024 * 1024;
+    // The longest a whole exchange may take once connected, sending and reading together: far above any
+    // real answer (a page comes in milliseconds), so a server that trickles bytes without ever ending its
+    // answer cannot hold the desk for ever.
+    static constexpr int cAnswerDeadlineMs = 5 * 60 * 1000;
 
     TShip();
     ~TShip() override;
@@ -36,6 +41,8 @@ public:
     bool bActive() const override { return FbActive; }
     // Lowers the answer limit, so tests need not send hundreds of megabytes.
     void SetMaxAnswerBytes(qsizetype ABytes) { FiMaxAnswerBytes = ABytes; }
+    // Shortens the time an exchange may take, so tests need not wait minutes.
+    void SetAnswerDeadlineMs(int AMs) { FiAnswerDeadlineMs = AMs; }
     QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
     QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
     QString GetDataset(QString &AError, const QString &ADataset) override;
@@ -50,6 +57,14 @@ public:
 
     // One flag per general-purpose field GPF1..GPF5; a set flag copies that field into the person table.
     std::array<bool, 5> bGPFaktiv{true, true, true, true, true};
+
+protected:
+    // The exchange on the wire: connects, sends the request's bytes and hands what comes back to AReader
+    // until the answer is complete. False with AError set (and, once connected, logged and the
+    // connection closed) when it does not get there. The fuzz targets put their bytes in its place.
+    virtual bool Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError);
+    // Ends an exchange that failed while sending or reading: message to the log, connection closed.
+    bool FailExchange(const QString &AMessage, QString &AError);
 
 private:
     bool CheckSettings(QString &AError) const;
@@ -71,12 +86,11 @@ private:
                       pugi::xml_document &ADoc);
     // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
     void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
-    // Ends an exchange that failed while sending or reading: message to the log, connection closed.
-    bool FailExchange(const QString &AMessage, QString &AError);
 
     QString FcHost;
     QString FcPort;
     bool FbActive = false;
     std::unique_ptr<QTcpSocket> FTcpClient;
     qsizetype FiMaxAnswerBytes = cMaxAnswerBytes;
+    int FiAnswerDeadlineMs = cAnswerDeadlineMs;
 };

@@ -53,6 +53,62 @@ qsizetype FindInAnswer(QByteArrayView AIn, QByteArrayView AWhat, qsizetype AFrom
     return -1;
 }
 
+TShipAnswerReader::TShipAnswerReader(QByteArray &AAnswer, qsizetype AMaxBytes) : FAnswer(AAnswer), FiMaxBytes(AMaxBytes)
+{
+    FAnswer.resize(0);
+}
+
+char *TShipAnswerReader::Reserve(qsizetype ACount)
+{
+    const qsizetype had = FAnswer.size();
+    if (FAnswer.capacity() < had + ACount)
+        FAnswer.reserve(qMax<qsizetype>(2 * FAnswer.capacity(), had + ACount));
+    FAnswer.resize(had + ACount);
+    FiReserved = ACount;
+    return FAnswer.data() + had;
+}
+
+TShipAnswerReader::TState TShipAnswerReader::Commit(qsizetype AReceived)
+{
+    FAnswer.resize(FAnswer.size() - FiReserved + qBound<qsizetype>(0, AReceived, FiReserved));
+    FiReserved = 0;
+    if (FState != TState::Reading)
+        return FState;
+    const qsizetype pos = FindInAnswer(FAnswer, cEndTag, FiSearchFrom);
+    if (pos >= 0) {
+        FAnswer.truncate(pos + cEndTag.size());
+        FState = TState::Complete;
+        return FState;
+    }
+    // The end tag may begin in these last bytes and end in the next ones.
+    FiSearchFrom = qMax<qsizetype>(0, FAnswer.size() - cEndTag.size() + 1);
+    if (FAnswer.size() > FiMaxBytes)
+        FState = TState::TooLarge;
+    return FState;
+}
+
+TShipAnswerReader::TState TShipAnswerReader::Append(QByteArrayView ABytes)
+{
+    if (FState != TState::Reading)
+        return FState;
+    if (!ABytes.isEmpty())
+        std::memcpy(Reserve(ABytes.size()), ABytes.data(), size_t(ABytes.size()));
+    return Commit(ABytes.size());
+}
+
+QString AnswerTooLargeMessage(qsizetype AMaxBytes)
+{
+    const qsizetype mb = 1024 * 1024;
+    const QString limit = AMaxBytes % mb == 0 ? QStringLiteral("%1 MB").arg(AMaxBytes / mb)
+                                              : QStringLiteral("%1 KB").arg(AMaxBytes / 1024);
+    return QStringLiteral("Die Antwort von Salto ist größer als %1 und wird nicht weiter gelesen.").arg(limit);
+}
+
+bool IsExceptionAnswer(QByteArrayView AAnswer)
+{
+    return FindInAnswer(AAnswer, "<Exception>") >= 0;
+}
+
 QString CutAtRequestResponse(const QString &AAnswer)
 {
     const qsizetype pos = AAnswer.indexOf(QStringLiteral("<RequestResponse>"));

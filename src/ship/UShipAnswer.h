@@ -8,6 +8,39 @@
 // many times faster on long answers.
 qsizetype FindInAnswer(QByteArrayView AIn, QByteArrayView AWhat, qsizetype AFrom = 0);
 
+// Collects one answer as its bytes come off the connection, straight into AAnswer (whose memory may
+// serve answer after answer): it is complete with the first "</RequestResponse>", which ends it (bytes
+// after it are dropped), and too large once more than AMaxBytes have come without the end tag.
+class TShipAnswerReader {
+public:
+    enum class TState { Reading, Complete, TooLarge };
+
+    static constexpr QByteArrayView cEndTag = "</RequestResponse>";
+
+    // Empties AAnswer, keeping its memory.
+    TShipAnswerReader(QByteArray &AAnswer, qsizetype AMaxBytes);
+    // Room for ACount more bytes at the end of the answer, to read into; Commit then tells how many
+    // arrived there (none at all is fine: it looks at what is there).
+    char *Reserve(qsizetype ACount);
+    TState Commit(qsizetype AReceived);
+    // Reserve, copy and Commit in one.
+    TState Append(QByteArrayView ABytes);
+    TState State() const { return FState; }
+    qsizetype MaxBytes() const { return FiMaxBytes; }
+
+private:
+    QByteArray &FAnswer;
+    qsizetype FiMaxBytes;
+    qsizetype FiSearchFrom = 0;
+    qsizetype FiReserved = 0;
+    TState FState = TState::Reading;
+};
+
+// The message for an answer that went beyond AMaxBytes without its end tag.
+QString AnswerTooLargeMessage(qsizetype AMaxBytes);
+// Does a complete answer report an error (an "<Exception>" anywhere in it)?
+bool IsExceptionAnswer(QByteArrayView AAnswer);
+
 // The answer text from its first "<RequestResponse>" on; the whole text when there is none.
 QString CutAtRequestResponse(const QString &AAnswer);
 // The lines of the text (split at CR, LF or CR LF), each followed by CR LF.

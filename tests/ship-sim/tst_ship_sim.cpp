@@ -189,6 +189,8 @@ private slots:
     void stateSurvivesARestart();
 
     void tcpAnswerIsLatin1AndLogged();
+    void requestFrames_data();
+    void requestFrames();
 };
 
 void TestShipSim::userListPages_data()
@@ -816,6 +818,55 @@ void TestShipSim::tcpAnswerIsLatin1AndLogged()
     QVERIFY(!answer.contains("J\xC3\xBCrgen"));
     QCOMPARE(server.RequestCount(), 1);
     QVERIFY2(log.contains(QStringLiteral("SaltoDBUserList.Read from \"1001\", max 1: 1 users")), qPrintable(log));
+}
+
+void TestShipSim::requestFrames_data()
+{
+    // What a client sends; the requests cut out of it ("|" between them), whether the bytes are refused
+    // as no frame, and how many bytes are still waited for.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("two frames, line ends between") << QByteArray("STP/00/03/abc\r\n\r\nSTP/00/2/de\r\n")
+                                                   << QByteArray("abc|de") << false << 0;
+    QTest::newRow("header still coming") << QByteArray("\r\nSTP/00/12") << QByteArray() << false << 9;
+    QTest::newRow("body still coming") << QByteArray("STP/00/05/abc") << QByteArray() << false << 13;
+    QTest::newRow("leading zeros") << QByteArray("STP/00/0000000002/ab") << QByteArray("ab") << false << 0;
+    QTest::newRow("no frame at all") << QByteArray("GET / HTTP/1.1\r\n") << QByteArray() << true << 0;
+    QTest::newRow("frame, then no frame") << QByteArray("STP/00/1/aXTP") << QByteArray("a") << true << 0;
+    QTest::newRow("blank in the length") << QByteArray("STP/00/ 5/abcde") << QByteArray() << true << 0;
+    QTest::newRow("sign in the length") << QByteArray("STP/00/+5/abcde") << QByteArray() << true << 0;
+    QTest::newRow("empty length") << QByteArray("STP/00//") << QByteArray() << true << 0;
+    QTest::newRow("eleven digits") << QByteArray("STP/00/00000000005") << QByteArray() << true << 0;
+    QTest::newRow("length beyond the limit") << QByteArray("STP/00/16777217/") << QByteArray() << true << 0;
+    QTest::newRow("length at the limit is waited for") << QByteArray("STP/00/16777216/") << QByteArray() << false
+                                                       << 16;
+}
+
+void TestShipSim::requestFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, requests);
+    QFETCH(bool, invalid);
+    QFETCH(int, waiting);
+    // Byte by byte and all at once give the same.
+    for (const qsizetype chunk : {qsizetype(1), bytes.size()}) {
+        TShipFrameReader reader;
+        QList<QByteArray> cut;
+        bool refused = false;
+        for (qsizetype at = 0; at < bytes.size() && !refused; at += chunk) {
+            reader.Append(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at)));
+            QByteArray request;
+            TShipFrameReader::TResult result;
+            while ((result = reader.Next(request)) == TShipFrameReader::TResult::Request)
+                cut << request;
+            refused = result == TShipFrameReader::TResult::Invalid;
+        }
+        QCOMPARE(cut.join('|'), requests);
+        QCOMPARE(refused, invalid);
+        QCOMPARE(reader.Buffered(), qsizetype(waiting));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShipSim)

@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 TScriptedShipServer::~TScriptedShipServer()
 {
@@ -30,6 +33,24 @@ void TScriptedShipServer::QueueReply(const QByteArray &ABytes, bool ACloseAfter)
 {
     QMutexLocker lock(&FMutex);
     FReplies.enqueue({ABytes, ACloseAfter});
+}
+
+void TScriptedShipServer::QueueTrickle(const QByteArray &ABytes, int AIntervalMs)
+{
+    QMutexLocker lock(&FMutex);
+    FReplies.enqueue({ABytes, false, AIntervalMs, false});
+}
+
+void TScriptedShipServer::QueueFlood(const QByteArray &AHead)
+{
+    QMutexLocker lock(&FMutex);
+    FReplies.enqueue({AHead, false, 0, true});
+}
+
+qint64 TScriptedShipServer::Sent(int AIndex) const
+{
+    QMutexLocker lock(&FMutex);
+    return AIndex < FSent.size() ? FSent.at(AIndex) : 0;
 }
 
 int TScriptedShipServer::Connections() const
@@ -68,7 +89,12 @@ void TScriptedShipServer::run()
                 index = FReceived.size();
                 FReceived.append(QByteArray());
                 FOpen.append(true);
+                FSent.append(0);
             }
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, index](qint64 ABytes) {
+                QMutexLocker lock(&FMutex);
+                FSent[index] += ABytes;
+            });
             connect(socket, &QTcpSocket::disconnected, socket, [this, index, socket] {
                 QMutexLocker lock(&FMutex);
                 FOpen[index] = false;
@@ -88,6 +114,28 @@ void TScriptedShipServer::run()
                 }
                 if (!answer)
                     return;
+                if (reply.iTrickleMs > 0 && !reply.Bytes.isEmpty()) {
+                    auto *timer = new QTimer(socket);
+                    auto next = std::make_shared<qsizetype>(0);
+                    connect(timer, &QTimer::timeout, socket, [socket, bytes = reply.Bytes, next] {
+                        socket->write(bytes.constData() + *next, 1);
+                        *next = (*next + 1) % bytes.size();
+                    });
+                    timer->start(reply.iTrickleMs);
+                    return;
+                }
+                if (reply.bFlood) {
+                    const QByteArray filler(64 * 1024, 'x');
+                    const auto more = [socket, filler] {
+                        if (socket->state() == QAbstractSocket::ConnectedState &&
+                            socket->bytesToWrite() < 4 * filler.size())
+                            socket->write(filler);
+                    };
+                    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                    socket->write(reply.Bytes);
+                    more();
+                    return;
+                }
                 socket->write(reply.Bytes);
                 if (reply.bCloseAfter)
                     socket->disconnectFromHost();

@@ -16,6 +16,8 @@ public:
     struct TReply {
         QByteArray Bytes;
         bool bCloseAfter = false;
+        int iTrickleMs = 0; // > 0: one byte of Bytes per interval, over and over, until the client closes
+        bool bFlood = false; // Bytes, then filler as fast as the client reads, until it closes
     };
 
     ~TScriptedShipServer() override;
@@ -26,10 +28,14 @@ public:
     quint16 Port() const { return FiPort; }
 
     void QueueReply(const QByteArray &ABytes, bool ACloseAfter = false);
+    void QueueTrickle(const QByteArray &ABytes, int AIntervalMs);
+    void QueueFlood(const QByteArray &AHead);
 
     int Connections() const;
     bool ConnectionOpen(int AIndex) const;
     QByteArray Received(int AIndex) const;
+    // Bytes written to the connection so far.
+    qint64 Sent(int AIndex) const;
 
 protected:
     void run() override;
@@ -43,4 +49,5 @@ private:
     QQueue<TReply> FReplies;
     QList<QByteArray> FReceived;
     QList<bool> FOpen;
+    QList<qint64> FSent;
 };

@@ -6,6 +6,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
+#include "persons/TPersonTable.h"
 #include "ship/UShip.h"
 
 #include <QDir>
@@ -57,6 +58,15 @@ private slots:
     void simulatorFaults_data();
     void simulatorFaults();
     void simulatorAnswersUnknownRequestWithException();
+
+    void endlessAnswersAreCutOff_data();
+    void endlessAnswersAreCutOff();
+    void brokenAnswerDocuments_data();
+    void brokenAnswerDocuments();
+    void userListBrokenOnALaterPage_data();
+    void userListBrokenOnALaterPage();
+    void simulatorProcessFaults_data();
+    void simulatorProcessFaults();
 
 private:
     std::unique_ptr<TShip> NewShip(quint16 APort);
@@ -307,6 +317,12 @@ void TestShip::errorAnswers_data()
         << Framed("\r\n<RequestResponse>\n  <RequestName>GetInfo</RequestName>\r\n  <Exception>\r  <Code> 5 </Code>\n"
                   "    <Message>Gr\xfc\xdf" "e</Message>\n  </Exception>\n</RequestResponse>")
         << QStringLiteral("Grüße") << false << false;
+    QTest::newRow("empty message")
+        << Framed("<RequestResponse><Exception><Code>9</Code><Message></Message></Exception></RequestResponse>")
+        << QStringLiteral("Salto hat einen Fehler ohne Meldung gemeldet (Code 9).") << false << false;
+    QTest::newRow("no message, blank code")
+        << Framed("<RequestResponse><Exception><Code> 0 </Code><Message>  </Message></Exception></RequestResponse>")
+        << QStringLiteral("Salto hat einen Fehler ohne Meldung gemeldet (Code 0).") << false << false;
     QTest::newRow("code missing")
         << Framed("<RequestResponse><Exception><Message>kaputt</Message></Exception></RequestResponse>")
         << QStringLiteral("'' ist kein gültiger Integerwert für Code.") << true << true;
@@ -460,6 +476,203 @@ void TestShip::simulatorAnswersUnknownRequestWithException()
         answer += socket.readAll();
     QVERIFY2(answer.startsWith("STP/00/"), answer.constData());
     QVERIFY(answer.contains("<Exception><Code>502</Code><Message>Unknown request: Door.Open</Message></Exception>"));
+}
+
+void TestShip::endlessAnswersAreCutOff_data()
+{
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<QString>("error");
+    // One byte every 100 ms keeps each wait short of its limit; only the deadline of the exchange ends it.
+    QTest::newRow("trickle that never ends")
+        << false
+        << QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von 2 Sekunden vollständig "
+                          "gesendet, sie wird nicht weiter gelesen.");
+    QTest::newRow("stream that never ends")
+        << true << QStringLiteral("Die Antwort von Salto ist größer als 1 MB und wird nicht weiter gelesen.");
+}
+
+void TestShip::endlessAnswersAreCutOff()
+{
+    QFETCH(bool, flood);
+    QFETCH(QString, error);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    const QByteArray head = Framed("<RequestResponse><RequestName>GetInfo</RequestName><Params>");
+    if (flood)
+        server.QueueFlood(head);
+    else
+        server.QueueTrickle(head, 100);
+    auto ship = NewShip(server.Port());
+    ship->SetAnswerDeadlineMs(2000);
+    ship->SetMaxAnswerBytes(1024 * 1024);
+    QString actual;
+    QCOMPARE(ship->GetInfo(actual), QString());
+    QCOMPARE(actual, error);
+    QVERIFY2(TodaysLog().contains(QStringLiteral(" | ") + error), qPrintable(TodaysLog()));
+    QVERIFY(server.Sent(0) > (flood ? 1024 * 1024 : 2));
+    QTRY_VERIFY(!server.ConnectionOpen(0));
+
+    // The shared client is whole afterwards.
+    server.QueueReply(InfoAnswer());
+    QCOMPARE(ship->GetInfo(actual), QStringLiteral("Ok."));
+    QCOMPARE(actual, QString());
+}
+
+void TestShip::brokenAnswerDocuments_data()
+{
+    // The end tag arrives, so the exchange is complete, but what came is no readable document.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("logged");
+    const QByteArray cutUserList = Framed("<RequestResponse><RequestName>SaltoDBUserList.Read</RequestName><Params>"
+                                          "<SaltoDBUserList>" + UserXml("P001") +
+                                          "<SaltoDBUser><ExtUserID>P0</RequestResponse>");
+    const QByteArray garbage = QByteArrayLiteral("\x00\xff\xfe\x01 kein XML \x02</RequestResponse>");
+    const QByteArray cutKeyData = Framed("<RequestResponse><RequestName>Encoder.SaltoDBUser.GetKeyBinaryData"
+                                         "</RequestName><Params><MifareBinaryData><BlockBinaryDataList>"
+                                         "<BlockBinaryData><SectorID>5</Sec</RequestResponse>");
+    QTest::newRow("user list cut off inside a user") << QStringLiteral("list") << cutUserList << QString() << false;
+    QTest::newRow("user list of garbage") << QStringLiteral("list") << garbage << QString() << false;
+    QTest::newRow("key status from a cut-off list") << QStringLiteral("status") << cutUserList << QString() << false;
+    QTest::newRow("Mifare key data cut off")
+        << QStringLiteral("mifare") << cutKeyData
+        << QStringLiteral("GetBinaryData Request Error: Die Antwort von Salto ist kein gültiges XML "
+                          "(Start-end tags mismatch, Position 160).")
+        << true;
+    QTest::newRow("Mifare key data of garbage")
+        << QStringLiteral("mifare") << garbage
+        << QStringLiteral("GetBinaryData Request Error: Die Antwort von Salto ist kein gültiges XML: "
+                          "Text vor dem Wurzelelement.")
+        << true;
+    QTest::newRow("error answer cut off")
+        << QStringLiteral("info")
+        << Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank</Mess</RequestResponse>")
+        << QStringLiteral("Die Antwort von Salto ist kein gültiges XML (Start-end tags mismatch, Position 65).")
+        << true;
+}
+
+void TestShip::brokenAnswerDocuments()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    QFETCH(bool, logged);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(answer);
+    auto ship = NewShip(server.Port());
+    QString actual = QStringLiteral("vorher");
+    if (operation == QStringLiteral("list")) {
+        TPersonTable table;
+        QVERIFY(!ship->GetUserListTab(actual, table, QString()));
+        QCOMPARE(table.TotalRowCount(), 0);
+        QVERIFY(!table.IsAppending());
+    } else if (operation == QStringLiteral("status")) {
+        int status = -7;
+        QString romCode = QStringLiteral("alt");
+        QVERIFY(!ship->GetUserKeyStatusAndRomCode(actual, QStringLiteral("P001"), status, romCode));
+        QCOMPARE(status, -7);
+        QCOMPARE(romCode, QString());
+    } else if (operation == QStringLiteral("mifare")) {
+        QCOMPARE(ship->GetBinaryData(QStringLiteral("P001"), QStringLiteral("04A1"), actual), QString());
+    } else {
+        QCOMPARE(ship->GetInfo(actual), QString());
+    }
+    QCOMPARE(actual, error);
+    QCOMPARE(!error.isEmpty() && TodaysLog().contains(error), logged);
+}
+
+void TestShip::userListBrokenOnALaterPage_data()
+{
+    QTest::addColumn<QByteArray>("secondPage");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<QString>("error");
+    const QByteArray page = UserListAnswer(QList<QByteArray>{"P075", "P076", "P077"});
+    QTest::newRow("connection closes inside the page")
+        << page.left(page.size() / 2) << true
+        << QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen.");
+    QTest::newRow("page cut off, end tag there")
+        << page.left(page.indexOf("P077")) + "</RequestResponse>" << false << QString();
+    QTest::newRow("page of garbage") << QByteArrayLiteral("\x00\xff garbage </RequestResponse>") << false << QString();
+    QTest::newRow("error answer")
+        << Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank gesperrt</Message></Exception>"
+                  "</RequestResponse>")
+        << false << QStringLiteral("Datenbank gesperrt");
+}
+
+void TestShip::userListBrokenOnALaterPage()
+{
+    // The load promises the rows of the pages read before the failure, whole, and nothing of the broken page.
+    QFETCH(QByteArray, secondPage);
+    QFETCH(bool, closeAfter);
+    QFETCH(QString, error);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    QList<QByteArray> first;
+    for (int i = 1; i <= TShip::cPageSize; ++i)
+        first << "P" + QByteArray::number(i).rightJustified(3, '0');
+    server.QueueReply(UserListAnswer(first));
+    server.QueueReply(secondPage, closeAfter);
+    auto ship = NewShip(server.Port());
+    TPersonTable table;
+    QString actual = QStringLiteral("vorher");
+    QVERIFY(!ship->GetUserListTab(actual, table, QString()));
+    QCOMPARE(actual, error);
+    QCOMPARE(table.TotalRowCount(), TShip::cPageSize);
+    QCOMPARE(table.RecordAt(0).cExtUserID, QStringLiteral("P001"));
+    QCOMPARE(table.RecordAt(TShip::cPageSize - 1).cExtUserID, QStringLiteral("P075"));
+    QVERIFY(!table.IsAppending());
+    QCOMPARE(server.Connections(), 2);
+}
+
+void TestShip::simulatorProcessFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringLiteral("none") << QString();
+    QTest::newRow("slow") << QStringLiteral("slow") << QString();
+    QTest::newRow("silent") << QStringLiteral("silent")
+                            << QStringLiteral("Zeitüberschreitung: Salto hat 6000 ms lang keine Daten gesendet, "
+                                              "die Antwort ist unvollständig.");
+    QTest::newRow("close-early") << QStringLiteral("close-early")
+                                 << QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen.");
+    QTest::newRow("garbage") << QStringLiteral("garbage")
+                             << QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen.");
+    QTest::newRow("trickle") << QStringLiteral("trickle")
+                             << QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von 2 "
+                                               "Sekunden vollständig gesendet, sie wird nicht weiter gelesen.");
+    QTest::newRow("flood") << QStringLiteral("flood")
+                           << QStringLiteral("Die Antwort von Salto ist größer als 1 MB und wird nicht weiter "
+                                             "gelesen.");
+}
+
+void TestShip::simulatorProcessFaults()
+{
+    // The same faults from the stand-in as an operator's desk meets it: a process of its own.
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    const QString bin = qEnvironmentVariable("BADGORA_BIN");
+    if (bin.isEmpty())
+        QSKIP("BADGORA_BIN is not set");
+    QProcess sim;
+    sim.start(bin + QStringLiteral("/ship-sim"), {QStringLiteral("--users"), QStringLiteral("3"),
+                                                  QStringLiteral("--fault"), fault, QStringLiteral("--slow-ms"),
+                                                  QStringLiteral("20")});
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY(sim.canReadLine());
+    const quint16 port = sim.readLine().trimmed().toUShort();
+    QVERIFY(port != 0);
+    auto ship = NewShip(port);
+    if (fault == QStringLiteral("trickle"))
+        ship->SetAnswerDeadlineMs(2000); // else the silence before it would end the wait
+    ship->SetMaxAnswerBytes(1024 * 1024);
+    QString actual;
+    QCOMPARE(ship->GetInfo(actual), error.isEmpty() ? QStringLiteral("Ok.") : QString());
+    QCOMPARE(actual, error);
+    QCOMPARE(!error.isEmpty() && TodaysLog().contains(error), !error.isEmpty());
+    sim.kill();
+    sim.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestShip)

@@ -6,37 +6,69 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 const QByteArray cFramePrefix = QByteArrayLiteral("STP/00/");
 
 // Parses "STP/00/<n>/" at the start of ABuffer: the header length and n, or false while incomplete.
-// AValid turns false when the bytes cannot be a frame header.
+// AValid turns false when the bytes cannot be a frame header: n is one to ten decimal digits, no more
+// than cMaxRequestBytes. The bytes alone decide, not how many of them have come so far.
 bool ParseHeader(const QByteArray &ABuffer, qsizetype &AHeaderLength, qsizetype &ALength, bool &AValid)
 {
+    constexpr qsizetype maxDigits = 10;
     AValid = true;
     const qsizetype compare = qMin(ABuffer.size(), cFramePrefix.size());
     if (ABuffer.left(compare) != cFramePrefix.left(compare)) {
         AValid = false;
         return false;
     }
-    const qsizetype slash = ABuffer.indexOf('/', cFramePrefix.size());
-    if (slash < 0) {
-        if (ABuffer.size() > cFramePrefix.size() + 10)
-            AValid = false;
-        return false;
+    qsizetype at = cFramePrefix.size();
+    qint64 length = 0;
+    while (at < ABuffer.size() && ABuffer.at(at) >= '0' && ABuffer.at(at) <= '9' &&
+           at - cFramePrefix.size() < maxDigits) {
+        length = length * 10 + (ABuffer.at(at) - '0');
+        ++at;
     }
-    bool ok = false;
-    ALength = ABuffer.mid(cFramePrefix.size(), slash - cFramePrefix.size()).toLongLong(&ok);
-    if (!ok || ALength < 0) {
+    if (at >= ABuffer.size())
+        return false; // the header is still coming
+    const qsizetype digits = at - cFramePrefix.size();
+    if (ABuffer.at(at) != '/' || digits == 0 || length > TShipFrameReader::cMaxRequestBytes) {
         AValid = false;
         return false;
     }
-    AHeaderLength = slash + 1;
+    ALength = length;
+    AHeaderLength = at + 1;
     return true;
 }
 
 } // namespace
+
+TShipFrameReader::TResult TShipFrameReader::Next(QByteArray &ARequest)
+{
+    // Line ends between requests belong to the previous frame; dropped in one go.
+    qsizetype skip = 0;
+    while (skip < FBuffer.size() && (FBuffer.at(skip) == '\r' || FBuffer.at(skip) == '\n'))
+        ++skip;
+    FBuffer.remove(0, skip);
+    if (FBuffer.isEmpty())
+        return TResult::NeedMore;
+    qsizetype headerLength = 0;
+    qsizetype length = 0;
+    bool valid = true;
+    if (!ParseHeader(FBuffer, headerLength, length, valid)) {
+        if (valid)
+            return TResult::NeedMore;
+        FBuffer.clear();
+        return TResult::Invalid;
+    }
+    if (FBuffer.size() < headerLength + length)
+        return TResult::NeedMore;
+    ARequest = FBuffer.mid(headerLength, length);
+    FBuffer.remove(0, headerLength + length);
+    return TResult::Request;
+}
 
 TShipSimServer::TShipSimServer(const TSimOptions &AOptions, std::unique_ptr<TSaltoSimulator> ASimulator,
                                QObject *AParent)
@@ -83,7 +115,7 @@ void TShipSimServer::OnNewConnection()
 
 void TShipSimServer::ServeNext()
 {
-    FBuffer.clear();
+    FFrames.Clear();
     while (!FWaiting.isEmpty()) {
         QTcpSocket *socket = FWaiting.dequeue();
         if (!socket)
@@ -118,30 +150,18 @@ void TShipSimServer::OnReadyRead()
 {
     if (!FCurrent)
         return;
-    FBuffer += FCurrent->readAll();
+    FFrames.Append(FCurrent->readAll());
     for (;;) {
-        // Line ends between requests belong to the previous frame.
-        while (FBuffer.startsWith('\r') || FBuffer.startsWith('\n'))
-            FBuffer.remove(0, 1);
-        if (FBuffer.isEmpty())
+        QByteArray request;
+        switch (FFrames.Next(request)) {
+        case TShipFrameReader::TResult::NeedMore: return;
+        case TShipFrameReader::TResult::Invalid:
+            LogLine(QStringLiteral("invalid frame from %1, connection closed").arg(FCurrent->peerAddress().toString()));
+            FCurrent->write(FramedAnswer(FSimulator->Answer(QString())));
+            FCurrent->disconnectFromHost();
             return;
-        qsizetype headerLength = 0;
-        qsizetype length = 0;
-        bool valid = true;
-        if (!ParseHeader(FBuffer, headerLength, length, valid)) {
-            if (!valid) {
-                LogLine(
-                    QStringLiteral("invalid frame from %1, connection closed").arg(FCurrent->peerAddress().toString()));
-                FCurrent->write(FramedAnswer(FSimulator->Answer(QString())));
-                FCurrent->disconnectFromHost();
-                FBuffer.clear();
-            }
-            return;
+        case TShipFrameReader::TResult::Request: break;
         }
-        if (FBuffer.size() < headerLength + length)
-            return;
-        const QByteArray request = FBuffer.mid(headerLength, length);
-        FBuffer.remove(0, headerLength + length);
         HandleRequest(request);
         if (!FCurrent)
             return;
@@ -176,6 +196,8 @@ void TShipSimServer::HandleRequest(const QByteArray &ARequest)
         FCurrent->disconnectFromHost();
         break;
     case TSimFault::Slow: SendSlowly(answer); break;
+    case TSimFault::Trickle: Trickle(answer); break;
+    case TSimFault::Flood: Flood(answer); break;
     }
     emit RequestServed(name);
 }
@@ -193,6 +215,39 @@ void TShipSimServer::SendSlowly(QByteArray AData)
         if (socket && socket == FCurrent)
             SendSlowly(AData);
     });
+}
+
+void TShipSimServer::Trickle(const QByteArray &AAnswer)
+{
+    // The answer without its end tag, over and over, one byte at a time; the timer goes with the socket.
+    const QByteArray bytes = AAnswer.left(AAnswer.lastIndexOf("</RequestResponse>"));
+    if (bytes.isEmpty())
+        return;
+    auto *timer = new QTimer(FCurrent);
+    auto next = std::make_shared<qsizetype>(0);
+    QPointer<QTcpSocket> socket = FCurrent;
+    connect(timer, &QTimer::timeout, timer, [socket, bytes, next] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write(bytes.constData() + *next, 1);
+        *next = (*next + 1) % bytes.size();
+    });
+    timer->start(qMax(1, FOptions.iSlowPauseMs));
+}
+
+void TShipSimServer::Flood(const QByteArray &AAnswer)
+{
+    // The answer up to its data, then filler whenever the client has taken most of what was sent.
+    const qsizetype params = AAnswer.indexOf("<Params>");
+    FCurrent->write(params < 0 ? AAnswer.left(AAnswer.size() / 2) : AAnswer.left(params + 8));
+    const QByteArray filler(64 * 1024, 'x');
+    QPointer<QTcpSocket> socket = FCurrent;
+    const auto more = [socket, filler] {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * filler.size())
+            socket->write(filler);
+    };
+    connect(FCurrent, &QTcpSocket::bytesWritten, FCurrent, more);
+    more();
 }
 
 void TShipSimServer::LogLine(const QString &AText)

@@ -20,15 +20,37 @@ enum class TSimFault {
     Silent,     // reads the request and never answers
     CloseEarly, // sends half of the answer, then closes
     Garbage,    // sends bytes that are no answer at all, then closes
-    Slow        // sends the answer in small pieces with a pause between them
+    Slow,       // sends the answer in small pieces with a pause between them
+    Trickle,    // sends one byte of the answer per pause, for ever, never its end tag
+    Flood       // sends the start of an answer, then filler as fast as the client takes it, for ever
 };
 
 struct TSimOptions {
     QHostAddress Bind = QHostAddress::LocalHost;
     quint16 iPort = 0;
     TSimFault Fault = TSimFault::None;
-    int iSlowPauseMs = 200; // pause between the pieces of a slow answer
+    int iSlowPauseMs = 200; // pause between the pieces of a slow answer, and between the bytes of a trickle
     int iSlowChunk = 16;    // bytes per piece of a slow answer
+};
+
+// Cuts the requests out of the bytes a client sends: "STP/00/<n>/" and n bytes each; line ends between
+// two frames are skipped.
+class TShipFrameReader {
+public:
+    enum class TResult { NeedMore, Request, Invalid };
+    // The largest request taken: far above any real one (a few hundred bytes), so a header that claims
+    // gigabytes is refused instead of being waited for.
+    static constexpr qsizetype cMaxRequestBytes = qsizetype(16) * 1024 * 1024;
+
+    void Append(QByteArrayView ABytes) { FBuffer.append(ABytes.data(), ABytes.size()); }
+    // Request: the next request's n bytes are in ARequest and gone from the reader. NeedMore: its bytes
+    // are still coming. Invalid: the bytes cannot be a frame; the reader is empty then.
+    TResult Next(QByteArray &ARequest);
+    void Clear() { FBuffer.clear(); }
+    qsizetype Buffered() const { return FBuffer.size(); }
+
+private:
+    QByteArray FBuffer;
 };
 
 // A SHIP server on TCP: reads the frame "STP/00/<n>/" and n bytes of request, answers with a framed
@@ -59,6 +81,8 @@ private:
     void OnDisconnected();
     void HandleRequest(const QByteArray &ARequest);
     void SendSlowly(QByteArray AData);
+    void Trickle(const QByteArray &AAnswer);
+    void Flood(const QByteArray &AAnswer);
     void LogLine(const QString &AText);
 
     TSimOptions FOptions;
@@ -66,7 +90,7 @@ private:
     QTcpServer *FServer = nullptr;
     QQueue<QPointer<QTcpSocket>> FWaiting;
     QPointer<QTcpSocket> FCurrent;
-    QByteArray FBuffer;
+    TShipFrameReader FFrames;
     QTextStream *FLog = nullptr;
     int FiRequests = 0;
 };

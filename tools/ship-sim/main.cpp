@@ -21,7 +21,9 @@ bool ParseFault(const QString &AText, TSimFault &AFault)
                                                             {QStringLiteral("silent"), TSimFault::Silent},
                                                             {QStringLiteral("close-early"), TSimFault::CloseEarly},
                                                             {QStringLiteral("garbage"), TSimFault::Garbage},
-                                                            {QStringLiteral("slow"), TSimFault::Slow}};
+                                                            {QStringLiteral("slow"), TSimFault::Slow},
+                                                            {QStringLiteral("trickle"), TSimFault::Trickle},
+                                                            {QStringLiteral("flood"), TSimFault::Flood}};
     for (const auto &fault : faults) {
         if (fault.first == AText) {
             AFault = fault.second;
@@ -56,9 +58,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
                       QStringLiteral("address"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("fault"),
-                      QStringLiteral("Misbehave: none, silent, close-early, garbage or slow (default none)."),
+                      QStringLiteral("Misbehave: none, silent, close-early, garbage, slow, trickle or flood (default none)."),
                       QStringLiteral("mode"), QStringLiteral("none")});
-    parser.addOption({QStringLiteral("slow-ms"), QStringLiteral("Pause between pieces of a slow answer (default 200)."),
+    parser.addOption({QStringLiteral("slow-ms"), QStringLiteral("Pause between pieces of a slow answer or bytes of a trickle (default 200)."),
                       QStringLiteral("ms"), QStringLiteral("200")});
     parser.addOption({QStringLiteral("users"),
                       QStringLiteral("Generate N users P000001, P000002, ... (default %1 when no users file is given).")
