@@ -102,11 +102,20 @@ void TEncoder::OnWatchdog()
     CloseProgress();
 }
 
-void TEncoder::RunCommand(const QString &AParameters)
+bool TEncoder::RunCommand(const QString &AParameters)
 {
     StartTimer();
-    RunAndWait(QDCoderPfad, AParameters, false);
+    FcStartError.clear();
+    const bool started = RunAndWait(QDCoderPfad, AParameters, false, &FcStartError);
     EndTimer();
+    if (!started)
+        Log(QStringLiteral("RunCommand: nicht gestartet (") + FcStartError + QLatin1Char(')'));
+    return started;
+}
+
+QString TEncoder::StartFailure() const
+{
+    return QStringLiteral("Die Datei %1 konnte nicht gestartet werden: %2").arg(cToolName, FcStartError);
 }
 
 QStringList TEncoder::GetEncoderList()
@@ -217,7 +226,10 @@ bool TEncoder::GetCardID(QString &AMessage)
     }
     QString command = QStringLiteral("feed ") + FSettings.Printer;
     Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
-    RunCommand(command);
+    if (!RunCommand(command)) {
+        AMessage = StartFailure();
+        return false;
+    }
 
     // A tool that is stopped by the watchdog writes nothing: the ID and the result of an earlier
     // run must not be taken for this card's.
@@ -225,12 +237,20 @@ bool TEncoder::GetCardID(QString &AMessage)
     QFile::remove(ResultPfad);
     command = QStringLiteral("getid") + FSettings.Encoder + FSettings.Timeout;
     Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
-    RunCommand(command);
+    if (!RunCommand(command)) {
+        AMessage = StartFailure();
+        return false;
+    }
 
     QString cardId;
     int cardType = 0;
     bool hasType = false;
     if (ReadUidFile(UIDPfad, cardId, cardType, hasType)) {
+        // A damaged file must not send a made-up card to SALTO.
+        if (!IsCardId(cardId)) {
+            AMessage = QStringLiteral("Die Datei uid.dat enthält keine gültige Karten-ID. Die Karte wurde nicht kodiert.");
+            return false;
+        }
         if (hasType) {
             FiCardType = cardType;
             Log(QStringLiteral("GetCardID: CardType %1 (0 = Mifare, 1 = Desfire)").arg(FiCardType));
@@ -302,7 +322,13 @@ bool TEncoder::EncodeCard(QString &AMessage)
                           masked(QStringLiteral(" -a "), DecodeStoredKey(FRaw.KeyA)) +
                           masked(QStringLiteral(" -b "), DecodeStoredKey(FRaw.KeyB)) + FSettings.Timeout;
     Log(QStringLiteral("QDCodeEncode: encode (") + shown + QLatin1Char(')'));
-    RunCommand(command);
+    // The result file of getid says "0" as well: a tool that dies while encoding must not leave
+    // that success to be read as this card's.
+    QFile::remove(ResultPfad);
+    if (!RunCommand(command)) {
+        AMessage = StartFailure();
+        return false;
+    }
 
     const TToolResult result = ResultAuswerten();
     AMessage = result.cMessage;

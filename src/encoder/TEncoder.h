@@ -34,7 +34,10 @@ private:
     void StartTimer();
     void EndTimer();
     void OnWatchdog();
-    void RunCommand(const QString &AParameters);
+    // False when the tool could not be started; the reason is in FcStartError.
+    bool RunCommand(const QString &AParameters);
+    // The message for a tool that cannot be started.
+    QString StartFailure() const;
     bool GetCardID(QString &AMessage);
     bool RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved);
     bool LoadKeyData(QString &AMessage);
@@ -58,6 +61,7 @@ private:
     QString ResultPfad;
     QString FcCardId;
     QString FcExtUserID;
+    QString FcStartError;
     qint32 FiCardType = 0;
     bool FLog = false;
     std::shared_ptr<IShip> oS;

@@ -5,6 +5,7 @@
 #include "foundation/UTextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool ReadToolFile(const QString &APath, QStringList &ALines)
@@ -43,6 +44,12 @@ TToolResult EvaluateResultFile(const QString &APath)
     result.bSuccess = result.iCode == 0;
     if (lines.size() > 1)
         result.cMessage = lines.at(1);
+    // A failure always reaches the operator with words, also when the tool left only a damaged line.
+    if (!result.bSuccess && result.cMessage.trimmed().isEmpty()) {
+        result.cMessage = isNumber ? QStringLiteral("Der Encoder meldet den Fehler %1 ohne Beschreibung.").arg(result.iCode)
+                                   : QStringLiteral("Die Ergebnisdatei %1 des Encoders ist beschädigt.")
+                                         .arg(QFileInfo(APath).fileName());
+    }
     return result;
 }
 
@@ -50,7 +57,8 @@ bool ReadUidFile(const QString &APath, QString &ACardId, int &ACardType, bool &A
 {
     QStringList lines;
     AHasType = false;
-    if (!ReadToolFile(APath, lines) || lines.isEmpty())
+    // A blank first line is a damaged file, not a card without ID.
+    if (!ReadToolFile(APath, lines) || lines.isEmpty() || lines.at(0).trimmed().isEmpty())
         return false;
     if (lines.size() > 1) {
         bool isNumber = false;
@@ -60,6 +68,16 @@ bool ReadUidFile(const QString &APath, QString &ACardId, int &ACardType, bool &A
         AHasType = true;
     }
     ACardId = lines.at(0);
+    return true;
+}
+
+bool IsCardId(const QString &ACardId)
+{
+    if (ACardId.isEmpty() || ACardId.size() > 20)
+        return false;
+    for (const QChar c : ACardId)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
     return true;
 }
 

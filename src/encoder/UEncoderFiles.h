@@ -18,10 +18,14 @@ struct TToolResult {
     int iCode = 0;
     QString cMessage;
 };
+// A failure without a message of the tool's own gets one: the code, or the damaged first line.
 TToolResult EvaluateResultFile(const QString &APath);
 
+// True for an ID as the encoder reads it from a card: hexadecimal digits only, at most 20 of them.
+bool IsCardId(const QString &ACardId);
+
 // "uid.dat": line 1 the card's ID, line 2 (optional) the card type (0 when it is not a number).
-// False when the file is missing or has no line.
+// False when the file is missing, has no line or its first line is blank.
 bool ReadUidFile(const QString &APath, QString &ACardId, int &ACardType, bool &AHasType);
 
 // The card's ID as SALTO receives it: padded to 14 digits (DESFire on the left, Mifare on the

@@ -80,7 +80,7 @@ QStringList SplitParameters(const QString &AText)
     return arguments;
 }
 
-void RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible)
+bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible, QString *AError)
 {
     QProcess process;
     process.setProgram(AProgram);
@@ -91,13 +91,17 @@ void RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisib
     }
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(-1))
-        return;
+    if (!process.waitForStarted(-1)) {
+        if (AError)
+            *AError = process.errorString();
+        return false;
+    }
     while (process.state() != QProcess::NotRunning) {
         if (process.waitForFinished(cWaitStepMs))
             break;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    return true;
 }
 
 bool ProcessRunning(const QString &AName)

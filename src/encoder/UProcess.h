@@ -9,8 +9,8 @@ QStringList SplitParameters(const QString &AText);
 
 // Starts the program with the parameter text and waits for its end in steps of at most 50 ms,
 // letting the user interface process its events between the steps. No time limit of its own; a
-// program that cannot be started returns at once without a report.
-void RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible);
+// program that cannot be started returns false at once, with the reason in AError when given.
+bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible, QString *AError = nullptr);
 
 // True when a process whose executable file name (without folder) or full path equals AName,
 // letter case ignored, is running.

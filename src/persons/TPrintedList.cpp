@@ -49,6 +49,14 @@ void TPrintedList::Load()
 
     const QString text = DecodeText(bytes, &FEncoding);
     FEntries = SplitLines(text);
+    // A zero-width no-break space (U+FEFF) in front of an ID is a stray byte-order mark, never part of
+    // the ID; the decoder would swallow it on the next load anyway, so it goes now.
+    for (QString &entry : FEntries) {
+        qsizetype marks = 0;
+        while (marks < entry.size() && entry.at(marks) == QChar(0xFEFF))
+            ++marks;
+        entry.remove(0, marks);
+    }
     FEntries.removeAll(QString()); // empty lines are no marks
 }
 
@@ -58,7 +66,14 @@ bool TPrintedList::Save(QString &AError)
     for (const QString &entry : FEntries)
         text += entry + QStringLiteral("\r\n");
 
-    const QByteArray bytes = EncodeText(text, FEncoding);
+    QByteArray bytes = EncodeText(text, FEncoding);
+    // A Windows-1252 file whose first mark begins like a byte-order mark ("ï»¿", "þÿ", "ÿþ") would be
+    // read back in that encoding: such a list is kept as UTF-8 with its mark from now on.
+    if (FEncoding == TTextEncoding::Ansi &&
+        (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))) {
+        FEncoding = TTextEncoding::Utf8;
+        bytes = EncodeText(text, FEncoding);
+    }
 
     // A temporary file renamed over the old one: a crash or a full disk never costs the previous marks.
     const QString path = FilePath();

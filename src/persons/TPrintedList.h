@@ -25,8 +25,9 @@ public:
     void Load();
     // SavePrintedMarks: replaces printed.txt atomically, every line ended by CR LF, in the
     // remembered encoding with its mark. An empty list writes only the mark (nothing for
-    // Windows-1252), so the encoding survives the next Load. On failure the previous file and the
-    // list stay as they were and AError names the file.
+    // Windows-1252), so the encoding survives the next Load. A Windows-1252 list whose first mark
+    // would read as a byte-order mark is written as UTF-8 with mark instead. On failure the previous
+    // file and the list stay as they were and AError names the file.
     bool Save(QString &AError);
 
     bool Contains(const QString &AExtUserID) const { return IndexOf(AExtUserID) >= 0; }

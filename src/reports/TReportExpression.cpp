@@ -5,6 +5,7 @@
 #include "reports/UReportValues.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,17 @@ struct TReportExpression::TNode {
     QString cName;  // variable, function, operator or dataset
     QString cField; // field of a dataset
     std::vector<std::unique_ptr<TNode>> Children;
+    int iHeight = 1; // levels of the tree from this node down; evaluation recurses that deep
 };
 
 using TNode = TReportExpression::TNode;
 
 namespace {
+
+// Parsing, evaluating and freeing an expression recurse once per level. A template's expressions are
+// a handful of levels deep; the limits keep a damaged or hostile template from exhausting the stack.
+constexpr int cMaxNesting = 200; // brackets, function calls, "not" and signs inside one another
+constexpr int cMaxHeight = 500;  // levels of the parsed tree, e.g. a chain of 500 "+"
 
 std::unique_ptr<TNode> MakeNode(TNode::TKind AKind, const QString &AName = QString())
 {
@@ -63,6 +70,32 @@ private:
     [[noreturn]] void Fail(const QString &AReason) const
     {
         throw TReason{QStringLiteral("Syntaxfehler an Stelle %1: %2").arg(FiPos + 1).arg(AReason)};
+    }
+
+    // One level of the recursive descent, for as long as the guard lives.
+    class TLevel {
+    public:
+        explicit TLevel(TParser &AParser) : FParser(AParser)
+        {
+            if (++FParser.FiNesting > cMaxNesting)
+                FParser.Fail(QStringLiteral("zu tief geschachtelt (mehr als %1 Ebenen)").arg(cMaxNesting));
+        }
+        ~TLevel() { --FParser.FiNesting; }
+        TLevel(const TLevel &) = delete;
+        TLevel &operator=(const TLevel &) = delete;
+
+    private:
+        TParser &FParser;
+    };
+
+    // A node over its children: fails when the tree grows too high to evaluate.
+    std::unique_ptr<TNode> Grown(std::unique_ptr<TNode> ANode) const
+    {
+        for (const auto &child : ANode->Children)
+            ANode->iHeight = std::max(ANode->iHeight, child->iHeight + 1);
+        if (ANode->iHeight > cMaxHeight)
+            Fail(QStringLiteral("zu viele Operatoren hintereinander (mehr als %1 Ebenen)").arg(cMaxHeight));
+        return ANode;
     }
 
     void SkipBlanks()
@@ -113,20 +146,19 @@ private:
         }
     }
 
-    static std::unique_ptr<TNode> Binary(const QString &AOp, std::unique_ptr<TNode> ALeft,
-                                         std::unique_ptr<TNode> ARight)
+    std::unique_ptr<TNode> Binary(const QString &AOp, std::unique_ptr<TNode> ALeft, std::unique_ptr<TNode> ARight) const
     {
         auto node = MakeNode(TNode::Binary, AOp);
         node->Children.push_back(std::move(ALeft));
         node->Children.push_back(std::move(ARight));
-        return node;
+        return Grown(std::move(node));
     }
 
-    static std::unique_ptr<TNode> Unary(const QString &AOp, std::unique_ptr<TNode> AChild)
+    std::unique_ptr<TNode> Unary(const QString &AOp, std::unique_ptr<TNode> AChild) const
     {
         auto node = MakeNode(TNode::Unary, AOp);
         node->Children.push_back(std::move(AChild));
-        return node;
+        return Grown(std::move(node));
     }
 
     std::unique_ptr<TNode> ParseOr()
@@ -147,8 +179,10 @@ private:
 
     std::unique_ptr<TNode> ParseNot()
     {
-        if (Word(QStringLiteral("not")))
+        if (Word(QStringLiteral("not"))) {
+            const TLevel level(*this);
             return Unary(QStringLiteral("not"), ParseNot());
+        }
         return ParseComparison();
     }
 
@@ -194,10 +228,14 @@ private:
 
     std::unique_ptr<TNode> ParseUnary()
     {
-        if (Symbol(QStringLiteral("-")))
+        if (Symbol(QStringLiteral("-"))) {
+            const TLevel level(*this);
             return Unary(QStringLiteral("-"), ParseUnary());
-        if (Symbol(QStringLiteral("+")))
+        }
+        if (Symbol(QStringLiteral("+"))) {
+            const TLevel level(*this);
             return ParseUnary();
+        }
         return ParsePrimary();
     }
 
@@ -259,6 +297,7 @@ private:
         const QChar c = FcText.at(FiPos);
         if (c == QLatin1Char('(')) {
             ++FiPos;
+            const TLevel level(*this);
             auto node = ParseOr();
             Expect(QStringLiteral(")"));
             return node;
@@ -293,13 +332,14 @@ private:
         }
         if (Symbol(QStringLiteral("("))) {
             auto node = MakeNode(TNode::Call, name);
+            const TLevel level(*this);
             if (!Symbol(QStringLiteral(")"))) {
                 do
                     node->Children.push_back(ParseOr());
                 while (Symbol(QStringLiteral(",")));
                 Expect(QStringLiteral(")"));
             }
-            return node;
+            return Grown(std::move(node));
         }
         return MakeNode(TNode::Variable, name);
     }
@@ -330,6 +370,7 @@ private:
 
     const QString &FcText;
     qsizetype FiPos = 0;
+    int FiNesting = 0; // levels of the descent now open
 };
 
 [[noreturn]] void Mismatch(const QString &AOp, const QVariant &ALeft, const QVariant &ARight)
@@ -419,14 +460,19 @@ QVariant Arithmetic(const QString &AOp, const QVariant &ALeft, const QVariant &A
     if (ReportIsInteger(left) && ReportIsInteger(right) && AOp != QLatin1String("/")) {
         const qint64 l = left.toLongLong();
         const qint64 r = right.toLongLong();
+        // A whole number that leaves the 64-bit range goes on as a decimal number, as a variant would.
+        qint64 result = 0;
         if (AOp == QLatin1String("+"))
-            return l + r;
+            return __builtin_add_overflow(l, r, &result) ? QVariant(double(l) + double(r)) : QVariant(result);
         if (AOp == QLatin1String("-"))
-            return l - r;
+            return __builtin_sub_overflow(l, r, &result) ? QVariant(double(l) - double(r)) : QVariant(result);
         if (AOp == QLatin1String("*"))
-            return l * r;
+            return __builtin_mul_overflow(l, r, &result) ? QVariant(double(l) * double(r)) : QVariant(result);
         if (r == 0)
             throw TReason{QStringLiteral("Division durch Null")};
+        if (r == -1) // the one quotient beyond the range: the smallest number divided by -1
+            return AOp == QLatin1String("div") ? (l == std::numeric_limits<qint64>::min() ? QVariant(-double(l)) : QVariant(-l))
+                                               : QVariant(qint64(0));
         return AOp == QLatin1String("div") ? l / r : l % r;
     }
     double l = 0;
@@ -471,8 +517,10 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext)
         const QVariant value = Eval(*ANode.Children.front(), AContext);
         if (ANode.cName == QLatin1String("not"))
             return !ToBool(value);
-        if (ReportIsInteger(value))
-            return -value.toLongLong();
+        if (ReportIsInteger(value)) {
+            const qint64 number = value.toLongLong();
+            return number == std::numeric_limits<qint64>::min() ? QVariant(-double(number)) : QVariant(-number);
+        }
         double number = 0;
         if (!ReportIsNumber(value) || !ReportToNumber(value, number))
             throw TReason{QStringLiteral("%1 ist keine Zahl").arg(ReportValueForMessage(value))};

@@ -2,6 +2,9 @@
 
 #include "reports/UReportUnits.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString CMemoText = QStringLiteral("Memo.Text");
@@ -168,7 +171,11 @@ qint64 TReportObject::Integer(const QString &AName, qint64 ADefault) const
     if (ok)
         return value;
     double number = 0;
-    return ReportParseNumber(Attribute(AName), number) ? qRound64(number) : ADefault;
+    if (!ReportParseNumber(Attribute(AName), number) || !std::isfinite(number))
+        return ADefault;
+    // Rounding a number beyond the 64-bit range is undefined; such a value is cut to the range.
+    constexpr double cLimit = 9.2233720368547748e18; // 2^63 - 1024, the largest double below 2^63
+    return qRound64(std::clamp(number, -cLimit, cLimit));
 }
 
 bool TReportObject::Flag(const QString &AName, bool ADefault) const

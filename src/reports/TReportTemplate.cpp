@@ -8,11 +8,15 @@
 #include <QSaveFile>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
 const QString CItem = QStringLiteral("item");
+// Reading, copying and saving a template recurse once per element level; real templates are a few
+// levels deep (report, page, band, view, font). Deeper files are refused rather than overflow the stack.
+constexpr int cMaxLevels = 100;
 const QString CVariables = QStringLiteral("Variables");
 
 QString FromUtf8(const pugi::char_t *AText)
@@ -68,6 +72,47 @@ pugi::xml_encoding Encoding(const QByteArray &AXml)
     return pugi::encoding_auto;
 }
 
+// pugixml writes line breaks and tabs of attribute values and texts as they are, and a reader turns
+// them into blanks or plain LF: a memo's "&#13;&#10;" would not survive a save. They are written as
+// character references instead. In pugixml's output a raw '<' always opens a tag and a raw '"' inside
+// a tag always delimits an attribute value, so the walk knows where it is.
+QByteArray WithEscapedBreaks(const std::string &AXml)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(AXml.size()));
+    bool inTag = false;
+    bool inValue = false;
+    for (const char c : AXml) {
+        const bool inContent = !inTag || inValue;
+        if (inContent && c == '\r')
+            out += "&#13;";
+        else if (inValue && c == '\n')
+            out += "&#10;";
+        else if (inValue && c == '\t')
+            out += "&#9;";
+        else
+            out += c;
+        if (!inTag && c == '<')
+            inTag = true;
+        else if (inTag && c == '"')
+            inValue = !inValue;
+        else if (inTag && !inValue && c == '>')
+            inTag = false;
+    }
+    return out;
+}
+
+// The element levels below ANode, counted without recursion; stops early once past cMaxLevels.
+class TLevelCounter : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node &) override
+    {
+        iLevels = std::max(iLevels, depth() + 1);
+        return iLevels <= cMaxLevels;
+    }
+    int iLevels = 0;
+};
+
 } // namespace
 
 TReportTemplate::TReportTemplate() : FRoot(QStringLiteral("TfrxReport")) {}
@@ -96,6 +141,12 @@ TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &
     if (QLatin1String(root.name()) != QLatin1String("TfrxReport"))
         throw EBadgoraError(QStringLiteral("Die Datei \"%1\" ist keine Berichtsvorlage (Wurzelelement \"%2\" statt \"TfrxReport\").")
                                 .arg(Shown(AFileName), FromUtf8(root.name())));
+    TLevelCounter levels;
+    pugi::xml_node(root).traverse(levels);
+    if (levels.iLevels > cMaxLevels)
+        throw EBadgoraError(QStringLiteral("Die Berichtsvorlage \"%1\" ist beschädigt (mehr als %2 Ebenen ineinander).")
+                                .arg(Shown(AFileName))
+                                .arg(cMaxLevels));
     TReportTemplate report;
     report.FRoot = FromNode(root);
     return report;
@@ -111,8 +162,7 @@ QByteArray TReportTemplate::ToXml() const
     ToNode(FRoot, document.append_child(FRoot.ClassName().toUtf8().constData()));
     std::ostringstream stream;
     document.save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string text = stream.str();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return WithEscapedBreaks(stream.str());
 }
 
 void TReportTemplate::Save(const QString &AFileName) const

@@ -41,6 +41,8 @@ private slots:
     void codeFileHasMarkAndLineEnd();
     void cardIdForShip_data();
     void cardIdForShip();
+    void cardIdIsChecked_data();
+    void cardIdIsChecked();
     void decodeStoredKey_data();
     void decodeStoredKey();
     void watchdogInterval_data();
@@ -97,6 +99,10 @@ void TestEncoderFiles::resultFile_data()
     QTest::newRow("failure") << QByteArray("17\rKarte nicht lesbar") << false << 17
                              << QStringLiteral("Karte nicht lesbar");
     QTest::newRow("code not a number") << QByteArray("OK\r\nfertig\r\n") << false << -1 << QStringLiteral("fertig");
+    QTest::newRow("damaged, no message") << QByteArray("\x01#\x7f Fehl\xff\r\n") << false << -1
+                                         << QStringLiteral("Die Ergebnisdatei error.dat des Encoders ist beschädigt.");
+    QTest::newRow("failure code without message") << QByteArray("42\r\n\r\n") << false << 42
+                                                  << QStringLiteral("Der Encoder meldet den Fehler 42 ohne Beschreibung.");
     QTest::newRow("Windows-1252 message") << QByteArray("3\r\nSchl\xfcssel falsch \x80\r\n") << false << 3
                                           << QStringLiteral("Schlüssel falsch €");
 }
@@ -127,6 +133,7 @@ void TestEncoderFiles::uidFile_data()
     QTest::newRow("DESFire") << QByteArray("04112233445566\r\n1\r\n") << true << QStringLiteral("04112233445566") << 1;
     QTest::newRow("type not a number") << QByteArray("04A1B2C3\nx\n") << true << QStringLiteral("04A1B2C3") << 0;
     QTest::newRow("empty file") << QByteArray("") << false << QString() << 0;
+    QTest::newRow("blank first line") << QByteArray(" \r\n1\r\n") << false << QString() << 0;
     QTest::newRow("missing file") << QByteArray() << false << QString() << 0;
 }
 
@@ -269,6 +276,27 @@ void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
     QVERIFY(ticks >= 3);
     // A program that cannot be started returns at once.
     RunAndWait(FDir.filePath(QStringLiteral("fehlt.exe")), QString(), false);
+}
+
+void TestEncoderFiles::cardIdIsChecked_data()
+{
+    QTest::addColumn<QString>("cardId");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("Mifare") << QStringLiteral("04A1B2C3") << true;
+    QTest::newRow("DESFire, lower case") << QStringLiteral("04a1b2c3d4e5f6") << true;
+    QTest::newRow("ten bytes") << QStringLiteral("0102030405060708090A") << true;
+    QTest::newRow("eleven bytes") << QStringLiteral("0102030405060708090A0B") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blank inside") << QStringLiteral("04A1 B2C3") << false;
+    QTest::newRow("control characters") << QStringLiteral("ZZ-\x01\x7f?") << false;
+    QTest::newRow("full-width digit") << QStringLiteral("04A1B2C\uFF13") << false;
+}
+
+void TestEncoderFiles::cardIdIsChecked()
+{
+    QFETCH(QString, cardId);
+    QFETCH(bool, valid);
+    QCOMPARE(IsCardId(cardId), valid);
 }
 
 QTEST_GUILESS_MAIN(TestEncoderFiles)

@@ -33,6 +33,10 @@ private slots:
     void encoderList();
     void toolMissing();
     void hangingToolIsStopped();
+    void faultyToolFailsTheJob_data();
+    void faultyToolFailsTheJob();
+    void toolThatCannotStart();
+    void staleEncoderListIsNotShown();
     void logEntriesOfOneJob_data();
     void logEntriesOfOneJob();
     void withdrawsTheCardFromItsOwner();
@@ -228,6 +232,106 @@ void TestEncoderJob::hangingToolIsStopped()
     // The watchdog closed the window; the job's later updates found none.
     QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
     QVERIFY(!FProgress->Calls().contains(QStringLiteral("Update Daten holen... 2")));
+}
+
+namespace {
+
+void WriteDataFile(const QString &AName, const QByteArray &AContent)
+{
+    QFile file(DataFolder() + AName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(AContent), AContent.size());
+}
+
+} // namespace
+
+void TestEncoderJob::faultyToolFailsTheJob_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("staleFiles"); // uid.dat and a successful error.dat of an earlier card lie in Data/
+    QTest::addColumn<bool>("keyRequested"); // SALTO was asked for the key data before the fault
+    QTest::addColumn<QString>("message");
+    const QString noResult = QStringLiteral("Es wurde keine Ergebnisdatei geliefert.");
+    const QString emptyResult = QStringLiteral("Es wurden keine Ergebnisdaten gefunden.");
+    QTest::newRow("crash on getid") << QByteArray("crash:getid") << false << false << noResult;
+    QTest::newRow("crash on every command, old files left") << QByteArray("crash") << true << false << noResult;
+    QTest::newRow("crash on encode") << QByteArray("crash:encode") << false << true << noResult;
+    QTest::newRow("crash on encode, old files left") << QByteArray("crash:encode") << true << true << noResult;
+    QTest::newRow("damaged uid.dat") << QByteArray("damaged:getid") << false << false
+                                     << QStringLiteral("Die Datei uid.dat enthält keine gültige Karten-ID. Die Karte "
+                                                       "wurde nicht kodiert.");
+    QTest::newRow("empty uid.dat") << QByteArray("empty:getid") << true << false << emptyResult;
+    QTest::newRow("damaged error.dat on encode")
+        << QByteArray("damaged:encode") << false << true << QStringLiteral("Die Ergebnisdatei error.dat des Encoders ist beschädigt.");
+    QTest::newRow("empty error.dat on encode") << QByteArray("empty:encode") << true << true << emptyResult;
+    QTest::newRow("device fault on encode") << QByteArray("fail:encode") << false << true
+                                            << QStringLiteral("Gerätefehler 17: Der Kartendrucker meldet eine Störung");
+}
+
+void TestEncoderJob::faultyToolFailsTheJob()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, staleFiles);
+    QFETCH(bool, keyRequested);
+    QFETCH(QString, message);
+    static int person = 100;
+    const QString extUserID = QStringLiteral("P%1").arg(++person, 6, 10, QLatin1Char('0'));
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2%1").arg(person, 2, 16, QLatin1Char('0')).toUpper(),
+             QStringLiteral("0")});
+    if (staleFiles) {
+        WriteDataFile(QStringLiteral("uid.dat"), "04DEAD01\r\n0\r\n");
+        WriteDataFile(QStringLiteral("error.dat"), "0\r\nKarte kodiert\r\n");
+    }
+    QString romCodeBefore;
+    const int statusBefore = KeyStatus(extUserID, romCodeBefore);
+    qputenv("BADGORA_ENCODER_SIM_FAULT", fault);
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QVERIFY(encoder->Init(Settings()));
+    QString result, removed;
+    QVERIFY2(!encoder->PrintAndEncode(extUserID, result, removed), qPrintable(result));
+    QCOMPARE(result, message);
+    QCOMPARE(removed, QString());
+    QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
+    qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+    // No card carries this person's key, and without a card ID SALTO was not touched.
+    QVERIFY(!RunTool({QStringLiteral("sim-status")}).contains(extUserID));
+    QString romCode;
+    const int status = KeyStatus(extUserID, romCode);
+    if (!keyRequested) {
+        QCOMPARE(status, statusBefore);
+        QCOMPARE(romCode, romCodeBefore);
+    }
+}
+
+void TestEncoderJob::toolThatCannotStart()
+{
+    QString romCodeBefore;
+    const int statusBefore = KeyStatus(QStringLiteral("P000090"), romCodeBefore);
+    QVERIFY(QFile::setPermissions(FcTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    WriteDataFile(QStringLiteral("uid.dat"), "04DEAD02\r\n0\r\n");
+    WriteDataFile(QStringLiteral("error.dat"), "0\r\nKarte kodiert\r\n");
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QVERIFY(encoder->Init(Settings()));
+    QString result, removed;
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000090"), result, removed));
+    QVERIFY2(result.startsWith(QStringLiteral("Die Datei Badgora_CLI.exe konnte nicht gestartet werden: ")), qPrintable(result));
+    QVERIFY2(result.size() > 58, "the reason is named");
+    QString romCode;
+    QCOMPARE(KeyStatus(QStringLiteral("P000090"), romCode), statusBefore);
+    QCOMPARE(romCode, romCodeBefore);
+    QCOMPARE(encoder->GetEncoderList(), QStringList());
+}
+
+void TestEncoderJob::staleEncoderListIsNotShown()
+{
+    WriteDataFile(QStringLiteral("encoders.dat"), "Alter Encoder\r\n");
+    qputenv("BADGORA_ENCODER_SIM_FAULT", "crash:listencoders");
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    QCOMPARE(encoder->GetEncoderList(), QStringList());
+    qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+    const QStringList list = encoder->GetEncoderList();
+    QVERIFY2(list.contains(QStringLiteral("Virtueller Encoder 1")), qPrintable(list.join(QLatin1Char('|'))));
+    QVERIFY(!list.contains(QStringLiteral("Alter Encoder")));
 }
 
 void TestEncoderJob::logEntriesOfOneJob_data()

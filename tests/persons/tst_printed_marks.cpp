@@ -138,6 +138,8 @@ private slots:
     void toggleRemovesOnlyFirstEntry();
     void addDoesNotDuplicate();
 
+    void markThatLooksLikeAByteOrderMark_data();
+    void markThatLooksLikeAByteOrderMark();
     void failedWriteKeepsPreviousMarks_data();
     void failedWriteKeepsPreviousMarks();
 
@@ -372,6 +374,34 @@ void TPrintedMarksTest::addDoesNotDuplicate()
     list.Add(QStringLiteral("u1"));
     list.Add(QStringLiteral("U2"));
     QCOMPARE(list.Entries(), (QStringList{QStringLiteral("U2"), QStringLiteral("u2"), QStringLiteral("U1")}));
+}
+
+void TPrintedMarksTest::markThatLooksLikeAByteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // Windows-1252 files whose first mark begins with the bytes of a mark.
+    QTest::newRow("like UTF-16 BE") << QByteArray("\r\n\xfe\xff-P1\r\nP2\r\n");
+    QTest::newRow("like UTF-16 LE") << QByteArray("\n\xff\xfeP1\r\n");
+    QTest::newRow("like UTF-8") << QByteArray("\r\n\xef\xbb\xbfP1\r\n");
+    // A UTF-8 file with stray marks (U+FEFF) in front of its IDs and alone on a line.
+    QTest::newRow("stray marks in UTF-8") << QByteArray("\xef\xbb\xbf\r\n\xef\xbb\xbfP1\r\n\xef\xbb\xbf\r\nP2\r\n");
+}
+
+void TPrintedMarksTest::markThatLooksLikeAByteOrderMark()
+{
+    // The empty first line goes on load; the next save would begin with the mark's bytes.
+    QFETCH(QByteArray, file);
+    WriteFile(file);
+    TPrintedList list;
+    list.Load();
+    const QStringList entries = list.Entries();
+    QCOMPARE(entries.size(), file.count("P"));
+    QString error;
+    QVERIFY2(list.Save(error), qPrintable(error));
+    QVERIFY(ReadFile().startsWith("\xEF\xBB\xBF"));
+    TPrintedList reread;
+    reread.Load();
+    QCOMPARE(reread.Entries(), entries);
 }
 
 void TPrintedMarksTest::failedWriteKeepsPreviousMarks_data()

@@ -120,6 +120,8 @@ int TEncoderSim::RunDevice(const QStringList &AArgs)
         lock.unlock();
         fault == TSimFault::Hang ? Hang() : Crash();
     }
+    if (fault == TSimFault::Damaged || fault == TSimFault::Empty)
+        return WriteBrokenFiles(getId, fault == TSimFault::Damaged);
     if (getId)
         FFiles.Remove(TToolFiles::cUid);
     if (fault == TSimFault::Fail)
@@ -374,6 +376,25 @@ void TEncoderSim::Hang()
     // Like a tool stuck on the device: no answer, whatever -t says, until it is killed.
     for (;;)
         QThread::sleep(60);
+}
+
+int TEncoderSim::WriteBrokenFiles(bool AGetId, bool ADamaged)
+{
+    // Damaged: a first line that is no result code and no message; for getid an ID no card has.
+    // Empty: files of no bytes, as a tool leaves them that dies right after creating them.
+    const QByteArray result = ADamaged ? QByteArray("\x01#\x7f Fehl\xff\r\n") : QByteArray();
+    const QByteArray uid = ADamaged ? QByteArray("ZZ-\x01\x7f?\r\n1\r\n") : QByteArray();
+    QList<QPair<QString, QByteArray>> files{{TToolFiles::cError, result}};
+    if (AGetId)
+        files.append({TToolFiles::cUid, uid});
+    for (const auto &file : files) {
+        QFile out(FFiles.Path(file.first));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.second) != file.second.size()) {
+            FErr << "Badgora_CLI.exe: " << out.fileName() << ": " << out.errorString() << Qt::endl;
+            return cStateError;
+        }
+    }
+    return ADamaged ? 1 : 0;
 }
 
 void TEncoderSim::Crash()

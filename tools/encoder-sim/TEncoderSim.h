@@ -62,6 +62,8 @@ private:
     static void Wait(int ADelayMs, int ATimeoutMs);
     [[noreturn]] static void Hang();
     [[noreturn]] static void Crash();
+    // Faults damaged and empty: the command's answer files written broken, the state untouched.
+    int WriteBrokenFiles(bool AGetId, bool ADamaged);
 
     QString FcStateFolder;
     TToolFiles FFiles;

@@ -18,7 +18,8 @@ struct TModeName {
 constexpr TModeName cModes[] = {
     {"hang", TSimFault::Hang, nullptr},       {"fail", TSimFault::Fail, nullptr},
     {"crash", TSimFault::Crash, nullptr},     {"noid", TSimFault::NoId, "getid"},
-    {"badtype", TSimFault::BadType, "getid"}, {"emptyhopper", TSimFault::EmptyHopper, "feed"}};
+    {"badtype", TSimFault::BadType, "getid"}, {"emptyhopper", TSimFault::EmptyHopper, "feed"},
+    {"damaged", TSimFault::Damaged, nullptr}, {"empty", TSimFault::Empty, nullptr}};
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // How the virtual printer misbehaves for one command.
-enum class TSimFault { None, Hang, Fail, NoId, BadType, EmptyHopper, Crash };
+enum class TSimFault { None, Hang, Fail, NoId, BadType, EmptyHopper, Crash, Damaged, Empty };
 
 // The fault entries of the environment variable BADGORA_ENCODER_SIM_FAULT and of the file "fault"
 // in the state folder. An entry is "MODE", "MODE:COMMAND", either followed by "once"; entries are
