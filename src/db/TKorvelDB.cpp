@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -481,6 +482,10 @@ bool TKorvelDB2::FieldExists(const QString &ATab, const QString &AField)
 
 bool TKorvelDB2::CreateField(const QString &ATab, const QString &AFieldName, const QString &ATyp)
 {
+    // Names are statement text, not values: only plain identifiers may become part of it.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(ATab).hasMatch() || !identifier.match(AFieldName).hasMatch())
+        return false;
     if (FieldExists(ATab, AFieldName))
         return false;
     return ExecSQL(QStringLiteral("alter table ") + ATab + QStringLiteral(" add ") + AFieldName + QLatin1Char(' ') +

@@ -95,6 +95,7 @@ public:
     bool CreateDB() override;
     bool CreateDatabaseAndConnect() override;
     bool FieldExists(const QString &ATab, const QString &AField);
+    // Adds a column; false when it exists, fails, or a name is no plain identifier (letters, digits, "_").
     bool CreateField(const QString &ATab, const QString &AFieldName, const QString &ATyp);
     bool TableExists(const QString &AName);
 

@@ -6,6 +6,30 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace {
+
+// What the operator reads when a statement fails: the kind of failure in German, the driver's own text after it.
+QString OperatorMessage(const QString &ADatabase, const QSqlError &AError, bool ALost, const QString &ADetail)
+{
+    const QString state = AError.nativeErrorCode();
+    // PostgreSQL 42P01, SQLite's text, SQL Server 208 / SQLSTATE 42S02.
+    const bool missingTable = state == QStringLiteral("42P01") || state.contains(QStringLiteral("42S02")) ||
+                              state == QStringLiteral("208") ||
+                              AError.databaseText().contains(QStringLiteral("no such table"), Qt::CaseInsensitive);
+    QString text;
+    if (ALost)
+        text = QStringLiteral("Die Verbindung zur Datenbank \"%1\" ist unterbrochen und konnte nicht wiederhergestellt "
+                              "werden. Bitte Netzwerk und Datenbankserver prüfen und den Vorgang wiederholen.");
+    else if (missingTable)
+        text = QStringLiteral("In der Datenbank \"%1\" fehlt eine Tabelle: Die Datenbank ist unvollständig oder nicht "
+                              "die richtige. Bitte die Einstellungen der Datenbank prüfen.");
+    else
+        text = QStringLiteral("Die Datenbank \"%1\" hat die Anweisung abgelehnt.");
+    return text.arg(ADatabase) + QStringLiteral("\n(") + ADetail + QLatin1Char(')');
+}
+
+} // namespace
+
 TKorvelQuery::TKorvelQuery(TKorvelDB &ADB) : FDB(ADB) {}
 
 void TKorvelQuery::SetParam(const QString &AName, const QVariant &AValue)
@@ -54,11 +78,16 @@ bool TKorvelQuery::Run(bool AForResult)
             FcLastError = QStringLiteral("Die Anweisung konnte nicht ausgeführt werden.");
         // A lost connection is reopened and the statement tried once more. SQLSTATE class 08 is a
         // connection exception, 57P an operator intervention (the server ended the session).
+        // The embedded engine has no connection to lose (a closed one aside), yet its driver reports
+        // every failed step (a constraint, a locked file) as a connection error.
         const QString state = FQuery.lastError().nativeErrorCode();
-        const bool lost = FQuery.lastError().type() == QSqlError::ConnectionError || !db.isOpen() ||
+        const bool embedded = db.driverName() == QStringLiteral("QSQLITE");
+        const bool lost = (FQuery.lastError().type() == QSqlError::ConnectionError && !embedded) || !db.isOpen() ||
                           state.startsWith(QStringLiteral("08")) || state.startsWith(QStringLiteral("57P"));
-        if (attempt > 0 || !lost || !FDB.Reopen())
+        if (attempt > 0 || !lost || !FDB.Reopen()) {
+            FcLastError = OperatorMessage(FDB.Params().cDatabase, FQuery.lastError(), lost, FcLastError);
             break;
+        }
     }
     return false;
 }

@@ -6,12 +6,19 @@
 
 namespace {
 
+// The search text arrives with its wildcards escaped by "!" (see SearchSaltoDb), so "%", "_" and "["
+// in it are plain characters on every engine.
 QString SearchUsers(const QString &ALike)
 {
+    const QStringList columns{QStringLiteral("e.ExtID"),  QStringLiteral("u.name"),   QStringLiteral("u.Dummy1"),
+                              QStringLiteral("u.Dummy2"), QStringLiteral("u.Dummy3"), QStringLiteral("u.Dummy4"),
+                              QStringLiteral("u.Dummy5")};
+    QStringList tests;
+    for (int i = 0; i < columns.size(); ++i)
+        tests.append(QStringLiteral("%1 %2 :p%3 escape '!'").arg(columns.at(i), ALike).arg(i + 1));
     return QStringLiteral("select e.ExtID from tb_Users_Ext e inner join tb_Users u on u.id_user = e.id_user "
-                          "where u.type = 1 and (e.ExtID %1 :p1 or u.name %1 :p2 or u.Dummy1 %1 :p3 "
-                          "or u.Dummy2 %1 :p4 or u.Dummy3 %1 :p5 or u.Dummy4 %1 :p6 or u.Dummy5 %1 :p7)")
-        .arg(ALike);
+                          "where u.type = 1 and (") +
+           tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 const std::array<TSqlDialect, 3> &Dialects()

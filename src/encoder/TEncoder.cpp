@@ -169,6 +169,16 @@ bool TEncoder::SettingsComplete() const
 
 bool TEncoder::CheckQuotable(QString &AMessage) const
 {
+    // A key protected for another user (or damaged) would reach the tool as the empty key.
+    for (const auto &[name, stored] : {std::pair{QStringLiteral("Der Schlüssel A"), FRaw.KeyA},
+                                       std::pair{QStringLiteral("Der Schlüssel B"), FRaw.KeyB}}) {
+        QString key;
+        QString error;
+        if (!ReadStoredKey(stored, key, error)) {
+            AMessage = name + QStringLiteral(" kann nicht gelesen werden. ") + error;
+            return false;
+        }
+    }
     const QList<QPair<QString, QString>> values{{QStringLiteral("Der Druckername"), FRaw.Printer},
                                                 {QStringLiteral("Der Encodername"), FRaw.Encoder},
                                                 {QStringLiteral("Der Schlüssel A"), DecodeStoredKey(FRaw.KeyA)},

@@ -303,6 +303,34 @@ void TPostgresTestServer::Stop()
     FDir.reset();
 }
 
+void TPostgresTestServer::Halt()
+{
+    EndServer();
+    FRunning = false;
+}
+
+bool TPostgresTestServer::Resume(QString &AError)
+{
+    if (FRunning)
+        return true;
+    if (!FDir) {
+        AError = QStringLiteral("PostgreSQL wurde nie gestartet");
+        return false;
+    }
+    EndServer();
+    if (!StartServer(AError)) {
+        AError += QLatin1Char('\n') + LogTail();
+        return false;
+    }
+    FRunning = true;
+    return true;
+}
+
+qint64 TPostgresTestServer::ServerPid() const
+{
+    return FServer && FServer->state() == QProcess::Running ? FServer->processId() : 0;
+}
+
 bool TPostgresTestServer::CreateDatabase(const QString &AName, QString &AError)
 {
     if (!FRunning) {

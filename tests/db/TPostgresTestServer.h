@@ -24,6 +24,12 @@ public:
     // Stops the server and removes its folder; does nothing when it is not running.
     void Stop();
     bool IsRunning() const { return FRunning; }
+    // Shuts the server down (fast: open sessions are ended) and keeps its cluster, as a server that
+    // went away; Resume() starts it again on the same socket and port with the same data.
+    void Halt();
+    bool Resume(QString &AError);
+    // The process id of the running server (the postmaster); 0 when it is not running.
+    qint64 ServerPid() const;
 
     bool CreateDatabase(const QString &AName, QString &AError);
 

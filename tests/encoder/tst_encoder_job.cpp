@@ -40,7 +40,8 @@ private slots:
     void logEntriesOfOneJob_data();
     void logEntriesOfOneJob();
     void withdrawsTheCardFromItsOwner();
-    void quoteInPrinterNameIsRefused();
+    void settingsTheToolCannotTakeAreRefused_data();
+    void settingsTheToolCannotTakeAreRefused();
     void newEncoderStopsARunningTool();
 
 private:
@@ -408,16 +409,41 @@ void TestEncoderJob::withdrawsTheCardFromItsOwner()
     QCOMPARE(romCode, QStringLiteral("000000C7B2A104"));
 }
 
-void TestEncoderJob::quoteInPrinterNameIsRefused()
+void TestEncoderJob::settingsTheToolCannotTakeAreRefused_data()
 {
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("keyA");
+    QTest::addColumn<QString>("keyB");
+    QTest::addColumn<QString>("message");
+    const QString good = StoredKeyOf(QStringLiteral("A0A1A2A3A4A5"));
+    // Protected for another user: the tag does not match this user's key.
+    const QString foreign = QStringLiteral("*BGAES1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*");
+    QTest::newRow("quote in the printer name")
+        << QStringLiteral("Karten\" -u \"FALSCH") << good << good
+        << QStringLiteral("Der Druckername enthält ein Anführungszeichen");
+    QTest::newRow("key A of another user") << QString() << foreign << good
+                                           << QStringLiteral("Der Schlüssel A kann nicht gelesen werden. ");
+    QTest::newRow("key B of another user") << QString() << good << foreign
+                                           << QStringLiteral("Der Schlüssel B kann nicht gelesen werden. ");
+}
+
+void TestEncoderJob::settingsTheToolCannotTakeAreRefused()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, keyA);
+    QFETCH(QString, keyB);
+    QFETCH(QString, message);
     auto encoder = TServiceRegistry::Instance().NewEncoder();
     TBadgoraSettings settings = Settings();
-    settings.Printer = QStringLiteral("Karten\" -u \"FALSCH");
+    if (!printer.isEmpty())
+        settings.Printer = printer;
+    settings.KeyA = keyA;
+    settings.KeyB = keyB;
     encoder->Init(settings);
     QFile::remove(DataFolder() + QStringLiteral("uid.dat"));
     QString result, removed;
     QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000001"), result, removed));
-    QVERIFY2(result.startsWith(QStringLiteral("Der Druckername enthält ein Anführungszeichen")), qPrintable(result));
+    QVERIFY2(result.startsWith(message), qPrintable(result));
     QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("uid.dat")));
     QVERIFY(!FProgress->Calls().contains(QStringLiteral("Update Karten-ID holen... 1")));
 }
