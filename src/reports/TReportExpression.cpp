@@ -4,6 +4,7 @@
 #include "reports/UReportFunctions.h"
 #include "reports/UReportValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -452,8 +453,11 @@ QVariant Arithmetic(const QString &AOp, const QVariant &ALeft, const QVariant &A
         double days = 0;
         if (!ReportToNumber(right, days))
             Mismatch(AOp, ALeft, ARight);
-        const qint64 msecs = std::llround(days * 86400000.0);
-        return ReportAddMSecs(date, AOp == QLatin1String("+") ? msecs : -msecs);
+        // Far beyond any date (about 285,000 years) is cut there; the date is then out of range as well.
+        const double cMaxMSecs = 9.0e15;
+        const double msecs = std::clamp(std::isfinite(days) ? days * 86400000.0 : cMaxMSecs, -cMaxMSecs, cMaxMSecs);
+        const qint64 whole = std::llround(AOp == QLatin1String("+") ? msecs : -msecs);
+        return ReportAddMSecs(date, whole);
     }
     if (AOp == QLatin1String("+") && ReportIsDate(right))
         return Arithmetic(AOp, right, left);
