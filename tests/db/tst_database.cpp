@@ -1,4 +1,4 @@
-#include "TPostgresTestServer.h"
+#include "TEngineFixture.h"
 
 #include "db/TKorvelDB.h"
 #include "db/TSqlDialect.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-enum class TEngine { SQLite, PostgreSQL };
-
 const QByteArray cJpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("JFIF-Bild", 9);
 const QByteArray cPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("PNG-Bild", 8);
 
@@ -26,7 +24,7 @@ const QByteArray cPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("PNG-Bil
 
 // The connections, the signature table and the SALTO search on real engines: every test runs once
 // on SQLite and once on a throwaway PostgreSQL server.
-class TestDatabase : public QObject {
+class TestDatabase : public QObject, private TEngineFixture {
     Q_OBJECT
 
 private slots:
@@ -51,81 +49,36 @@ private slots:
     void lostConnectionIsReopenedOnce();
 
 private:
-    TEngine Engine() const;
     // Writes section ASection so it opens ADatabase on the engine of this run.
     void WriteSettings(const QString &ASection, const QString &ADatabase);
-    TConnectionParams ParamsFor(const QString &ADatabase) const;
-    void CreateDatabase(const QString &AName);
     // A signature database of this test's own, named in section DB2.
     void PrepareSignatureDatabase();
     void SeedSaltoTables(TKorvelDB &ADB);
-
-    QTemporaryDir FHome;
-    TPostgresTestServer FServer;
-    bool FbServerStarted = false;
-    QString FcServerError;
-    std::shared_ptr<TScriptedConnectDialog> FDialog;
-    std::shared_ptr<TScriptedDialogs> FMessages;
-    int FiRun = 0;
 };
 
 void TestDatabase::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    QTest::newRow("SQLite") << int(TEngine::SQLite);
-    QTest::newRow("PostgreSQL") << int(TEngine::PostgreSQL);
+    AddEngineRows();
 }
 
 void TestDatabase::initTestCase()
 {
-    QVERIFY(FHome.isValid());
-    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
-    FbServerStarted = FServer.Start(FcServerError);
+    StartEngines();
 }
 
 void TestDatabase::cleanupTestCase()
 {
-    FServer.Stop();
-}
-
-TEngine TestDatabase::Engine() const
-{
-    QFETCH_GLOBAL(int, engine);
-    return static_cast<TEngine>(engine);
+    StopEngines();
 }
 
 void TestDatabase::init()
 {
-    if (Engine() == TEngine::PostgreSQL && !FbServerStarted)
-        QFAIL(qPrintable(QStringLiteral("PostgreSQL server did not start: ") + FcServerError));
-    ++FiRun;
-    QFile::remove(ConfigIniPath());
-    QDir(DataFolder()).removeRecursively();
-    FDialog = std::make_shared<TScriptedConnectDialog>();
-    SetConnectDialog(FDialog);
-    FMessages = std::make_shared<TScriptedDialogs>();
-    SetOperatorDialogs(FMessages);
+    BeginTest();
 }
 
 void TestDatabase::cleanup()
 {
-    SetConnectDialog(nullptr);
-    SetOperatorDialogs(nullptr);
-}
-
-TConnectionParams TestDatabase::ParamsFor(const QString &ADatabase) const
-{
-    TConnectionParams params;
-    params.cDatabase = ADatabase;
-    if (Engine() == TEngine::SQLite) {
-        params.cProvider = QStringLiteral("SQLite");
-    } else {
-        params.cProvider = QStringLiteral("PostgreSQL");
-        params.cServer = FServer.SocketDir();
-        params.iPort = FServer.Port();
-        params.cUser = FServer.User();
-    }
-    return params;
+    EndTest();
 }
 
 void TestDatabase::WriteSettings(const QString &ASection, const QString &ADatabase)
@@ -137,18 +90,6 @@ void TestDatabase::WriteSettings(const QString &ASection, const QString &ADataba
     WriteConfigIni(ASection, QStringLiteral("USER"), params.cUser);
     WriteConfigIni(ASection, QStringLiteral("PASS"), ScrambleText(QStringLiteral("geheim")));
     WriteConfigIni(ASection, QStringLiteral("DATABASE"), params.cDatabase);
-}
-
-// A database of its own for each test, so the runs do not see each other's tables.
-void TestDatabase::CreateDatabase(const QString &AName)
-{
-    if (Engine() == TEngine::SQLite) {
-        QFile file(TKorvelDB::SqliteFilePath(AName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        return;
-    }
-    QString error;
-    QVERIFY2(FServer.CreateDatabase(AName, error), qPrintable(error));
 }
 
 void TestDatabase::PrepareSignatureDatabase()
@@ -374,42 +315,11 @@ void TestDatabase::systemDatabaseIsReplaced()
 
 void TestDatabase::SeedSaltoTables(TKorvelDB &ADB)
 {
-    const bool pg = Engine() == TEngine::PostgreSQL;
-    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users (id_user integer primary key, type integer, "
-                                       "name varchar(100), Dummy1 varchar(50), Dummy2 varchar(50), "
-                                       "Dummy3 varchar(50), Dummy4 varchar(50), Dummy5 varchar(50))")));
-    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Ext (id_user integer, ExtID varchar(32))")));
-    QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Picture (id_user integer, Picture %1)")
-                            .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob"))));
-    struct TUser {
-        int iId;
-        int iType;
-        QString cName;
-        QString cExt;
-        QString cDummy3;
-        QByteArray Picture;
-    };
-    const QList<TUser> users{{1, 1, QStringLiteral("Müller, Jürgen"), QStringLiteral("P001"), QString(), cJpeg},
-                             {2, 1, QStringLiteral("O'Neill, Anna"), QStringLiteral("P002"), QString(), cPng},
-                             {3, 1, QStringLiteral("Weiß, Peter"), QStringLiteral("P003"), QStringLiteral("Lager"), {}},
-                             {4, 0, QStringLiteral("Müller, Gelöscht"), QStringLiteral("X004"), QString(), {}}};
-    for (const TUser &user : users) {
-        TKorvelQuery query(ADB);
-        query.SQL = QStringLiteral("insert into tb_Users (id_user, type, name, Dummy3) values (:id, :type, :name, :d3)");
-        query.SetParam(QStringLiteral("id"), user.iId);
-        query.SetParam(QStringLiteral("type"), user.iType);
-        query.SetParam(QStringLiteral("name"), user.cName);
-        query.SetParam(QStringLiteral("d3"), user.cDummy3);
-        query.Execute();
-        query.SQL = QStringLiteral("insert into tb_Users_Ext (id_user, ExtID) values (:id, :ext)");
-        query.SetParam(QStringLiteral("ext"), user.cExt);
-        query.Execute();
-        if (!user.Picture.isEmpty()) {
-            query.SQL = QStringLiteral("insert into tb_Users_Picture (id_user, Picture) values (:id, :picture)");
-            query.SetParam(QStringLiteral("picture"), user.Picture);
-            query.Execute();
-        }
-    }
+    TEngineFixture::SeedSaltoTables(
+        ADB, {{1, 1, QStringLiteral("Müller, Jürgen"), QStringLiteral("P001"), QString(), cJpeg},
+              {2, 1, QStringLiteral("O'Neill, Anna"), QStringLiteral("P002"), QString(), cPng},
+              {3, 1, QStringLiteral("Weiß, Peter"), QStringLiteral("P003"), QStringLiteral("Lager"), {}},
+              {4, 0, QStringLiteral("Müller, Gelöscht"), QStringLiteral("X004"), QString(), {}}});
 }
 
 void TestDatabase::searchAndPhotos()

@@ -1,4 +1,4 @@
-#include "TPostgresTestServer.h"
+#include "TEngineFixture.h"
 
 #include "db/TKorvelDB.h"
 #include "db/TSqlDialect.h"
@@ -18,8 +18,6 @@
 #include <functional>
 
 namespace {
-
-enum class TEngine { SQLite, PostgreSQL };
 
 const QByteArray cJpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("JFIF-Bild", 9);
 const QByteArray cPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("PNG-Bild", 8);
@@ -56,7 +54,7 @@ QByteArray FileBytes(const QString &APath)
 // The database layer when the database fails: the server goes away, tables are missing, the operator
 // cancels the login dialog, and values from outside try to become statement text. Every test runs once
 // on SQLite and once on a throwaway PostgreSQL server.
-class TestDatabaseFaults : public QObject {
+class TestDatabaseFaults : public QObject, private TEngineFixture {
     Q_OBJECT
 
 private slots:
@@ -78,10 +76,7 @@ private slots:
     void hostileValuesStayValues();
 
 private:
-    TEngine Engine() const;
-    TConnectionParams ParamsFor(const QString &ADatabase) const;
     void WriteSettings(const QString &ASection, const TConnectionParams &AParams);
-    void CreateDatabase(const QString &AName);
     // A database of this test's own in section ASection, opened by ADB, with the signature table.
     void OpenFreshDatabase(TKorvelDB &ADB, const QString &ASection);
     // The SALTO tables with three persons: P001 (photo JPEG), ATarget (photo PNG) and P002 named ADecoy.
@@ -91,78 +86,31 @@ private:
     void TakeDatabaseAway(TKorvelDB &ADB);
     void BringDatabaseBack(TKorvelDB &ADB);
     int Count(TKorvelDB &ADB, const QString &ATable);
-
-    QTemporaryDir FHome;
-    TPostgresTestServer FServer;
-    bool FbServerStarted = false;
-    QString FcServerError;
-    std::shared_ptr<TScriptedConnectDialog> FDialog;
-    std::shared_ptr<TScriptedDialogs> FMessages;
-    int FiRun = 0;
 };
 
 void TestDatabaseFaults::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    QTest::newRow("SQLite") << int(TEngine::SQLite);
-    QTest::newRow("PostgreSQL") << int(TEngine::PostgreSQL);
+    AddEngineRows();
 }
 
 void TestDatabaseFaults::initTestCase()
 {
-    QVERIFY(FHome.isValid());
-    qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
-    FbServerStarted = FServer.Start(FcServerError);
+    StartEngines();
 }
 
 void TestDatabaseFaults::cleanupTestCase()
 {
-    FServer.Stop();
-}
-
-TEngine TestDatabaseFaults::Engine() const
-{
-    QFETCH_GLOBAL(int, engine);
-    return static_cast<TEngine>(engine);
+    StopEngines();
 }
 
 void TestDatabaseFaults::init()
 {
-    if (Engine() == TEngine::PostgreSQL && !FbServerStarted)
-        QFAIL(qPrintable(QStringLiteral("PostgreSQL server did not start: ") + FcServerError));
-    // A test that failed while the server was away leaves it stopped.
-    if (Engine() == TEngine::PostgreSQL && !FServer.IsRunning()) {
-        QString error;
-        QVERIFY2(FServer.Resume(error), qPrintable(error));
-    }
-    ++FiRun;
-    QFile::remove(ConfigIniPath());
-    QDir(DataFolder()).removeRecursively();
-    FDialog = std::make_shared<TScriptedConnectDialog>();
-    SetConnectDialog(FDialog);
-    FMessages = std::make_shared<TScriptedDialogs>();
-    SetOperatorDialogs(FMessages);
+    BeginTest();
 }
 
 void TestDatabaseFaults::cleanup()
 {
-    SetConnectDialog(nullptr);
-    SetOperatorDialogs(nullptr);
-}
-
-TConnectionParams TestDatabaseFaults::ParamsFor(const QString &ADatabase) const
-{
-    TConnectionParams params;
-    params.cDatabase = ADatabase;
-    if (Engine() == TEngine::SQLite) {
-        params.cProvider = QStringLiteral("SQLite");
-    } else {
-        params.cProvider = QStringLiteral("PostgreSQL");
-        params.cServer = FServer.SocketDir();
-        params.iPort = FServer.Port();
-        params.cUser = FServer.User();
-    }
-    return params;
+    EndTest();
 }
 
 void TestDatabaseFaults::WriteSettings(const QString &ASection, const TConnectionParams &AParams)
@@ -172,17 +120,6 @@ void TestDatabaseFaults::WriteSettings(const QString &ASection, const TConnectio
     WriteConfigIni(ASection, QStringLiteral("PORT"), QString::number(AParams.iPort));
     WriteConfigIni(ASection, QStringLiteral("USER"), AParams.cUser);
     WriteConfigIni(ASection, QStringLiteral("DATABASE"), AParams.cDatabase);
-}
-
-void TestDatabaseFaults::CreateDatabase(const QString &AName)
-{
-    if (Engine() == TEngine::SQLite) {
-        QFile file(TKorvelDB::SqliteFilePath(AName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        return;
-    }
-    QString error;
-    QVERIFY2(FServer.CreateDatabase(AName, error), qPrintable(error));
 }
 
 void TestDatabaseFaults::OpenFreshDatabase(TKorvelDB &ADB, const QString &ASection)
@@ -200,39 +137,9 @@ void TestDatabaseFaults::OpenFreshDatabase(TKorvelDB &ADB, const QString &ASecti
 
 void TestDatabaseFaults::SeedSaltoTables(TKorvelDB &ADB, const QString &ATarget, const QString &ADecoy)
 {
-    const bool pg = Engine() == TEngine::PostgreSQL;
-    QCOMPARE(Exec(ADB, QStringLiteral("create table tb_Users (id_user integer primary key, type integer, "
-                                      "name varchar(100), Dummy1 varchar(50), Dummy2 varchar(50), "
-                                      "Dummy3 varchar(50), Dummy4 varchar(50), Dummy5 varchar(50))")),
-             QString());
-    QCOMPARE(Exec(ADB, QStringLiteral("create table tb_Users_Ext (id_user integer, ExtID varchar(32))")), QString());
-    QCOMPARE(Exec(ADB, QStringLiteral("create table tb_Users_Picture (id_user integer, Picture %1)")
-                           .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob"))),
-             QString());
-    struct TUser {
-        int iId;
-        QString cName;
-        QString cExt;
-        QByteArray Picture;
-    };
-    const QList<TUser> users{{1, QStringLiteral("Müller, Jürgen"), QStringLiteral("P001"), cJpeg},
-                             {2, ADecoy, QStringLiteral("P002"), {}},
-                             {3, QStringLiteral("Ziel ") + ATarget, ATarget, cPng}};
-    for (const TUser &user : users) {
-        TKorvelQuery query(ADB);
-        query.SQL = QStringLiteral("insert into tb_Users (id_user, type, name) values (:id, 1, :name)");
-        query.SetParam(QStringLiteral("id"), user.iId);
-        query.SetParam(QStringLiteral("name"), user.cName);
-        query.Execute();
-        query.SQL = QStringLiteral("insert into tb_Users_Ext (id_user, ExtID) values (:id, :ext)");
-        query.SetParam(QStringLiteral("ext"), user.cExt);
-        query.Execute();
-        if (!user.Picture.isEmpty()) {
-            query.SQL = QStringLiteral("insert into tb_Users_Picture (id_user, Picture) values (:id, :picture)");
-            query.SetParam(QStringLiteral("picture"), user.Picture);
-            query.Execute();
-        }
-    }
+    TEngineFixture::SeedSaltoTables(ADB, {{1, 1, QStringLiteral("Müller, Jürgen"), QStringLiteral("P001"), QString(), cJpeg},
+                                          {2, 1, ADecoy, QStringLiteral("P002"), QString(), {}},
+                                          {3, 1, QStringLiteral("Ziel ") + ATarget, ATarget, QString(), cPng}});
 }
 
 void TestDatabaseFaults::TakeDatabaseAway(TKorvelDB &ADB)
