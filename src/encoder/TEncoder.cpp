@@ -102,20 +102,18 @@ void TEncoder::OnWatchdog()
     CloseProgress();
 }
 
-bool TEncoder::RunCommand(const QString &AParameters)
+bool TEncoder::RunCommand(const QString &AParameters, QString *AMessage)
 {
     StartTimer();
-    FcStartError.clear();
-    const bool started = RunAndWait(QDCoderPfad, AParameters, false, &FcStartError);
+    QString reason;
+    const bool started = RunAndWait(QDCoderPfad, AParameters, false, &reason);
     EndTimer();
-    if (!started)
-        Log(QStringLiteral("RunCommand: nicht gestartet (") + FcStartError + QLatin1Char(')'));
+    if (!started) {
+        Log(QStringLiteral("RunCommand: nicht gestartet (") + reason + QLatin1Char(')'));
+        if (AMessage)
+            *AMessage = QStringLiteral("Die Datei %1 konnte nicht gestartet werden: %2").arg(cToolName, reason);
+    }
     return started;
-}
-
-QString TEncoder::StartFailure() const
-{
-    return QStringLiteral("Die Datei %1 konnte nicht gestartet werden: %2").arg(cToolName, FcStartError);
 }
 
 QStringList TEncoder::GetEncoderList()
@@ -236,10 +234,8 @@ bool TEncoder::GetCardID(QString &AMessage)
     }
     QString command = QStringLiteral("feed ") + FSettings.Printer;
     Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
-    if (!RunCommand(command)) {
-        AMessage = StartFailure();
+    if (!RunCommand(command, &AMessage))
         return false;
-    }
 
     // A tool that is stopped by the watchdog writes nothing: the ID and the result of an earlier
     // run must not be taken for this card's.
@@ -247,10 +243,8 @@ bool TEncoder::GetCardID(QString &AMessage)
     QFile::remove(ResultPfad);
     command = QStringLiteral("getid") + FSettings.Encoder + FSettings.Timeout;
     Log(QStringLiteral("GetCardID: (") + command + QLatin1Char(')'));
-    if (!RunCommand(command)) {
-        AMessage = StartFailure();
+    if (!RunCommand(command, &AMessage))
         return false;
-    }
 
     QString cardId;
     int cardType = 0;
@@ -335,10 +329,8 @@ bool TEncoder::EncodeCard(QString &AMessage)
     // The result file of getid says "0" as well: a tool that dies while encoding must not leave
     // that success to be read as this card's.
     QFile::remove(ResultPfad);
-    if (!RunCommand(command)) {
-        AMessage = StartFailure();
+    if (!RunCommand(command, &AMessage))
         return false;
-    }
 
     const TToolResult result = ResultAuswerten();
     AMessage = result.cMessage;

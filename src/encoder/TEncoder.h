@@ -34,10 +34,8 @@ private:
     void StartTimer();
     void EndTimer();
     void OnWatchdog();
-    // False when the tool could not be started; the reason is in FcStartError.
-    bool RunCommand(const QString &AParameters);
-    // The message for a tool that cannot be started.
-    QString StartFailure() const;
+    // False when the tool could not be started, with the operator's message in AMessage when given.
+    bool RunCommand(const QString &AParameters, QString *AMessage = nullptr);
     bool GetCardID(QString &AMessage);
     bool RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved);
     bool LoadKeyData(QString &AMessage);
@@ -61,7 +59,6 @@ private:
     QString ResultPfad;
     QString FcCardId;
     QString FcExtUserID;
-    QString FcStartError;
     qint32 FiCardType = 0;
     bool FLog = false;
     std::shared_ptr<IShip> oS;

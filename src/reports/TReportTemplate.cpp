@@ -72,34 +72,12 @@ pugi::xml_encoding Encoding(const QByteArray &AXml)
     return pugi::encoding_auto;
 }
 
-// pugixml writes line breaks and tabs of attribute values and texts as they are, and a reader turns
-// them into blanks or plain LF: a memo's "&#13;&#10;" would not survive a save. They are written as
-// character references instead. In pugixml's output a raw '<' always opens a tag and a raw '"' inside
-// a tag always delimits an attribute value, so the walk knows where it is.
+// pugixml writes line breaks of attribute values as character references, but a CR in an element's
+// text as it is, and a reader turns that CR LF into a plain LF: a text's "&#13;&#10;" would not survive
+// a save. Every CR is written as a character reference instead (pugixml's own output has none).
 QByteArray WithEscapedBreaks(const std::string &AXml)
 {
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(AXml.size()));
-    bool inTag = false;
-    bool inValue = false;
-    for (const char c : AXml) {
-        const bool inContent = !inTag || inValue;
-        if (inContent && c == '\r')
-            out += "&#13;";
-        else if (inValue && c == '\n')
-            out += "&#10;";
-        else if (inValue && c == '\t')
-            out += "&#9;";
-        else
-            out += c;
-        if (!inTag && c == '<')
-            inTag = true;
-        else if (inTag && c == '"')
-            inValue = !inValue;
-        else if (inTag && !inValue && c == '>')
-            inTag = false;
-    }
-    return out;
+    return QByteArray(AXml.data(), static_cast<qsizetype>(AXml.size())).replace('\r', "&#13;");
 }
 
 // The element levels below ANode, counted without recursion; stops early once past cMaxLevels.

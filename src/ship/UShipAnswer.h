@@ -25,7 +25,6 @@ public:
     TState Commit(qsizetype AReceived);
     // Reserve, copy and Commit in one.
     TState Append(QByteArrayView ABytes);
-    TState State() const { return FState; }
     qsizetype MaxBytes() const { return FiMaxBytes; }
 
 private:
