@@ -6,19 +6,13 @@
 
 namespace {
 
-// The search text arrives with its wildcards escaped by "!" (see SearchSaltoDb), so "%", "_" and "["
-// in it are plain characters on every engine.
-QString SearchUsers(const QString &ALike)
+// ALike compares a column with a pattern parameter; AEscape follows each pattern.
+QString SearchUsers(const QString &ALike, const QString &AEscape = QString())
 {
-    const QStringList columns{QStringLiteral("e.ExtID"),  QStringLiteral("u.name"),   QStringLiteral("u.Dummy1"),
-                              QStringLiteral("u.Dummy2"), QStringLiteral("u.Dummy3"), QStringLiteral("u.Dummy4"),
-                              QStringLiteral("u.Dummy5")};
-    QStringList tests;
-    for (int i = 0; i < columns.size(); ++i)
-        tests.append(QStringLiteral("%1 %2 :p%3 escape '!'").arg(columns.at(i), ALike).arg(i + 1));
     return QStringLiteral("select e.ExtID from tb_Users_Ext e inner join tb_Users u on u.id_user = e.id_user "
-                          "where u.type = 1 and (") +
-           tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+                          "where u.type = 1 and (e.ExtID %1 :p1%2 or u.name %1 :p2%2 or u.Dummy1 %1 :p3%2 "
+                          "or u.Dummy2 %1 :p4%2 or u.Dummy3 %1 :p5%2 or u.Dummy4 %1 :p6%2 or u.Dummy5 %1 :p7%2)")
+        .arg(ALike, AEscape);
 }
 
 const std::array<TSqlDialect, 3> &Dialects()
@@ -51,7 +45,9 @@ const std::array<TSqlDialect, 3> &Dialects()
          QStringLiteral("create table BadgoraSignature (id serial not null primary key, "
                         "dZeitpunkt timestamp not null default now(), cExtUserId varchar(32) not null, "
                         "Picture bytea null, Data bytea null)"),
-         QStringLiteral("varchar(500) default ''"), SearchUsers(QStringLiteral("ilike")),
+         // The search's wildcards are those of SQL Server, where a backslash is an ordinary character;
+         // PostgreSQL would take it as the pattern's escape.
+         QStringLiteral("varchar(500) default ''"), SearchUsers(QStringLiteral("ilike"), QStringLiteral(" escape ''")),
          QStringLiteral("select p.Picture from tb_Users_Picture p inner join tb_Users_Ext e "
                         "on e.id_user = p.id_user where e.ExtID = :id limit 1")},
         {TDBEngine::SQLite, QStringLiteral("SQLite"), QStringLiteral("QSQLITE"), QString(), QString(), QString(),

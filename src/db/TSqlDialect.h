@@ -20,7 +20,7 @@ struct TSqlDialect {
     QString cServerTime;      // expression for the server's current time
     QString cCreateSignatureTable;
     QString cSigTextType;     // type and default of cSigText
-    QString cSearchUsers;     // :p1..:p7 (wildcards escaped with "!") → ExtID
+    QString cSearchUsers;     // :p1..:p7 → ExtID
     QString cFetchPhoto;      // :id → Picture of at most one row
 };
 

@@ -20,15 +20,7 @@ void SearchSaltoDb(TKorvelDB &ADB, const QString &AText, QStringList &AList)
     if (AText.size() < 3)
         return;
     const TSqlDialect *dialect = &ADB.RequireDialect();
-    // The operator's text is searched as it is: its wildcards are escaped ("escape '!'" in the statement),
-    // "[" too, which SQL Server reads as a set of characters.
-    QString text = AText;
-    text.replace(QLatin1Char('!'), QStringLiteral("!!"))
-        .replace(QLatin1Char('%'), QStringLiteral("!%"))
-        .replace(QLatin1Char('_'), QStringLiteral("!_"));
-    if (dialect->Engine == TDBEngine::SqlServer)
-        text.replace(QLatin1Char('['), QStringLiteral("!["));
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString pattern = QLatin1Char('%') + AText + QLatin1Char('%');
     TKorvelQuery query(ADB);
     for (int i = 1; i <= 7; ++i)
         query.SetParam(QStringLiteral("p%1").arg(i), pattern);
