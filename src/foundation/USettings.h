@@ -21,6 +21,10 @@ void WriteConfigBool(const QString &ASection, const QString &AKey, bool AValue);
 // Number: a decimal whole number; anything else gives the default.
 int TextToInt(const QString &AText, int ADefault);
 int ReadConfigInt(const QString &ASection, const QString &AKey, int ADefault);
+// Upper bounds of the two waits read from CONFIG.INI: larger values would overflow the timer's
+// millisecond interval into a negative one (no watchdog, a wait that never ends).
+constexpr int cMaxEncoderTimeoutSeconds = 3600; // [Settings] Timeout
+constexpr int cMaxTimerPrintSeconds = 600;      // [Badgora] TimerPrint
 void WriteConfigInt(const QString &ASection, const QString &AKey, int AValue);
 // Multi-line text: each CR LF travels as the six characters "#13#10".
 QString ReadConfigMultiLine(const QString &ASection, const QString &AKey, const QString &ADefault = QString());
