@@ -44,11 +44,24 @@ cmp -s "$APP/reports_benutzer/Auswertungen/Ausweis.fr3" "$USERHOME/reports_benut
 [ "$(stat -c %a "$USERHOME/Temp")" = 700 ] || fail "the Temp folder is open to other users"
 [ "$(readlink -f "$USERHOME/Handbuch.pdf")" = "$(readlink -f "$APP/Handbuch.pdf")" ] || fail "Handbuch.pdf is not linked"
 
+# The first start set the shipped card template as the default and gave the stand-in its cards.
+[ "$(ctl config get REPORTE DEFAULT_REPORT_Auswertungen)" = "Ausweis.fr3" ] \
+  || fail "the first start did not set the shipped card template as the default"
+HOPPER="$(grep -c '"ID"' "$USERHOME/Data/encoder-sim/state.json" || true)"
+[ "$HOPPER" = 200 ] || fail "the encoder stand-in starts with $HOPPER cards, not 200"
+
 # The encoder tool runs from the user's program folder and writes into its Data folder.
 BADGORA_HOME="$USERHOME" "$USERHOME/Badgora_CLI.exe" listencoders >/dev/null
 [ -s "$USERHOME/Data/encoders.dat" ] || fail "the encoder tool did not work in $USERHOME"
+# A printer of the system, which the stand-in cannot know by name, feeds a card all the same.
+BADGORA_HOME="$USERHOME" "$USERHOME/Badgora_CLI.exe" feed -p "Drucker des Systems" >/dev/null \
+  || fail "the encoder stand-in does not take a printer of the system"
+BADGORA_HOME="$USERHOME" "$USERHOME/Badgora_CLI.exe" getid -e "Virtueller Encoder 1" -t 5 >/dev/null \
+  || fail "no card reached the encoder: $(cat "$USERHOME/Data/error.dat")"
 
 # What the user changed stays; what the user removed comes back.
+ctl config set REPORTE DEFAULT_REPORT_Auswertungen "" >/dev/null
+[ -z "$(ctl config get REPORTE DEFAULT_REPORT_Auswertungen)" ] || fail "a later start set the default card template again"
 echo "<!-- geändert -->" >> "$USERHOME/reports_benutzer/Auswertungen/Ausweis.fr3"
 rm "$USERHOME/Data/default.jpg"
 ctl config get SHIP Host >/dev/null

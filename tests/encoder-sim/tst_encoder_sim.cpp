@@ -89,6 +89,9 @@ private slots:
     void badTypeFault();
     void emptyHopper_data();
     void emptyHopper();
+    void getIdTellsWhyTheFeedFailed_data();
+    void getIdTellsWhyTheFeedFailed();
+    void anyPrinterEntry();
 
 private:
     QProcessEnvironment Environment(const QString &AFault, bool AOwnState = true) const;
@@ -878,6 +881,63 @@ void TestEncoderSim::emptyHopper()
     QCOMPARE(Lines(QStringLiteral("error.dat")),
              (QStringList{QStringLiteral("4"), QStringLiteral("Keine Karten im Einzug")}));
     QCOMPARE(Run(feed, fault).iExit, nextFeedWorks ? 0 : 4);
+}
+
+void TestEncoderSim::getIdTellsWhyTheFeedFailed_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QStringList>("resetArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    // Badgora does not look at the feed's outcome; the getid after it is what the operator hears of.
+    QTest::newRow("printer the tool does not know")
+        << QStringLiteral("Kartendrucker") << QStringList() << 2
+        << QStringLiteral("Keine Karte im Encoder: Drucker \"Kartendrucker\" nicht gefunden");
+    QTest::newRow("empty hopper") << cPrinter1
+                                  << QStringList{QStringLiteral("sim-reset"), QStringLiteral("--cards"),
+                                                 QStringLiteral("0")}
+                                  << 4 << QStringLiteral("Keine Karte im Encoder: Keine Karten im Einzug");
+}
+
+void TestEncoderSim::getIdTellsWhyTheFeedFailed()
+{
+    QFETCH(QString, printer);
+    QFETCH(QStringList, resetArgs);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    if (!resetArgs.isEmpty())
+        QCOMPARE(Run(resetArgs).iExit, 0);
+    const QStringList getId{QStringLiteral("getid"), QStringLiteral("-e"), cEncoder1, QStringLiteral("-t"),
+                            QStringLiteral("5")};
+    QVERIFY(Run({QStringLiteral("feed"), QStringLiteral("-p"), printer}).iExit != 0);
+    QCOMPARE(Run(getId).iExit, code);
+    QCOMPARE(Lines(QStringLiteral("error.dat")), (QStringList{QString::number(code), message}));
+
+    // A feed that works again clears the reason; an encoder left empty then only says so.
+    QCOMPARE(Run({QStringLiteral("sim-load"), QStringLiteral("04A1B2C3"), QStringLiteral("0")}).iExit, 0);
+    QCOMPARE(Run({QStringLiteral("feed"), QStringLiteral("-p"), cPrinter2}).iExit, 0);
+    QCOMPARE(Run(getId).iExit, 5);
+    QCOMPARE(ErrorFile().cMessage, QStringLiteral("Keine Karte im Encoder"));
+}
+
+void TestEncoderSim::anyPrinterEntry()
+{
+    // "*" takes every printer name not listed by name, so the stand-in works with any system printer.
+    QVERIFY(WriteFile(StatePath(QStringLiteral("config.json")), QByteArray(R"({"Printers": [
+        {"Name": "Virtueller Kartendrucker 2", "Encoder": "Virtueller Encoder 2"},
+        {"Name": "*", "Encoder": "Virtueller Encoder 1"}]})")));
+    QCOMPARE(Run({QStringLiteral("sim-load"), QStringLiteral("04A1B2C3"), QStringLiteral("0")}).iExit, 0);
+    QCOMPARE(Run({QStringLiteral("feed"), QStringLiteral("-p"), QStringLiteral("HP LaserJet Empfang")}).iExit, 0);
+    QCOMPARE(Run({QStringLiteral("getid"), QStringLiteral("-e"), cEncoder1, QStringLiteral("-t"), QStringLiteral("5")})
+                 .iExit,
+             0);
+    QCOMPARE(Lines(QStringLiteral("uid.dat")).value(0), QStringLiteral("04A1B2C3"));
+    // Listed names still go to their own encoder, and an empty name is no printer.
+    QCOMPARE(Run({QStringLiteral("feed"), QStringLiteral("-p"), cPrinter2}).iExit, 0);
+    QCOMPARE(Run({QStringLiteral("getid"), QStringLiteral("-e"), cEncoder2, QStringLiteral("-t"), QStringLiteral("5")})
+                 .iExit,
+             0);
+    QCOMPARE(Run({QStringLiteral("feed"), QStringLiteral("-p"), QString()}).iExit, 2);
 }
 
 QTEST_GUILESS_MAIN(TestEncoderSim)

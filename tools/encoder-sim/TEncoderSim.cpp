@@ -133,8 +133,11 @@ int TEncoderSim::RunDevice(const QStringList &AArgs)
     TResult result;
     if (command->Name() == QLatin1String("listencoders"))
         result = ListEncoders();
-    else if (command->Name() == QLatin1String("feed"))
+    else if (command->Name() == QLatin1String("feed")) {
         result = Feed(*command, fault);
+        FState->SetFeedFailure(result.Code == cOk ? std::nullopt
+                                                  : std::optional<TSimFeedFailure>({result.Code, result.Message}));
+    }
     else if (command->Name() == QLatin1String("getid"))
         result = GetId(*command, fault);
     else
@@ -175,6 +178,11 @@ TEncoderSim::TResult TEncoderSim::GetId(const TToolCommand &ACommand, TSimFault 
     TSimSlot slot = FState->Slot(encoder);
     slot.LastGetId.clear();
     FState->SetSlot(encoder, slot);
+    // A feed that failed is why the encoder is empty: a printer the tool does not know or an empty
+    // hopper are different things to put right.
+    if (!slot.Card && FState->FeedFailure())
+        return {FState->FeedFailure()->Code,
+                QStringLiteral("Keine Karte im Encoder: ") + FState->FeedFailure()->Message};
     if (!slot.Card)
         return {cNoCard, QStringLiteral("Keine Karte im Encoder")};
     if (AFault == TSimFault::NoId)

@@ -117,8 +117,17 @@ QStringList TEncoderSimConfig::Encoders() const
 
 const TSimPrinter *TEncoderSimConfig::FindPrinter(const QString &AName) const
 {
+    const QString name = AName.trimmed();
     for (const TSimPrinter &printer : FPrinters) {
-        if (printer.Name.compare(AName.trimmed(), Qt::CaseInsensitive) == 0)
+        if (printer.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &printer;
+    }
+    // "*" stands for every other printer name: an installed desk chooses one of the system's printers,
+    // which the stand-in cannot know beforehand. An empty name never matches.
+    if (name.isEmpty())
+        return nullptr;
+    for (const TSimPrinter &printer : FPrinters) {
+        if (printer.Name == QLatin1String("*"))
             return &printer;
     }
     return nullptr;

@@ -18,6 +18,9 @@ const QString cCard = QStringLiteral("Card");
 const QString cLastGetId = QStringLiteral("LastGetId");
 const QString cOutputStack = QStringLiteral("OutputStack");
 const QString cRejectStack = QStringLiteral("RejectStack");
+const QString cFeedFailure = QStringLiteral("FeedFailure");
+const QString cCode = QStringLiteral("Code");
+const QString cMessage = QStringLiteral("Message");
 
 // A missing file reads as empty: a fresh state folder.
 bool ReadFile(const QString &APath, QByteArray &AContent, QString &AError)
@@ -144,6 +147,10 @@ std::optional<TEncoderSimState> TEncoderSimState::Load(const QString &AFolder, Q
     }
     state.FOutputStack = StringsOf(root.value(cOutputStack));
     state.FRejectStack = StringsOf(root.value(cRejectStack));
+    if (root.contains(cFeedFailure)) {
+        const QJsonObject failure = root.value(cFeedFailure).toObject();
+        state.FFeedFailure = TSimFeedFailure{failure.value(cCode).toInt(), failure.value(cMessage).toString()};
+    }
 
     if (!ReadFile(folder.filePath(cRecordFile), content, AError))
         return std::nullopt;
@@ -173,10 +180,12 @@ bool TEncoderSimState::Save(const QString &AFolder, QString &AError) const
             slot.insert(cCard, it.value().Card->ToJson());
         encoders.insert(it.key(), slot);
     }
-    const QJsonObject root{{cHopper, hopper},
+    QJsonObject root{{cHopper, hopper},
                            {cEncoders, encoders},
                            {cOutputStack, QJsonArray::fromStringList(FOutputStack)},
                            {cRejectStack, QJsonArray::fromStringList(FRejectStack)}};
+    if (FFeedFailure)
+        root.insert(cFeedFailure, QJsonObject{{cCode, FFeedFailure->Code}, {cMessage, FFeedFailure->Message}});
     return WriteFile(folder.filePath(cStateFile), QJsonDocument(root).toJson(QJsonDocument::Indented), AError);
 }
 

@@ -17,6 +17,13 @@ struct TSimSlot {
     QString LastGetId;
 };
 
+// Why the last feed brought no card, so that the getid after it can say so instead of only finding
+// the encoder empty.
+struct TSimFeedFailure {
+    int Code = 0;
+    QString Message;
+};
+
 // What moves in the virtual printers, kept in the state folder: the hopper (state.json,
 // with the encoders and the two stacks) and the record of encoded cards (encoded.json).
 class TEncoderSimState {
@@ -42,6 +49,10 @@ public:
     // The card leaves the encoder: onto the output stack when it was encoded, else onto the reject stack.
     void Eject(const QString &AEncoder, bool AEncoded);
 
+    // Set by a feed that failed, cleared by one that worked.
+    void SetFeedFailure(const std::optional<TSimFeedFailure> &AFailure) { FFeedFailure = AFailure; }
+    const std::optional<TSimFeedFailure> &FeedFailure() const { return FFeedFailure; }
+
     void Record(const QJsonObject &AEntry);
     const QJsonArray &Records() const { return FRecords; }
 
@@ -51,5 +62,6 @@ private:
     QStringList FOutputStack;
     QStringList FRejectStack;
     QJsonArray FRecords;
+    std::optional<TSimFeedFailure> FFeedFailure;
     bool FlRecordsChanged = false;
 };
