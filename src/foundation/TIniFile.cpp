@@ -46,6 +46,18 @@ bool SplitKeyLine(const QString &ALine, QString &AKey, QString &AValue)
     return true;
 }
 
+// Administrators write PROVIDER="SQL Server" because the Windows profile reader drops one pair of
+// matching quotes, double or single, around the whole value; the value is read the same way here.
+QString Unquoted(const QString &AValue)
+{
+    if (AValue.size() < 2)
+        return AValue;
+    const QChar first = AValue.front();
+    if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && AValue.back() == first)
+        return AValue.mid(1, AValue.size() - 2);
+    return AValue;
+}
+
 bool SameName(const QString &A, const QString &B)
 {
     return A.compare(B, Qt::CaseInsensitive) == 0;
@@ -94,7 +106,7 @@ QString TIniFile::ReadString(const QString &ASection, const QString &AKey, const
         return ADefault;
     QString key, value;
     SplitKeyLine(lines.at(pos.iKey), key, value);
-    return value.left(cMaxValueLength);
+    return Unquoted(value).left(cMaxValueLength);
 }
 
 void TIniFile::WriteString(const QString &ASection, const QString &AKey, const QString &AValue) const

@@ -13,7 +13,8 @@ public:
     const QString &Path() const { return FcPath; }
 
     // The value of the key, cut to 2047 characters; ADefault when the file, the section or the key is missing.
-    // A key that is present with an empty value gives the empty text.
+    // A key that is present with an empty value gives the empty text. One pair of matching quotes
+    // (double or single) around the whole value is dropped, as the Windows profile reader does.
     QString ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const;
 
     // Creates file, section and key as needed and keeps every other line as it was. The file is

@@ -50,6 +50,8 @@ private slots:
     void writeKeepsEverythingElse();
     void everyAnsiByteSurvivesRoundTrip();
     void valueIsCutAt2047Characters();
+    void quotesAroundValueAreDropped_data();
+    void quotesAroundValueAreDropped();
     void failedWriteRaisesAndKeepsFile();
     void lineBreakInValueIsRefused();
     void multiLineValues();
@@ -196,6 +198,38 @@ void TestSettings::valueIsCutAt2047Characters()
     const QString value(3000, QLatin1Char('x'));
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText"), value);
     QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText")).size(), 2047);
+}
+
+void TestSettings::quotesAroundValueAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("double quotes") << QByteArray("\"SQL Server\"") << QStringLiteral("SQL Server");
+    QTest::newRow("single quotes") << QByteArray("'SQL Server'") << QStringLiteral("SQL Server");
+    QTest::newRow("blanks around the quotes") << QByteArray("  \"SQL Server\"  ") << QStringLiteral("SQL Server");
+    QTest::newRow("blanks inside the quotes stay") << QByteArray("\" a b \"") << QStringLiteral(" a b ");
+    QTest::newRow("empty quotes give the empty text") << QByteArray("\"\"") << QString();
+    QTest::newRow("empty single quotes") << QByteArray("''") << QString();
+    QTest::newRow("only one pair is dropped") << QByteArray("\"\"x\"\"") << QStringLiteral("\"x\"");
+    QTest::newRow("quotes inside stay") << QByteArray("\"a\"b\"") << QStringLiteral("a\"b");
+    QTest::newRow("quotes in the middle stay") << QByteArray("SQL \"Server\" 2019") << QStringLiteral("SQL \"Server\" 2019");
+    QTest::newRow("unbalanced double quote stays") << QByteArray("\"SQL Server") << QStringLiteral("\"SQL Server");
+    QTest::newRow("unbalanced closing quote stays") << QByteArray("SQL Server'") << QStringLiteral("SQL Server'");
+    QTest::newRow("mixed quotes stay") << QByteArray("\"SQL Server'") << QStringLiteral("\"SQL Server'");
+    QTest::newRow("a lone quote stays") << QByteArray("\"") << QStringLiteral("\"");
+    QTest::newRow("quotes dropped before the cut at 2047")
+        << QByteArray("\"" + QByteArray(2047, 'x') + "\"") << QString(2047, QLatin1Char('x'));
+}
+
+void TestSettings::quotesAroundValueAreDropped()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    WriteBytes(FcIni, "[DB2]\r\nPROVIDER=" + stored + "\r\n");
+    QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("PROVIDER"), QStringLiteral("default")), expected);
+    // Writing stores the value as given, quotes and all.
+    WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("PROVIDER"), FromAnsi(stored));
+    QCOMPARE(ReadBytes(FcIni), QByteArray("[DB2]\r\nPROVIDER=" + stored + "\r\n"));
 }
 
 void TestSettings::failedWriteRaisesAndKeepsFile()
