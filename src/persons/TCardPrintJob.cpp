@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -61,8 +62,17 @@ QString TCardPrintJob::DefaultReportPath()
 
 int TCardPrintJob::TimerPrintSeconds()
 {
-    // A negative wait cannot be waited; it counts as none.
-    return qMax(0, ReadConfigInt(cSectionBadgora, QStringLiteral("TimerPrint"), cDefaultTimerPrint));
+    // A negative wait cannot be waited; it counts as none. A huge one would overflow the timer's
+    // milliseconds into a wait that never ends: it counts as the longest allowed, also beyond 64 bits.
+    const QString text = ReadConfigIni(cSectionBadgora, QStringLiteral("TimerPrint")).trimmed();
+    bool ok = false;
+    const qlonglong seconds = text.toLongLong(&ok, 10);
+    if (ok)
+        return static_cast<int>(qBound(qlonglong(0), seconds, qlonglong(cMaxTimerPrintSeconds)));
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return cDefaultTimerPrint;
+    return text.startsWith(QLatin1Char('-')) ? 0 : cMaxTimerPrintSeconds;
 }
 
 void TCardPrintJob::WaitProcessingEvents(int ASeconds)

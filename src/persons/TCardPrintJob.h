@@ -35,7 +35,8 @@ public:
     // ReportFolder + [REPORTE] DEFAULT_REPORT_Auswertungen as the settings are now; the folder itself
     // when no file name is stored.
     static QString DefaultReportPath();
-    // [Badgora] TimerPrint: 20 when absent or not a whole number, 0 for a negative value.
+    // [Badgora] TimerPrint: 20 when absent or not a whole number, 0 for a negative value, at most
+    // cMaxTimerPrintSeconds.
     static int TimerPrintSeconds();
 
     // Prints (or previews) the card of one person; an empty AReportPath means the default card template.

@@ -311,6 +311,12 @@ void TestCardPrintJob::waitAfterPrintingFollowsTimerPrint_data()
     QTest::newRow("-5 counts as 0") << QStringLiteral("-5") << 0;
     QTest::newRow("absent waits 20") << QString() << 20;
     QTest::newRow("3 waits 3") << QStringLiteral("3") << 3;
+    QTest::newRow("600 waits 600") << QStringLiteral("600") << 600;
+    QTest::newRow("601 waits the maximum") << QStringLiteral("601") << cMaxTimerPrintSeconds;
+    QTest::newRow("largest whole number waits the maximum") << QStringLiteral("2147483647") << cMaxTimerPrintSeconds;
+    QTest::newRow("beyond 64 bits waits the maximum") << QStringLiteral("99999999999999999999999")
+                                                      << cMaxTimerPrintSeconds;
+    QTest::newRow("far below zero counts as 0") << QStringLiteral("-99999999999999999999999") << 0;
 }
 
 void TestCardPrintJob::waitAfterPrintingFollowsTimerPrint()
