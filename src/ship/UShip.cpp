@@ -135,7 +135,7 @@ bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QSt
         port = cDefaultPort;
     if (port > 0 && port <= 0xFFFF) {
         FTcpClient->connectToHost(FcHost, static_cast<quint16>(port));
-        FTcpClient->waitForConnected(-1);
+        FTcpClient->waitForConnected(cConnectWaitMs);
     }
     if (FTcpClient->state() != QAbstractSocket::ConnectedState) {
         FTcpClient->abort();

@@ -20,6 +20,9 @@ class TShip : public IShip {
 public:
     // The longest wait for further bytes of an answer.
     static constexpr int cReadWaitMs = 6000;
+    // The longest a connection attempt may take, as long as a wait for bytes: a host that does not
+    // answer (switched off, packets dropped by a firewall) would otherwise hold the desk for minutes.
+    static constexpr int cConnectWaitMs = cReadWaitMs;
     static constexpr int cDefaultPort = 7700;
     // Users per page of the user list.
     static constexpr int cPageSize = 75;

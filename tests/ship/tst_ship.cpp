@@ -14,8 +14,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#ifndef Q_OS_WIN
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +55,7 @@ private slots:
     void charactersOutsideLatin1TravelAsQuestionMark();
     void escapesValuesFromData();
     void refusedConnection();
+    void unansweredConnectionIsGivenUp();
     void silenceAfterPartialAnswerTimesOut();
     void serverClosesBeforeEndTag();
     void answerBeyondTheLimitIsNotRead();
@@ -242,6 +254,66 @@ void TestShip::refusedConnection()
     ship->SetcPort(QString::number(second.Port()));
     QCOMPARE(ship->GetInfo(error), QStringLiteral("Ok."));
     QCOMPARE(error, QString());
+}
+
+void TestShip::unansweredConnectionIsGivenUp()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a loopback listener whose full backlog drops further connection attempts");
+#else
+    // A loopback listener with a backlog of none that never accepts: once one connection waits in its
+    // queue, the system drops every further attempt unanswered, as a host behind a dropping firewall does.
+    std::vector<int> fds;
+    std::unique_ptr<QThread> client;
+    const auto cleanup = qScopeGuard([&fds, &client] {
+        for (const int fd : fds)
+            ::close(fd); // a client still trying is refused at its next retry and ends
+        if (client)
+            client->wait();
+    });
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    fds.push_back(listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    socklen_t length = sizeof address;
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    for (int i = 0; i < 3; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        QVERIFY(filler >= 0);
+        fds.push_back(filler);
+        QVERIFY(::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ||
+                errno == EINPROGRESS);
+    }
+
+    // The client blocks its thread, as it blocks the desk's; the test waits for its result.
+    const quint16 port = ntohs(address.sin_port);
+    QString result = QStringLiteral("alt");
+    QString error = QStringLiteral("alt");
+    qint64 elapsedMs = -1;
+    client.reset(QThread::create([this, port, &result, &error, &elapsedMs] {
+        auto ship = NewShip(port);
+        QElapsedTimer clock;
+        clock.start();
+        result = ship->GetInfo(error);
+        elapsedMs = clock.elapsed();
+    }));
+    client->start();
+    // Without a limit of its own the attempt lasts as long as the system retries: two minutes and more.
+    QTRY_VERIFY_WITH_TIMEOUT(client->isFinished(), TShip::cConnectWaitMs + 8000);
+    QVERIFY(client->wait());
+
+    QCOMPARE(result, QString());
+    QCOMPARE(error, QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden."));
+    QCOMPARE(TodaysLog(), QString());
+    // The attempt really went unanswered: it was given its full time, and the last filler still waits.
+    QVERIFY2(elapsedMs >= TShip::cConnectWaitMs - 100, qPrintable(QString::number(elapsedMs)));
+    pollfd pending{fds.back(), POLLOUT, 0};
+    QCOMPARE(::poll(&pending, 1, 0), 0);
+#endif
 }
 
 void TestShip::silenceAfterPartialAnswerTimesOut()
