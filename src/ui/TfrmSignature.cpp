@@ -58,6 +58,9 @@ TfrmSignature::TfrmSignature(QWidget *AParent) : TfrmParentBottom(AParent)
 
     btnOk->setText(QStringLiteral("Speichern"));
     pnlBottom->hide();
+    // The OK button is never shown, so its shortcut (Ctrl+Enter) must not end the capture either: the
+    // workflow would go on to issue the medium without a stored signature.
+    actOk->setEnabled(false);
 
     // Errors of the store reach the general error display; the dialog stays as it was.
     connect(btnStart, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnStartClick(); }); });
@@ -149,8 +152,17 @@ void TfrmSignature::btnSaveClick()
     else
         ShowInfo(QStringLiteral("Signatur konnte nicht gespeichert werden!\rBitte erneut versuchen..."));
     SetCaptureState(0);
-    if (saved)
+    if (saved) {
+        FbSaved = true;
         accept();
+    }
+}
+
+void TfrmSignature::done(int AResult)
+{
+    if (AResult == QDialog::Accepted && !FbSaved)
+        return;
+    TfrmParentBottom::done(AResult);
 }
 
 void TfrmSignature::btnAbbruch2Click()

@@ -35,6 +35,8 @@ public slots:
 
 protected:
     void FormShow() override;
+    // Only a stored signature ends the dialog with OK; every other way out is a cancel.
+    void done(int AResult) override;
 
 private:
     void SetCaptureState(int AMode);
@@ -44,6 +46,7 @@ private:
     QString FcExtUserId;
     QString FcName;
     QString FcSignatureText;
+    bool FbSaved = false;
     std::unique_ptr<ISignaturePad> FPad;
 };
 

@@ -73,6 +73,8 @@ private slots:
     void padMissingOrRefusingStoresNothing_data();
     void padMissingOrRefusingStoresNothing();
     void databaseErrorLeavesTheDialogAsItWas();
+    void ctrlEnterDoesNotSkipTheSignature_data();
+    void ctrlEnterDoesNotSkipTheSignature();
     void onScreenPadTakesMouseAndPen_data();
     void onScreenPadTakesMouseAndPen();
     void viewShowsTheRowAndRemovesPictureOnClose();
@@ -356,6 +358,39 @@ void TSignatureDialogsTest::databaseErrorLeavesTheDialogAsItWas()
     QCOMPARE(startCaption, QStringLiteral("Neu starten"));
     QVERIFY(saveEnabled);
     QCOMPARE(RowCount(), 0);
+}
+
+void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+keypad Enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+}
+
+// The hidden OK button's shortcut once ended the capture as saved, so the medium was issued unsigned.
+// Ctrl+Enter does nothing here, also with strokes on the pad: only "Speichern" saves.
+void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    bool stillOpen = false, saveEnabled = false;
+    WhenModal([&](QDialog *ADialog) {
+        auto *form = qobject_cast<TfrmSignature *>(ADialog);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(form->btnSave, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        stillOpen = form->isVisible();
+        saveEnabled = form->btnSave->isEnabled();
+        if (stillOpen)
+            QTest::mouseClick(form->btnAbbruch2, Qt::LeftButton);
+    });
+    QVERIFY(!CaptureSignature(cId, cName));
+    QVERIFY(FModal.Shown() && !FModal.LeftOpen());
+    QVERIFY(stillOpen);
+    QVERIFY(saveEnabled);
+    QCOMPARE(RowCount(), 0);
+    QVERIFY(FDialogs->Calls().isEmpty());
 }
 
 void TSignatureDialogsTest::onScreenPadTakesMouseAndPen_data()
