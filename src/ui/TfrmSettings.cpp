@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,13 +67,24 @@ QPushButton *ActionButton(QWidget *AParent, QAction *AAction, const char *AName,
     return button;
 }
 
-QSpinBox *SecondsEdit(QWidget *AParent, const char *AName)
+// The wait ends after at most AMaximum seconds, whatever CONFIG.INI holds; the hint says so.
+QSpinBox *SecondsEdit(QWidget *AParent, const char *AName, int AMaximum, const QString &AHint)
 {
     auto *edit = Named(new QSpinBox(AParent), AName);
-    edit->setRange(0, 999999);
+    edit->setRange(0, AMaximum);
+    edit->setToolTip(AHint + QStringLiteral(" (höchstens ") + QString::number(AMaximum) + QStringLiteral(" Sekunden)"));
     edit->setSuffix(QStringLiteral(" Sek."));
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return edit;
+}
+
+// Shows its key in clear only while it is held down, so a key is never left readable on the screen.
+QToolButton *ShowKeyButton(QWidget *AParent, const char *AName)
+{
+    auto *button = Named(new QToolButton(AParent), AName);
+    button->setIcon(AParent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    button->setToolTip(QStringLiteral("Schlüssel anzeigen, solange die Taste gedrückt ist"));
+    return button;
 }
 
 QLabel *LabelFor(QWidget *AParent, QWidget *ABuddy, const QString &ACaption)
@@ -122,8 +134,11 @@ TfrmSettings::TfrmSettings(QWidget *AParent) : TfrmParentTopBottom(AParent)
     connect(actResetPrinted, &QAction::triggered, this, &TfrmSettings::actResetPrintedExecute);
     connect(actConnectSaltoDB, &QAction::triggered, this, &TfrmSettings::actConnectSaltoDBExecute);
     connect(actConnectSignatureDB, &QAction::triggered, this, &TfrmSettings::actConnectSignatureDBExecute);
-    connect(actTooglePwViewKeyA, &QAction::triggered, this, [this] { actTooglePwViewExecute(edtKeyA); });
-    connect(actTooglePwViewKeyB, &QAction::triggered, this, [this] { actTooglePwViewExecute(edtKeyB); });
+    for (const auto &[button, edit] : {std::pair{btnShowKeyA, edtKeyA}, std::pair{btnShowKeyB, edtKeyB}}) {
+        QLineEdit *key = edit;
+        connect(button, &QToolButton::pressed, this, [this, key] { actTooglePwViewExecute(key, true); });
+        connect(button, &QToolButton::released, this, [this, key] { actTooglePwViewExecute(key, false); });
+    }
     connect(chbEncoder, &QCheckBox::clicked, this, &TfrmSettings::chbEncoderClick);
     connect(chbUsingSaltoDB, &QCheckBox::clicked, this, &TfrmSettings::chbUsingSaltoDBClick);
     connect(chbUsingSignature, &QCheckBox::clicked, this, &TfrmSettings::chbUsingSignatureClick);
@@ -171,19 +186,18 @@ void TfrmSettings::BuildAllgemein()
     cobPrinter = Named(new QComboBox(grpPrinter), "cobPrinter");
     chbEncoder = Named(new QCheckBox(QStringLiteral("Drucker hat Encoder"), grpPrinter), "chbEncoder");
     cobEncoder = Named(new QComboBox(grpPrinter), "cobEncoder");
-    edtTimeout = SecondsEdit(grpPrinter, "edtTimeout");
-    edtTimerDruck = SecondsEdit(grpPrinter, "edtTimerDruck");
+    edtTimeout = SecondsEdit(grpPrinter, "edtTimeout", cMaxEncoderTimeoutSeconds,
+                             QStringLiteral("Sekunden, die das Kodierprogramm für das Lesen und Kodieren "
+                                            "einer Karte erhält"));
+    edtTimerDruck = SecondsEdit(grpPrinter, "edtTimerDruck", cMaxTimerPrintSeconds,
+                                QStringLiteral("Wartezeit nach jeder gedruckten Karte"));
     edtKeyA = Named(new QLineEdit(grpPrinter), "edtKeyA");
     edtKeyB = Named(new QLineEdit(grpPrinter), "edtKeyB");
-    actTooglePwViewKeyA = Named(new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this),
-                                "actTooglePwViewKeyA");
-    actTooglePwViewKeyB = Named(new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this),
-                                "actTooglePwViewKeyB");
-    for (const auto &[edit, toggle] :
-         {std::pair{edtKeyA, actTooglePwViewKeyA}, std::pair{edtKeyB, actTooglePwViewKeyB}}) {
+    btnShowKeyA = ShowKeyButton(grpPrinter, "btnShowKeyA");
+    btnShowKeyB = ShowKeyButton(grpPrinter, "btnShowKeyB");
+    for (QLineEdit *edit : {edtKeyA, edtKeyB}) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-        edit->addAction(toggle, QLineEdit::TrailingPosition);
     }
     btnResetPrinted =
         ActionButton(grpPrinter, actResetPrinted, "btnResetPrinted", QStringLiteral("Druckkennz. zurücksetzen"));
@@ -202,8 +216,10 @@ void TfrmSettings::BuildAllgemein()
     auto *keys = new QGridLayout;
     keys->addWidget(LabelFor(grpPrinter, edtKeyA, QStringLiteral("SAM Desfire Key / Mifare Classic Key A")), 0, 0);
     keys->addWidget(edtKeyA, 0, 1);
+    keys->addWidget(btnShowKeyA, 0, 2);
     keys->addWidget(LabelFor(grpPrinter, edtKeyB, QStringLiteral("SAM Key B (nur Mifare Classic)")), 1, 0);
     keys->addWidget(edtKeyB, 1, 1);
+    keys->addWidget(btnShowKeyB, 1, 2);
     keys->setColumnStretch(1, 1);
     printer->addLayout(keys, 4, 0, 2, 4);
     printer->addWidget(btnResetPrinted, 6, 0);
@@ -390,7 +406,8 @@ void TfrmSettings::UpdateEncoderControls()
 {
     const bool encoder = chbEncoder->isChecked();
     for (QWidget *control : {static_cast<QWidget *>(cobEncoder), static_cast<QWidget *>(edtTimeout),
-                             static_cast<QWidget *>(edtKeyA), static_cast<QWidget *>(edtKeyB)})
+                             static_cast<QWidget *>(edtKeyA), static_cast<QWidget *>(edtKeyB),
+                             static_cast<QWidget *>(btnShowKeyA), static_cast<QWidget *>(btnShowKeyB)})
         control->setEnabled(encoder);
     for (QWidget *control : {static_cast<QWidget *>(cobPrinter), static_cast<QWidget *>(edtTimerDruck),
                              static_cast<QWidget *>(btnResetPrinted), static_cast<QWidget *>(chbReportSelector)})
@@ -426,9 +443,9 @@ void TfrmSettings::actSaltoCheckExecute()
         ShowError(QStringLiteral("Fehler: ") + error);
 }
 
-void TfrmSettings::actTooglePwViewExecute(QLineEdit *AEdit)
+void TfrmSettings::actTooglePwViewExecute(QLineEdit *AEdit, bool AShow)
 {
-    AEdit->setEchoMode(AEdit->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+    AEdit->setEchoMode(AShow ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TfrmSettings::actResetPrintedExecute()

@@ -72,9 +72,9 @@ public:
     QAction *actConnectSaltoDB = nullptr;
     QAction *actConnectSignatureDB = nullptr;
     QAction *actResetPrinted = nullptr;
-    // The small buttons inside the two key edits; both run actTooglePwViewExecute for their own edit.
-    QAction *actTooglePwViewKeyA = nullptr;
-    QAction *actTooglePwViewKeyB = nullptr;
+    // The small buttons beside the two key edits: a key shows in clear only while its button is held.
+    class QToolButton *btnShowKeyA = nullptr;
+    class QToolButton *btnShowKeyB = nullptr;
 
 private:
     void BuildAllgemein();
@@ -86,7 +86,7 @@ private:
     void actOkExecute();
     void actUebernehmenExecute();
     void actSaltoCheckExecute();
-    void actTooglePwViewExecute(QLineEdit *AEdit);
+    void actTooglePwViewExecute(QLineEdit *AEdit, bool AShow);
     void actResetPrintedExecute();
     void actConnectSaltoDBExecute();
     void actConnectSignatureDBExecute();

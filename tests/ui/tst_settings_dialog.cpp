@@ -100,7 +100,10 @@ private slots:
     void savesEveryControlInOrder();
     void keysKeepTheirStoredForm_data();
     void keysKeepTheirStoredForm();
-    void keyButtonTogglesPlainDisplay();
+    void keyShowsInClearOnlyWhileItsButtonIsHeld_data();
+    void keyShowsInClearOnlyWhileItsButtonIsHeld();
+    void secondsStopAtTheirMaximum_data();
+    void secondsStopAtTheirMaximum();
     void signatureTextRule_data();
     void signatureTextRule();
     void enablingRules_data();
@@ -390,20 +393,73 @@ void TSettingsDialogTest::keysKeepTheirStoredForm()
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyB")), QStringLiteral("**"));
 }
 
-void TSettingsDialogTest::keyButtonTogglesPlainDisplay()
+void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld_data()
 {
-    const auto form = NewForm();
-    QCOMPARE(form->edtKeyA->echoMode(), QLineEdit::Password);
-    QCOMPARE(form->edtKeyB->echoMode(), QLineEdit::Password);
-    // The button sits inside its edit.
-    QVERIFY(form->edtKeyA->actions().contains(form->actTooglePwViewKeyA));
-    form->actTooglePwViewKeyA->trigger();
-    QCOMPARE(form->edtKeyA->echoMode(), QLineEdit::Normal);
-    QCOMPARE(form->edtKeyB->echoMode(), QLineEdit::Password);
-    form->actTooglePwViewKeyB->trigger();
-    form->actTooglePwViewKeyA->trigger();
-    QCOMPARE(form->edtKeyA->echoMode(), QLineEdit::Password);
-    QCOMPARE(form->edtKeyB->echoMode(), QLineEdit::Normal);
+    QTest::addColumn<QString>("held");
+    QTest::newRow("Key A") << QStringLiteral("A");
+    QTest::newRow("Key B") << QStringLiteral("B");
+}
+
+// The keys once stood in clear after a single click until clicked again; now only a held button shows one.
+void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld()
+{
+    QFETCH(QString, held);
+    Store({QStringLiteral("Badgora/EncoderActive=1"), QStringLiteral("Badgora/KeyA=") + StoredKeyOf(cKeyA),
+           QStringLiteral("Badgora/KeyB=") + StoredKeyOf(cKeyB)});
+    {
+        const auto form = NewForm();
+        QLineEdit *edit = held == QStringLiteral("A") ? form->edtKeyA : form->edtKeyB;
+        QLineEdit *other = held == QStringLiteral("A") ? form->edtKeyB : form->edtKeyA;
+        QToolButton *button = held == QStringLiteral("A") ? form->btnShowKeyA : form->btnShowKeyB;
+        const QString key = held == QStringLiteral("A") ? cKeyA : cKeyB;
+        const QString masked(key.size(), QLatin1Char('*'));
+        QCOMPARE(edit->text(), key);
+        QCOMPARE(edit->displayText(), masked);
+        QCOMPARE(other->displayText(), masked);
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QVERIFY(!edit->isAncestorOf(button));
+
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(edit->displayText(), key);
+        QCOMPARE(other->displayText(), masked);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(edit->displayText(), masked);
+
+        // A click is a press and a release: the key does not stay in clear either.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(edit->displayText(), masked);
+        form->actOk->trigger();
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(KeyFromStoredForDialog(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyA"))), cKeyA);
+    QCOMPARE(KeyFromStoredForDialog(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyB"))), cKeyB);
+}
+
+void TSettingsDialogTest::secondsStopAtTheirMaximum_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("Timeout für Encoden: 3600 s") << QStringLiteral("Timeout") << cMaxEncoderTimeoutSeconds;
+    QTest::newRow("Timer nach Druck: 600 s") << QStringLiteral("TimerPrint") << cMaxTimerPrintSeconds;
+}
+
+// The hint names the largest wait, the edit takes no more, and a larger stored value is saved as the maximum.
+void TSettingsDialogTest::secondsStopAtTheirMaximum()
+{
+    QFETCH(QString, key);
+    QFETCH(int, maximum);
+    WriteConfigInt(QStringLiteral("Badgora"), key, 86400);
+    {
+        const auto form = NewForm();
+        QSpinBox *edit = key == QStringLiteral("Timeout") ? form->edtTimeout : form->edtTimerDruck;
+        QCOMPARE(edit->maximum(), maximum);
+        QVERIFY2(edit->toolTip().endsWith(QStringLiteral("(höchstens ") + QString::number(maximum) +
+                                          QStringLiteral(" Sekunden)")),
+                 qPrintable(edit->toolTip()));
+        QCOMPARE(edit->value(), maximum);
+        form->actOk->trigger();
+    }
+    QCOMPARE(Stored(QStringLiteral("Badgora"), key), QString::number(maximum));
 }
 
 void TSettingsDialogTest::signatureTextRule_data()
