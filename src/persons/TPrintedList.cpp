@@ -28,6 +28,38 @@ private:
     TPersonTable &FTab;
 };
 
+// Reads printed.txt when it exists; a missing file is an empty list and leaves AEncoding as it was.
+bool ReadMarks(const QString &APath, QStringList &AEntries, TTextEncoding &AEncoding, QString &AReason)
+{
+    AEntries.clear();
+    if (!QFileInfo::exists(APath))
+        return true;
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AReason = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    // readAll hands back what came before a read error: part of the marks is no list of them.
+    if (file.error() != QFileDevice::NoError) {
+        AReason = file.errorString();
+        return false;
+    }
+
+    const QString text = DecodeText(bytes, &AEncoding);
+    AEntries = SplitLines(text);
+    // A zero-width no-break space (U+FEFF) in front of an ID is a stray byte-order mark, never part of
+    // the ID; the decoder would swallow it on the next load anyway, so it goes now.
+    for (QString &entry : AEntries) {
+        qsizetype marks = 0;
+        while (marks < entry.size() && entry.at(marks) == QChar(0xFEFF))
+            ++marks;
+        entry.remove(0, marks);
+    }
+    AEntries.removeAll(QString()); // empty lines are no marks
+    return true;
+}
+
 } // namespace
 
 QString TPrintedList::FilePath()
@@ -35,33 +67,52 @@ QString TPrintedList::FilePath()
     return DataFolder() + QStringLiteral("printed.txt");
 }
 
+bool TPrintedList::TryLoad(QString &AError)
+{
+    QString reason;
+    FbUnknown = !ReadMarks(FilePath(), FEntries, FEncoding, reason);
+    if (FbUnknown) {
+        FEntries.clear();
+        AError = QStringLiteral("Die Druckkennzeichen konnten nicht aus %1 gelesen werden: %2").arg(FilePath(), reason);
+        return false;
+    }
+    return true;
+}
+
 void TPrintedList::Load()
 {
-    FEntries.clear();
-    const QString path = FilePath();
-    if (!QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EBadgoraError(QStringLiteral("Die Druckkennzeichen konnten nicht aus %1 gelesen werden: %2")
-                                .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-
-    const QString text = DecodeText(bytes, &FEncoding);
-    FEntries = SplitLines(text);
-    // A zero-width no-break space (U+FEFF) in front of an ID is a stray byte-order mark, never part of
-    // the ID; the decoder would swallow it on the next load anyway, so it goes now.
-    for (QString &entry : FEntries) {
-        qsizetype marks = 0;
-        while (marks < entry.size() && entry.at(marks) == QChar(0xFEFF))
-            ++marks;
-        entry.remove(0, marks);
-    }
-    FEntries.removeAll(QString()); // empty lines are no marks
+    QString error;
+    if (!TryLoad(error))
+        throw EBadgoraError(error);
 }
 
 bool TPrintedList::Save(QString &AError)
 {
+    if (FbUnknown) {
+        // Writing the list alone would wipe every mark the file holds: the file's marks come first.
+        QStringList stored;
+        TTextEncoding encoding = FEncoding;
+        QString reason;
+        if (!ReadMarks(FilePath(), stored, encoding, reason)) {
+            if (FEntries.isEmpty())
+                return true; // nothing to keep, and the file stays as it is
+            QString ids = FEntries.mid(0, 10).join(QStringLiteral(", "));
+            if (FEntries.size() > 10)
+                ids += QStringLiteral(" und %1 weitere").arg(FEntries.size() - 10);
+            AError = QStringLiteral("Die Druckkennzeichen wurden nicht in %1 gespeichert, weil die Datei nicht gelesen "
+                                    "werden kann: %2\rDie Datei bleibt unverändert, damit ihre Kennzeichen erhalten "
+                                    "bleiben. Nicht gespeichert: %3")
+                         .arg(FilePath(), reason, ids);
+            return false;
+        }
+        for (const QString &entry : std::as_const(FEntries))
+            if (!stored.contains(entry, Qt::CaseInsensitive))
+                stored.append(entry);
+        FEntries = stored;
+        FEncoding = encoding;
+        FbUnknown = false;
+    }
+
     QString text;
     for (const QString &entry : FEntries)
         text += entry + QStringLiteral("\r\n");

@@ -21,13 +21,21 @@ public:
     // LoadPrintedMarks: empties the list, then reads printed.txt when it exists. A file without a
     // byte-order mark is Windows-1252; a UTF-8 or UTF-16 (LE/BE) mark selects that encoding, which
     // is remembered for Save. A missing file leaves the remembered encoding as it was. An existing
-    // file that cannot be read throws EBadgoraError, so the next Save does not silently wipe it.
+    // file that cannot be opened or whose reading breaks off gives false with AError naming the file;
+    // the list is then unknown (see Save) and holds only the marks set from now on.
+    bool TryLoad(QString &AError);
+    // As TryLoad; a file that cannot be read throws EBadgoraError.
     void Load();
+    // The last load failed: the file's marks are not in the list.
+    bool Unknown() const { return FbUnknown; }
     // SavePrintedMarks: replaces printed.txt atomically, every line ended by CR LF, in the
     // remembered encoding with its mark. An empty list writes only the mark (nothing for
     // Windows-1252), so the encoding survives the next Load. A Windows-1252 list whose first mark
     // would read as a byte-order mark is written as UTF-8 with mark instead. On failure the previous
     // file and the list stay as they were and AError names the file.
+    // An unknown list is never written over the file: the file is read first, and once that works the
+    // marks set since are added to the file's own (the list then holds all and is known). While it
+    // cannot be read nothing is written: true when the list holds no mark, else false with AError.
     bool Save(QString &AError);
 
     bool Contains(const QString &AExtUserID) const { return IndexOf(AExtUserID) >= 0; }
@@ -43,6 +51,7 @@ public:
 private:
     QStringList FEntries;
     TTextEncoding FEncoding = TTextEncoding::Ansi;
+    bool FbUnknown = false;
 };
 
 // "Druckkennz. zurücksetzen" of the settings dialog: asks, then deletes printed.txt and asks the

@@ -22,6 +22,9 @@ using F = TPersonField;
 // How a test keeps printed.txt from being written.
 enum class TObstacle { DiskFull, FileIsFolder, DataIsFile };
 
+// How printed.txt cannot be read; both stop root too.
+enum class TUnreadable { Folder, ReadBreaksOff };
+
 // What lies at printed.txt's place before a reset.
 enum class TResetSetup { FileThere, NoFile, FolderThere };
 
@@ -116,6 +119,7 @@ const QString cResetQuestion = QStringLiteral("Sind sie sicher, dass sie die Dru
 
 Q_DECLARE_METATYPE(TObstacle)
 Q_DECLARE_METATYPE(TResetSetup)
+Q_DECLARE_METATYPE(TUnreadable)
 
 class TPrintedMarksTest : public QObject {
     Q_OBJECT
@@ -132,6 +136,8 @@ private slots:
     void emptyListWritesEmptyFile();
     void missingFileEmptiesListAndKeepsEncoding();
     void unreadableFileThrowsWithPath();
+    void unreadableFileIsNeverSavedOver_data();
+    void unreadableFileIsNeverSavedOver();
 
     void membershipIgnoresCase_data();
     void membershipIgnoresCase();
@@ -313,6 +319,87 @@ void TPrintedMarksTest::unreadableFileThrowsWithPath()
     } catch (const EBadgoraError &e) {
         QVERIFY2(e.Message().contains(FilePath()), qPrintable(e.Message()));
     }
+}
+
+void TPrintedMarksTest::unreadableFileIsNeverSavedOver_data()
+{
+    QTest::addColumn<TUnreadable>("unreadable");
+    QTest::addColumn<QStringList>("marked"); // set after the failed load
+    QTest::addColumn<bool>("readableAgain"); // the old file is back before the save
+
+    const QStringList none;
+    const QStringList two{u"NEU-1"_s, u"alt-2"_s};
+    QTest::newRow("folder, nothing marked: nothing written") << TUnreadable::Folder << none << false;
+    QTest::newRow("folder, new marks: save refused") << TUnreadable::Folder << two << false;
+    QTest::newRow("folder, file back: old and new marks kept") << TUnreadable::Folder << two << true;
+    QTest::newRow("read breaks off, nothing marked: nothing written") << TUnreadable::ReadBreaksOff << none << false;
+    QTest::newRow("read breaks off, new marks: save refused") << TUnreadable::ReadBreaksOff << two << false;
+    QTest::newRow("read breaks off, file back: old and new marks kept") << TUnreadable::ReadBreaksOff << two << true;
+}
+
+void TPrintedMarksTest::unreadableFileIsNeverSavedOver()
+{
+    QFETCH(TUnreadable, unreadable);
+    QFETCH(QStringList, marked);
+    QFETCH(bool, readableAgain);
+
+    QVERIFY(QDir().mkpath(DataPath()));
+    // Reading the process's own memory from address 0 opens fine and fails with an I/O error.
+    if (unreadable == TUnreadable::Folder)
+        QVERIFY(QDir().mkpath(FilePath() + QStringLiteral("/inside")));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), FilePath()));
+    const auto obstacleIntact = [this, unreadable] {
+        return unreadable == TUnreadable::Folder ? QFileInfo::exists(FilePath() + QStringLiteral("/inside"))
+                                                 : QFileInfo(FilePath()).symLinkTarget() == u"/proc/self/mem"_s;
+    };
+
+    TPrintedList list;
+    try {
+        list.Load();
+        QFAIL("a printed.txt that cannot be read was taken for a list");
+    } catch (const EBadgoraError &e) {
+        QVERIFY2(e.Message().contains(FilePath()), qPrintable(e.Message()));
+    }
+    for (const QString &id : marked)
+        list.Add(id);
+
+    // The old marks, in UTF-8 with its mark: the merge keeps the file's encoding.
+    const QByteArray old = Hex("ef bb bf") + "ALT-1\r\nALT-2\r\n";
+    if (readableAgain) {
+        if (unreadable == TUnreadable::Folder)
+            QVERIFY(QDir(FilePath()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(FilePath()));
+        WriteFile(old);
+    }
+
+    QString error;
+    const bool saved = list.Save(error);
+    if (readableAgain) {
+        QVERIFY2(saved, qPrintable(error));
+        // alt-2 stands for ALT-2: no second entry.
+        QCOMPARE(ReadFile(), old + "NEU-1\r\n");
+        QCOMPARE(list.Entries(), (QStringList{u"ALT-1"_s, u"ALT-2"_s, u"NEU-1"_s}));
+        // The list is whole again: an emptied list is now saved as such.
+        list.Clear();
+        QVERIFY2(list.Save(error), qPrintable(error));
+        QCOMPARE(ReadFile(), Hex("ef bb bf"));
+        return;
+    }
+    QVERIFY(obstacleIntact());
+    QCOMPARE(list.Entries(), marked);
+    if (marked.isEmpty()) {
+        QVERIFY2(saved, qPrintable(error));
+        return;
+    }
+    QVERIFY(!saved);
+    const QString head = QStringLiteral("Die Druckkennzeichen wurden nicht in ") + FilePath() +
+                         QStringLiteral(" gespeichert, weil die Datei nicht gelesen werden kann: ");
+    QVERIFY2(error.startsWith(head), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("\rDie Datei bleibt unverändert, damit ihre Kennzeichen erhalten bleiben. "
+                                           "Nicht gespeichert: NEU-1, alt-2")),
+             qPrintable(error));
 }
 
 void TPrintedMarksTest::membershipIgnoresCase_data()
