@@ -158,17 +158,30 @@ void TPersonSession::ApplySearchFilter(const QString &AText)
     FTable.SetFilter(SearchFields(), text, prefix);
 }
 
-void TPersonSession::RefreshPersonKey(const QString &AExtUserID)
+void TPersonSession::NoteRomCode(const QString &AExtUserID, const QString &ARomCode)
+{
+    oRomCodes.removeIf([&AExtUserID](const QHash<QString, QString>::iterator AEntry) {
+        return AEntry.value().compare(AExtUserID, Qt::CaseInsensitive) == 0;
+    });
+    if (!ARomCode.isEmpty())
+        oRomCodes.insert(ARomCode, AExtUserID);
+}
+
+bool TPersonSession::RefreshPersonKey(const QString &AExtUserID, bool AShowError)
 {
     QString error;
     int keyStatus = 0;
     QString romCode;
     if (!FShip->GetUserKeyStatusAndRomCode(error, AExtUserID, keyStatus, romCode)) {
-        // An ExtUserID that SALTO does not know comes back without an error text.
-        ShowError(error.isEmpty() ? QStringLiteral("Die Person \"%1\" ist in SALTO nicht vorhanden.").arg(AExtUserID)
-                                  : error);
-        return;
+        // The SHIP client names the reason, SALTO not knowing the person included.
+        if (AShowError)
+            ShowError(error.isEmpty()
+                          ? QStringLiteral("Der Medienstatus von \"%1\" konnte nicht von SALTO gelesen werden.")
+                                .arg(AExtUserID)
+                          : error);
+        return false;
     }
+    NoteRomCode(AExtUserID, romCode);
 
     FTable.BeginUpdate();
     const int noted = FView.CurrentRow();
@@ -190,4 +203,5 @@ void TPersonSession::RefreshPersonKey(const QString &AExtUserID)
     }
     // In search mode this leaves no filter.
     ApplySearchFilter(FView.SearchText());
+    return true;
 }

@@ -22,7 +22,9 @@ public:
 
     bool bShipOk = false;
     bool FUseDBForSearch = false;
-    QHash<QString, QString> oRomCodes; // ROM code -> cExtUserID, rebuilt on every load
+    // ROM code -> cExtUserID, rebuilt on every load and kept current by every change the desk makes, so a
+    // card handed back is never taken for its former owner's.
+    QHash<QString, QString> oRomCodes;
 
     // Reads UsingSaltoDBForSearch of section DB (absent or not a boolean: false).
     void ReadSearchMode();
@@ -42,8 +44,11 @@ public:
     // ordinary character. Blanks only: no filter. Search mode: nothing, the search chose the rows.
     void ApplySearchFilter(const QString &AText);
     // Re-reads the person's key status and ROM code from SALTO into the one row with that ExtUserID
-    // (letter case ignored); the search box's filter and the grid's row stay. The ROM-code map stays.
-    void RefreshPersonKey(const QString &AExtUserID);
+    // (letter case ignored) and into the ROM-code map; the search box's filter and the grid's row stay.
+    // A failure is shown unless AShowError is false (the caller then has a message of its own to show).
+    bool RefreshPersonKey(const QString &AExtUserID, bool AShowError = true);
+    // The person now holds the card ARomCode (empty: none): the map forgets every card it named for them.
+    void NoteRomCode(const QString &AExtUserID, const QString &ARomCode);
 
     // The clock that gives the time of the load stamp; tests fix it.
     void SetClock(std::function<QTime()> AClock) { FClock = std::move(AClock); }

@@ -22,6 +22,17 @@ const QString cSection = QStringLiteral("SHIP");
 constexpr int cFirstKeySector = 5;
 constexpr int cLastKeySector = 15;
 
+// Callers take an empty error text for success, so every failure below names its reason.
+QString UnreadableUserList(const QString &AReason)
+{
+    return QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: ") + AReason;
+}
+
+QString NoExtUserID()
+{
+    return QStringLiteral("Keine ExtUserID angegeben.");
+}
+
 } // namespace
 
 TShip::TShip() : FTcpClient(std::make_unique<QTcpSocket>())
@@ -355,8 +366,11 @@ bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartEx
                           AError))
         return false;
     QString path;
-    QString readError; // an unreadable answer leaves the caller's error text empty
-    return LoadAnswerBytes(ABuffers.Answer, QStringLiteral("xmlUser.xml"), ABuffers.Copy, ADoc, path, readError);
+    QString readError;
+    if (LoadAnswerBytes(ABuffers.Answer, QStringLiteral("xmlUser.xml"), ABuffers.Copy, ADoc, path, readError))
+        return true;
+    AError = UnreadableUserList(readError);
+    return false;
 }
 
 void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const
@@ -392,8 +406,12 @@ void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) 
 
 bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID)
 {
-    if (!CheckSettings(AError) || AExtUserID.isEmpty())
+    if (!CheckSettings(AError))
         return false;
+    if (AExtUserID.isEmpty()) {
+        AError = NoExtUserID();
+        return false;
+    }
     TAnswerBuffers buffers; // before the document, which lives in them
     pugi::xml_document doc;
     if (!ReadUserList(AError, 1, AExtUserID, buffers, doc))
@@ -406,7 +424,8 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
             if (!id.isEmpty() && id == AExtUserID)
                 AppendUserRow(ATab, user);
         }
-    } catch (const EXMLReadError &) {
+    } catch (const EXMLReadError &e) {
+        AError = UnreadableUserList(e.Message());
         return false;
     }
     return true;
@@ -446,7 +465,8 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
                 if (i == count - 1)
                     lastID = QString::fromUtf8(id);
             }
-        } catch (const EXMLReadError &) {
+        } catch (const EXMLReadError &e) {
+            AError = UnreadableUserList(e.Message());
             return false;
         }
         // The last page has fewer users; an empty last ID or one that does not move on ends it too.
@@ -480,19 +500,31 @@ bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserI
             const QString id = user.ExtUserID();
             if (id.isEmpty() || id != AExtUserID)
                 continue;
-            ARomCode = user.CurrentROMCode();
+            const QString romCode = user.CurrentROMCode();
             AKeyStatus = user.CurrentKeyStatus();
+            ARomCode = romCode;
             result = true;
         }
-    } catch (const EXMLReadError &) {
+    } catch (const EXMLReadError &e) {
+        AError = UnreadableUserList(e.Message());
+        return false;
     }
+    // Only an answer that was read and does not name the person says that SALTO does not know them.
+    if (!result)
+        AError = QStringLiteral("Die Person \"%1\" ist in SALTO nicht vorhanden.").arg(AExtUserID);
     return result;
 }
 
 bool TShip::SetUserCancelKey(QString &AError, const QString &AExtUserID)
 {
-    if (FcHost.isEmpty() || AExtUserID.isEmpty())
-        return false; // the caller's error text stays as it was
+    if (FcHost.isEmpty()) {
+        AError = QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.");
+        return false;
+    }
+    if (AExtUserID.isEmpty()) {
+        AError = NoExtUserID();
+        return false;
+    }
     AError.clear();
     TShipParams params;
     params.Set(QStringLiteral("ExtUserID"), EscapeShipValue(AExtUserID));

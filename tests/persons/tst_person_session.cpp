@@ -1,3 +1,5 @@
+#include "ShipTestData.h"
+#include "TScriptedShipServer.h"
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"
 #include "TSimUsers.h"
@@ -215,6 +217,7 @@ private slots:
     void refreshLookup();
     void refreshFailure_data();
     void refreshFailure();
+    void refreshOfAnUnreadableAnswerSaysWhy();
     void refreshInSearchModeLeavesNoFilter();
 
 private:
@@ -382,9 +385,11 @@ void TestPersonSession::failedLoadKeepsStamp_data()
     QTest::addColumn<QString>("message");
     // The client empties the table before its first request.
     QTest::newRow("server closes early") << true << 0 << QStringLiteral("Fehler SALTO: ") + cClosedEarly;
-    // An answer that cannot be read leaves the client's error text empty; the rows before the user stay.
+    // An answer that cannot be read says why; the rows before the user stay.
     QTest::newRow("user that cannot be read")
-        << false << 3 << QStringLiteral("Fehler SALTO: Die Personendaten von SALTO konnten nicht gelesen werden.");
+        << false << 3
+        << QStringLiteral("Fehler SALTO: Die Benutzerdaten von Salto konnten nicht gelesen werden: '' ist kein "
+                          "gültiges Datum für UserExpiration.");
 }
 
 void TestPersonSession::failedLoadKeepsStamp()
@@ -632,7 +637,8 @@ void TestPersonSession::refreshKeepsFilterAndRow()
     desk.Table.SetCurrentRow(1);
     QString error;
     QVERIFY2(desk.Ship->SetUserCancelKey(error, QStringLiteral("P000041")), qPrintable(error));
-    const auto romCodes = desk.Session->oRomCodes;
+    auto romCodes = desk.Session->oRomCodes;
+    QCOMPARE(romCodes.value(QStringLiteral("04AA0000000041")), QStringLiteral("P000041"));
     desk.View.Log.clear();
 
     desk.Session->RefreshPersonKey(QStringLiteral("P000041"));
@@ -647,6 +653,8 @@ void TestPersonSession::refreshKeepsFilterAndRow()
     QCOMPARE(desk.Table.CurrentRow(), 1);
     QVERIFY(desk.View.Log.contains(QStringLiteral("redraw")));
     QVERIFY(!desk.Table.UpdatesSuspended());
+    // The withdrawn card is nobody's now: handed out again it must not be taken for P000041's.
+    romCodes.remove(QStringLiteral("04AA0000000041"));
     QCOMPARE(desk.Session->oRomCodes, romCodes);
 }
 
@@ -685,7 +693,7 @@ void TestPersonSession::refreshFailure_data()
     QTest::addColumn<bool>("closesEarly");
     QTest::addColumn<QString>("extUserID");
     QTest::addColumn<QString>("message");
-    // SALTO answers without the person and the client gives no error text of its own.
+    // SALTO answers without the person.
     QTest::newRow("person unknown to SALTO")
         << false << QStringLiteral("X999") << QStringLiteral("Die Person \"X999\" ist in SALTO nicht vorhanden.");
     QTest::newRow("server closes early") << true << QStringLiteral("P000003") << cClosedEarly;
@@ -706,6 +714,27 @@ void TestPersonSession::refreshFailure()
 
     QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error), QStringList{message});
     QCOMPARE(Keys(desk.Table), (QStringList{QStringLiteral("P000003 ALT 4"), QStringLiteral("X999 ALT 4")}));
+}
+
+void TestPersonSession::refreshOfAnUnreadableAnswerSaysWhy()
+{
+    // SALTO answered, but not with a document: nothing is known about the person, least of all that SALTO
+    // does not know them.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(QByteArrayLiteral("\x00\xff kein XML </RequestResponse>"));
+    TDesk desk(server.Port());
+    desk.Table.AppendRecord(StalePerson(QStringLiteral("P000003")));
+    desk.Session->oRomCodes.insert(QStringLiteral("ALT"), QStringLiteral("P000003"));
+
+    desk.Session->RefreshPersonKey(QStringLiteral("P000003"));
+
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
+             QStringList{QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: Die Antwort von "
+                                        "Salto ist kein gültiges XML: Text vor dem Wurzelelement.")});
+    QCOMPARE(Keys(desk.Table), QStringList{QStringLiteral("P000003 ALT 4")});
+    QCOMPARE(desk.Session->oRomCodes.value(QStringLiteral("ALT")), QStringLiteral("P000003"));
+    QCOMPARE(server.Connections(), 1);
 }
 
 void TestPersonSession::refreshInSearchModeLeavesNoFilter()

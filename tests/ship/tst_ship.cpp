@@ -79,6 +79,8 @@ private slots:
     void userListBrokenOnALaterPage();
     void simulatorProcessFaults_data();
     void simulatorProcessFaults();
+    void everyFailureNamesItsReason_data();
+    void everyFailureNamesItsReason();
 
 private:
     std::unique_ptr<TShip> NewShip(quint16 APort);
@@ -604,9 +606,15 @@ void TestShip::brokenAnswerDocuments_data()
     const QByteArray cutKeyData = Framed("<RequestResponse><RequestName>Encoder.SaltoDBUser.GetKeyBinaryData"
                                          "</RequestName><Params><MifareBinaryData><BlockBinaryDataList>"
                                          "<BlockBinaryData><SectorID>5</Sec</RequestResponse>");
-    QTest::newRow("user list cut off inside a user") << QStringLiteral("list") << cutUserList << QString() << false;
-    QTest::newRow("user list of garbage") << QStringLiteral("list") << garbage << QString() << false;
-    QTest::newRow("key status from a cut-off list") << QStringLiteral("status") << cutUserList << QString() << false;
+    // A user list that cannot be read says so and why.
+    const QString unreadable = QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: ");
+    const QString cutOff = QStringLiteral("Die Antwort von Salto ist kein gültiges XML (Start-end tags mismatch, "
+                                          "Position 1811).");
+    const QString beforeRoot = QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor dem Wurzelelement.");
+    QTest::newRow("user list cut off inside a user") << QStringLiteral("list") << cutUserList << unreadable + cutOff << false;
+    QTest::newRow("user list of garbage") << QStringLiteral("list") << garbage << unreadable + beforeRoot << false;
+    QTest::newRow("key status from a cut-off list")
+        << QStringLiteral("status") << cutUserList << unreadable + cutOff << false;
     QTest::newRow("Mifare key data cut off")
         << QStringLiteral("mifare") << cutKeyData
         << QStringLiteral("GetBinaryData Request Error: Die Antwort von Salto ist kein gültiges XML "
@@ -664,9 +672,15 @@ void TestShip::userListBrokenOnALaterPage_data()
     QTest::newRow("connection closes inside the page")
         << page.left(page.size() / 2) << true
         << QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen.");
+    const QString unreadable = QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: ");
     QTest::newRow("page cut off, end tag there")
-        << page.left(page.indexOf("P077")) + "</RequestResponse>" << false << QString();
-    QTest::newRow("page of garbage") << QByteArrayLiteral("\x00\xff garbage </RequestResponse>") << false << QString();
+        << page.left(page.indexOf("P077")) + "</RequestResponse>" << false
+        << unreadable + QStringLiteral("Die Antwort von Salto ist kein gültiges XML (Start-end tags mismatch, "
+                                       "Position 3500).");
+    QTest::newRow("page of garbage") << QByteArrayLiteral("\x00\xff garbage </RequestResponse>") << false
+                                     << unreadable +
+                                            QStringLiteral("Die Antwort von Salto ist kein gültiges XML: Text vor "
+                                                           "dem Wurzelelement.");
     QTest::newRow("error answer")
         << Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank gesperrt</Message></Exception>"
                   "</RequestResponse>")
@@ -745,6 +759,99 @@ void TestShip::simulatorProcessFaults()
     QCOMPARE(!error.isEmpty() && TodaysLog().contains(error), !error.isEmpty());
     sim.kill();
     sim.waitForFinished();
+}
+
+void TestShip::everyFailureNamesItsReason_data()
+{
+    // Callers take an empty error text for success: each way an operation fails must say why, and only an
+    // answer that was read and lacks the person says that SALTO does not know them.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("extUserID");
+    QTest::addColumn<QByteArray>("answer"); // empty: no request may be sent
+    QTest::addColumn<QString>("error");     // the whole text, or its beginning when it ends in ": "
+    const QString unreadable = QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: ");
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString p001 = QStringLiteral("P001");
+    const QByteArray garbage = QByteArrayLiteral("\x00\xff kein XML </RequestResponse>");
+    const QByteArray noStatus = UserListAnswer(UserXml("P001", {{"CurrentKeyStatus", "viele"}}));
+    const QByteArray noDate = UserListAnswer(UserXml("P001", {{"UserExpiration", "irgendwann"}}));
+    const QByteArray otherUser = UserListAnswer(QList<QByteArray>{"P002"});
+    const QByteArray fault = Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank gesperrt</Message>"
+                                    "</Exception></RequestResponse>");
+
+    QTest::newRow("key status: person not in the answer")
+        << QStringLiteral("status") << host << p001 << otherUser
+        << QStringLiteral("Die Person \"P001\" ist in SALTO nicht vorhanden.");
+    QTest::newRow("key status: answer no document") << QStringLiteral("status") << host << p001 << garbage << unreadable;
+    QTest::newRow("key status: status not a number") << QStringLiteral("status") << host << p001 << noStatus << unreadable;
+    QTest::newRow("key status: error answer")
+        << QStringLiteral("status") << host << p001 << fault << QStringLiteral("Datenbank gesperrt");
+    QTest::newRow("one user: answer no document") << QStringLiteral("user") << host << p001 << garbage << unreadable;
+    QTest::newRow("one user: date not a date") << QStringLiteral("user") << host << p001 << noDate << unreadable;
+    QTest::newRow("one user: no ExtUserID")
+        << QStringLiteral("user") << host << QString() << QByteArray() << QStringLiteral("Keine ExtUserID angegeben.");
+    QTest::newRow("user list: answer no document") << QStringLiteral("list") << host << QString() << garbage << unreadable;
+    QTest::newRow("user list: date not a date") << QStringLiteral("list") << host << QString() << noDate << unreadable;
+    QTest::newRow("cancel: no host")
+        << QStringLiteral("cancel") << QString() << p001 << QByteArray()
+        << QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.");
+    QTest::newRow("cancel: no ExtUserID")
+        << QStringLiteral("cancel") << host << QString() << QByteArray() << QStringLiteral("Keine ExtUserID angegeben.");
+    QTest::newRow("cancel: error answer")
+        << QStringLiteral("cancel") << host << p001 << fault << QStringLiteral("Datenbank gesperrt");
+    QTest::newRow("info: no host")
+        << QStringLiteral("info") << QString() << QString() << QByteArray()
+        << QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.");
+    QTest::newRow("info: error answer") << QStringLiteral("info") << host << QString() << fault << QStringLiteral("Datenbank gesperrt");
+    QTest::newRow("Mifare key data: answer no document")
+        << QStringLiteral("mifare") << host << p001 << garbage << QStringLiteral("GetBinaryData Request Error: ");
+}
+
+void TestShip::everyFailureNamesItsReason()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, host);
+    QFETCH(QString, extUserID);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    if (!answer.isEmpty())
+        server.QueueReply(answer);
+    auto ship = NewShip(server.Port());
+    ship->SetcHost(host);
+
+    QString actual;
+    bool failed = false;
+    if (operation == QStringLiteral("status")) {
+        int status = -7;
+        QString romCode = QStringLiteral("alt");
+        failed = !ship->GetUserKeyStatusAndRomCode(actual, extUserID, status, romCode);
+        QCOMPARE(status, -7);
+        QCOMPARE(romCode, QString());
+    } else if (operation == QStringLiteral("user") || operation == QStringLiteral("list")) {
+        TPersonTable table;
+        table.Open();
+        failed = operation == QStringLiteral("user") ? !ship->GetUserToTab(actual, table, extUserID)
+                                                     : !ship->GetUserListTab(actual, table, QString());
+        QCOMPARE(table.TotalRowCount(), 0);
+    } else if (operation == QStringLiteral("cancel")) {
+        failed = !ship->SetUserCancelKey(actual, extUserID);
+    } else if (operation == QStringLiteral("info")) {
+        failed = ship->GetInfo(actual).isEmpty();
+    } else {
+        failed = ship->GetBinaryData(extUserID, QStringLiteral("04A1"), actual).isEmpty();
+    }
+
+    QVERIFY(failed);
+    if (error.endsWith(QStringLiteral(": "))) {
+        // The reason follows the fixed beginning.
+        QVERIFY2(actual.startsWith(error) && actual.size() > error.size(), qPrintable(actual));
+    } else {
+        QCOMPARE(actual, error);
+    }
+    QCOMPARE(server.Connections(), answer.isEmpty() ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestShip)

@@ -316,7 +316,9 @@ void TestShipRequests::failingUserStopsTheLoad()
     TPersonTable table;
     QString error = QStringLiteral("vorher");
     QVERIFY(!ship->GetUserListTab(error, table, QString()));
-    QCOMPARE(error, QString());
+    // The user that cannot be read is named with the reason.
+    QVERIFY2(error.startsWith(QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: '")),
+             qPrintable(error));
     QCOMPARE(table.TotalRowCount(), 2);
     QCOMPARE(table.RecordAt(1).cExtUserID, QStringLiteral("P002"));
     QVERIFY(!table.IsAppending());
@@ -349,7 +351,8 @@ void TestShipRequests::rootWithAttributesFails()
     TPersonTable table;
     QString error;
     QVERIFY(!ship->GetUserListTab(error, table, QString()));
-    QCOMPARE(error, QString());
+    QCOMPARE(error, QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: Die Antwort von Salto "
+                                   "ist kein gültiges XML: Text vor dem Wurzelelement."));
     QCOMPARE(table.TotalRowCount(), 0);
 }
 
@@ -490,14 +493,17 @@ void TestShipRequests::keyStatusAndRomCode()
     QCOMPARE(romCode, QStringLiteral("04AABB"));
 
     status = -5;
+    // SALTO answered with the next user: the person is not there. An answer that cannot be read says so.
     QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P0025"), status, romCode));
-    QCOMPARE(error, QString());
+    QCOMPARE(error, QStringLiteral("Die Person \"P0025\" ist in SALTO nicht vorhanden."));
     QCOMPARE(status, -5);
     QCOMPARE(romCode, QString());
 
     QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P004"), status, romCode));
-    QCOMPARE(error, QString());
+    QCOMPARE(error, QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: '' ist kein gültiger "
+                                   "Integerwert für CurrentKeyStatus."));
     QCOMPARE(status, -5);
+    QCOMPARE(romCode, QString());
 }
 
 void TestShipRequests::cancelKey()
@@ -511,7 +517,7 @@ void TestShipRequests::cancelKey()
     auto ship = NewShip(server);
     QString error = QStringLiteral("vorher");
     QVERIFY(!ship->SetUserCancelKey(error, QString()));
-    QCOMPARE(error, QStringLiteral("vorher"));
+    QCOMPARE(error, QStringLiteral("Keine ExtUserID angegeben."));
     QCOMPARE(server.Connections(), 0);
 
     QVERIFY(ship->SetUserCancelKey(error, QStringLiteral("P<1>")));
@@ -528,7 +534,7 @@ void TestShipRequests::cancelKey()
     ship->SetcHost(QString());
     error = QStringLiteral("vorher");
     QVERIFY(!ship->SetUserCancelKey(error, QStringLiteral("P1")));
-    QCOMPARE(error, QStringLiteral("vorher"));
+    QCOMPARE(error, QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen."));
     QCOMPARE(server.Connections(), 2);
 }
 
