@@ -509,13 +509,14 @@ void TfrmMain::showEvent(QShowEvent *AEvent)
 
 void TfrmMain::FormShow()
 {
+    // The SHIP actions follow the check on every way out: off when the start ends before it.
+    const auto enableShip = qScopeGuard([this] { EnableShipActions(FSession->bShipOk); });
     PrepareGrid();
     BuildViewMenu(true);
     LoadPrintedMarks();
     LoadReportList();
     if (FSession->CheckShipConnection())
         FSession->LoadPersons();
-    EnableShipActions(FSession->bShipOk);
     edtSuche->setFocus();
 }
 
@@ -581,14 +582,20 @@ void TfrmMain::grdDataDblClick()
 
 void TfrmMain::LoadPrintedMarks()
 {
-    slPrinted.Load();
+    QString error;
+    if (!slPrinted.TryLoad(error))
+        ShowError(error + QStringLiteral("\rBis die Datei wieder gelesen werden kann, sind die früheren "
+                                         "Druckkennzeichen unbekannt: Die Spalte \"Gedruckt\" zeigt nur die ab "
+                                         "jetzt gesetzten, und die Datei wird nicht überschrieben."));
 }
 
-void TfrmMain::SavePrintedMarks()
+bool TfrmMain::SavePrintedMarks()
 {
     QString error;
-    if (!slPrinted.Save(error))
-        ShowError(error);
+    if (slPrinted.Save(error))
+        return true;
+    ShowError(error);
+    return false;
 }
 
 // --- grid set-up and views
@@ -702,7 +709,9 @@ void TfrmMain::ShowSettingsDialog()
 
 void TfrmMain::actSettingsExecute()
 {
-    SavePrintedMarks();
+    // The list is read again after the dialog: marks that could not be written would be lost there.
+    if (!SavePrintedMarks())
+        return;
     ShowSettingsDialog();
     FSession->ReadSearchMode();
     slPrinted.Clear();

@@ -130,8 +130,10 @@ protected:
     // Creates the settings dialog, shows it modally and frees it.
     virtual void ShowSettingsDialog();
 
+    // A printed.txt that cannot be read is shown as an error; the start or step goes on with the marks unknown.
     void LoadPrintedMarks();
-    void SavePrintedMarks();
+    // False when the marks could not be written; the error has been shown and the list is unchanged.
+    bool SavePrintedMarks();
 
 private:
     void BuildActions();

@@ -25,10 +25,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -113,6 +115,11 @@ private slots:
     void closeBoxAsksNothingAndSavesMarks();
     void settingsReinitialise_data();
     void settingsReinitialise();
+    void unreadableMarksLetTheStartGoOn_data();
+    void unreadableMarksLetTheStartGoOn();
+    void unreadableMarksAreNeverSavedOver_data();
+    void unreadableMarksAreNeverSavedOver();
+    void settingsStopWhenMarksCannotBeSaved();
 
 private:
     std::unique_ptr<TProbeMain> ShowMain();
@@ -805,6 +812,180 @@ void TestMainWindow::settingsReinitialise()
     for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
         QVERIFY(action->isEnabled());
     QCOMPARE(form->slPrinted.Entries().size(), rowsBefore ? 1 : 0);
+}
+
+void TestMainWindow::unreadableMarksLetTheStartGoOn_data()
+{
+    QTest::addColumn<bool>("readBreaksOff"); // else printed.txt is a folder
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("printed.txt is a folder, SHIP answers: the persons are loaded") << false << true;
+    QTest::newRow("reading printed.txt breaks off, SHIP unreachable: the check switches the actions off")
+        << true << false;
+}
+
+void TestMainWindow::unreadableMarksLetTheStartGoOn()
+{
+    QFETCH(bool, readBreaksOff);
+    QFETCH(bool, reachable);
+    const QString path = DataFolder() + QStringLiteral("printed.txt");
+    const auto removeObstacle = qScopeGuard([path] {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    });
+    // Reading the process's own memory from address 0 opens fine and then fails, for root too.
+    if (readBreaksOff)
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    else
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    if (!reachable)
+        SetShipPort(QStringLiteral("1"));
+
+    const auto form = ShowMain();
+    const QStringList errors = FDialogs->Texts(TScriptedDialogs::TKind::Error);
+    QCOMPARE(errors.size(), reachable ? 1 : 2);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Die Druckkennzeichen konnten nicht aus ") + path +
+                                       QStringLiteral(" gelesen werden: ")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("\rBis die Datei wieder gelesen werden kann, sind die früheren "
+                                                    "Druckkennzeichen unbekannt")),
+             qPrintable(errors.first()));
+    if (!reachable)
+        QVERIFY(errors.at(1).startsWith(QStringLiteral("Fehler: ")));
+    QVERIFY(form->slPrinted.Unknown());
+    QCOMPARE(form->grdData->model()->rowCount(), reachable ? 250 : 0);
+    for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
+        QCOMPARE(action->isEnabled(), reachable);
+    QCOMPARE(form->focusWidget(), form->edtSuche);
+}
+
+void TestMainWindow::unreadableMarksAreNeverSavedOver_data()
+{
+    QTest::addColumn<bool>("viaSettings"); // else the window closes
+    QTest::addColumn<bool>("marked");      // a mark set after the start
+    QTest::addColumn<bool>("readableAgain"); // the old file is back before the step
+    QTest::newRow("closing, nothing marked: file left alone, no message") << false << false << false;
+    QTest::newRow("closing, a new mark: save refused, file left alone") << false << true << false;
+    QTest::newRow("closing, file back: old and new marks kept") << false << true << true;
+    QTest::newRow("settings, nothing marked: dialog opens, file left alone") << true << false << false;
+    QTest::newRow("settings, a new mark: stops before the dialog, mark kept") << true << true << false;
+    QTest::newRow("settings, file back: old and new marks kept") << true << true << true;
+}
+
+void TestMainWindow::unreadableMarksAreNeverSavedOver()
+{
+    QFETCH(bool, viaSettings);
+    QFETCH(bool, marked);
+    QFETCH(bool, readableAgain);
+    const QString path = DataFolder() + QStringLiteral("printed.txt");
+    const auto removeObstacle = qScopeGuard([path] {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    });
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+
+    const auto form = ShowMain();
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    FDialogs->Clear();
+    const QString id = form->tblPersonen.Text(0, TPersonField::cExtUserID);
+    if (marked) {
+        form->SetCurrentRow(0);
+        form->actSwitchPrinted->trigger();
+        QVERIFY(form->tblPersonen.Boolean(0, TPersonField::bGedruckt));
+    }
+    if (readableAgain) {
+        QVERIFY(QDir(path).removeRecursively());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("ALT-1\r\n") == 7);
+    }
+    bool dialogOpened = false;
+    QByteArray marksDuringDialog;
+    form->OnSettings = [&] {
+        dialogOpened = true;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            marksDuringDialog = file.readAll();
+    };
+
+    if (viaSettings)
+        form->actSettings->trigger();
+    else
+        QVERIFY(form->close());
+
+    const QStringList errors = FDialogs->Texts(TScriptedDialogs::TKind::Error);
+    if (readableAgain) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'|')));
+        const QByteArray merged = "ALT-1\r\n" + id.toLatin1() + "\r\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), merged);
+        if (viaSettings) {
+            QVERIFY(dialogOpened);
+            QCOMPARE(marksDuringDialog, merged);
+            QCOMPARE(form->slPrinted.Entries(), (QStringList{QStringLiteral("ALT-1"), id}));
+            QVERIFY(!form->slPrinted.Unknown());
+        }
+        return;
+    }
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("/inside")));
+    if (!marked) {
+        QCOMPARE(dialogOpened, viaSettings);
+        // After the dialog the list is read again, and the file is as unreadable as before.
+        QCOMPARE(errors.size(), viaSettings ? 1 : 0);
+        if (viaSettings)
+            QVERIFY(errors.first().startsWith(QStringLiteral("Die Druckkennzeichen konnten nicht aus ") + path));
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Die Druckkennzeichen wurden nicht in ") + path +
+                                       QStringLiteral(" gespeichert, weil die Datei nicht gelesen werden kann: ")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().endsWith(QStringLiteral("Nicht gespeichert: ") + id), qPrintable(errors.first()));
+    QVERIFY(!dialogOpened);
+    if (viaSettings) {
+        QCOMPARE(form->slPrinted.Entries(), QStringList{id});
+        QVERIFY(form->tblPersonen.Boolean(0, TPersonField::bGedruckt));
+    }
+}
+
+void TestMainWindow::settingsStopWhenMarksCannotBeSaved()
+{
+    const QString path = DataFolder() + QStringLiteral("printed.txt");
+    const auto removeObstacle = qScopeGuard([path] { QDir(path).removeRecursively(); });
+    const auto form = ShowMain();
+    form->SetCurrentRow(0);
+    const QString id = form->tblPersonen.Text(0, TPersonField::cExtUserID);
+    form->actSwitchPrinted->trigger();
+    // A folder with content in its place: printed.txt cannot be replaced, even by root.
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    bool dialogOpened = false;
+    QByteArray marksDuringDialog;
+    form->OnSettings = [&] {
+        dialogOpened = true;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            marksDuringDialog = file.readAll();
+    };
+
+    form->actSettings->trigger();
+    QVERIFY(!dialogOpened);
+    const QStringList errors = FDialogs->Texts(TScriptedDialogs::TKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Die Druckkennzeichen konnten nicht in ") + path +
+                                       QStringLiteral(" gespeichert werden: ")),
+             qPrintable(errors.first()));
+    QCOMPARE(form->slPrinted.Entries(), QStringList{id});
+    QVERIFY(form->tblPersonen.Boolean(0, TPersonField::bGedruckt));
+
+    // Once printed.txt can be written again the step saves the mark and opens the dialog.
+    QVERIFY(QDir(path).removeRecursively());
+    FDialogs->Clear();
+    form->actSettings->trigger();
+    QVERIFY(dialogOpened);
+    QCOMPARE(marksDuringDialog, id.toLatin1() + "\r\n");
+    QVERIFY2(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty(),
+             qPrintable(FDialogs->Texts(TScriptedDialogs::TKind::Error).join(u'|')));
+    QCOMPARE(form->slPrinted.Entries(), QStringList{id});
 }
 
 int main(int argc, char *argv[])
