@@ -8,23 +8,47 @@ namespace {
 const QByteArray cFormatIdentifier("SDI\0", 4);
 const QByteArray cVersion(" 10\0", 4);
 
-constexpr int cBitX = 15;
-constexpr int cBitY = 14;
-constexpr int cBitT = 8;
-constexpr int cBitF = 6;
+constexpr int cBit(TIsoChannel AChannel)
+{
+    return int(AChannel);
+}
 
 constexpr quint8 cAttrScaling = 0x80;
 constexpr quint8 cAttrMinimum = 0x40;
 constexpr quint8 cAttrMaximum = 0x20;
 constexpr quint8 cAttrMean = 0x10;
 constexpr quint8 cAttrDeviation = 0x08;
+constexpr quint8 cAttrConstant = 0x04;
+constexpr quint8 cAttrLinearRemoved = 0x02;
 
-// X and Y are signed channels, T and F start at 0.
+// Positions, speeds, accelerations and tilts are signed; their values are stored shifted by 32768.
 constexpr int cSignedOffset = 32768;
 
-void Put16(QByteArray &AOut, int AValue)
+int OffsetOf(int ABit)
 {
-    const quint16 value = quint16(std::clamp(AValue, 0, 0xFFFF));
+    switch (TIsoChannel(ABit)) {
+    case TIsoChannel::X:
+    case TIsoChannel::Y:
+    case TIsoChannel::VX:
+    case TIsoChannel::VY:
+    case TIsoChannel::AX:
+    case TIsoChannel::AY:
+    case TIsoChannel::TX:
+    case TIsoChannel::TY: return cSignedOffset;
+    default: return 0;
+    }
+}
+
+// The force a full-scale reading of the pad stands for: the pad reports relative pressure in 1024 steps,
+// so the F scaling is nominal, about 4 N at full scale, a pen's usual range.
+constexpr double cForceUnitsPerNewton = 256;
+// The time channel counts milliseconds while they fit into 16 bits.
+constexpr double cTimeUnitsPerSecond = 1000;
+constexpr qint64 cMaxValue = 0xFFFF;
+
+void Put16(QByteArray &AOut, qint64 AValue)
+{
+    const quint16 value = quint16(std::clamp<qint64>(AValue, 0, cMaxValue));
     AOut.append(char(value >> 8));
     AOut.append(char(value & 0xFF));
 }
@@ -97,12 +121,33 @@ bool TakeDescription(TReader &AReader, TIsoChannelDescription &ADescription, int
         ADescription.bMaximum = true;
         ADescription.iMaximum = AReader.Take(2) - AOffset;
     }
-    // Mean and deviation are read past; this system does not use them.
-    if (flags & cAttrMean)
-        AReader.Take(2);
-    if (flags & cAttrDeviation)
-        AReader.Take(2);
+    if (flags & cAttrMean) {
+        ADescription.bMean = true;
+        ADescription.iMean = AReader.Take(2) - AOffset;
+    }
+    if (flags & cAttrDeviation) {
+        ADescription.bDeviation = true;
+        ADescription.iDeviation = AReader.Take(2);
+    }
+    ADescription.bConstant = (flags & cAttrConstant) != 0;
+    ADescription.bLinearRemoved = (flags & cAttrLinearRemoved) != 0;
     return !AReader.bShort;
+}
+
+// The value every sample has in a constant channel: its mean, else its minimum.
+int ConstantValue(const TIsoChannelDescription &ADescription)
+{
+    return ADescription.bMean ? ADescription.iMean : ADescription.bMinimum ? ADescription.iMinimum : 0;
+}
+
+void DescribeRange(TIsoChannelDescription &ADescription, const QList<TIsoSample> &ASamples, int TIsoSample::*AField)
+{
+    ADescription.bMinimum = ADescription.bMaximum = !ASamples.isEmpty();
+    for (int i = 0; i < ASamples.size(); ++i) {
+        const int value = ASamples.at(i).*AField;
+        ADescription.iMinimum = i == 0 ? value : std::min(ADescription.iMinimum, value);
+        ADescription.iMaximum = i == 0 ? value : std::max(ADescription.iMaximum, value);
+    }
 }
 
 } // namespace
@@ -131,28 +176,37 @@ double DecodeIsoScaling(quint16 AValue)
 QByteArray WriteSignatureIso(const TIsoSignature &ASignature)
 {
     QByteArray out = cFormatIdentifier + cVersion;
-    int inclusion = (1 << cBitX) | (1 << cBitY) | (1 << cBitT);
+    const int timeBit = cBit(ASignature.bTimeDifferences ? TIsoChannel::DT : TIsoChannel::T);
+    int inclusion = (1 << cBit(TIsoChannel::X)) | (1 << cBit(TIsoChannel::Y)) | (1 << timeBit);
     if (ASignature.bPressure)
-        inclusion |= 1 << cBitF;
+        inclusion |= 1 << cBit(TIsoChannel::F);
+    if (ASignature.bTipSwitch)
+        inclusion |= 1 << cBit(TIsoChannel::S);
     Put16(out, inclusion);
     PutDescription(out, ASignature.X, cSignedOffset);
     PutDescription(out, ASignature.Y, cSignedOffset);
-    PutDescription(out, ASignature.T, 0);
+    PutDescription(out, ASignature.bTimeDifferences ? ASignature.DT : ASignature.T, 0);
     if (ASignature.bPressure)
         PutDescription(out, ASignature.F, 0);
+    if (ASignature.bTipSwitch)
+        PutDescription(out, ASignature.S, 0);
     out.append(char(0)); // reserved
     out.append(char(ASignature.ExtendedData.isEmpty() ? 0 : 1));
     const int count = int(std::min<qsizetype>(ASignature.Samples.size(), 0xFFFFFF));
     out.append(char((count >> 16) & 0xFF));
     out.append(char((count >> 8) & 0xFF));
     out.append(char(count & 0xFF));
+    qint64 previous = 0;
     for (int i = 0; i < count; ++i) {
         const TIsoSample &sample = ASignature.Samples.at(i);
         Put16(out, sample.iX + cSignedOffset);
         Put16(out, sample.iY + cSignedOffset);
-        Put16(out, sample.iT);
+        Put16(out, ASignature.bTimeDifferences ? sample.iT - previous : sample.iT);
+        previous = sample.iT;
         if (ASignature.bPressure)
             Put16(out, sample.iF);
+        if (ASignature.bTipSwitch)
+            Put16(out, sample.iS);
     }
     if (!ASignature.ExtendedData.isEmpty()) {
         const QByteArray extended = ASignature.ExtendedData.left(0xFFFF);
@@ -176,33 +230,60 @@ bool ReadSignatureIso(const QByteArray &AData, TIsoSignature &ASignature, QStrin
     TReader reader(AData);
     reader.Take(8);
     const int inclusion = reader.Take(2);
-    const int known = (1 << cBitX) | (1 << cBitY) | (1 << cBitT) | (1 << cBitF);
-    const int required = (1 << cBitX) | (1 << cBitY) | (1 << cBitT);
-    if ((inclusion & ~known) != 0 || (inclusion & required) != required) {
-        AError = QStringLiteral("Nicht unterstützte Kanäle in den ISO-Signaturdaten.");
+    const auto included = [inclusion](TIsoChannel AChannel) { return (inclusion & (1 << cBit(AChannel))) != 0; };
+    if (!included(TIsoChannel::X) || !included(TIsoChannel::Y) ||
+        (!included(TIsoChannel::T) && !included(TIsoChannel::DT))) {
+        AError = QStringLiteral("Den ISO-Signaturdaten fehlt ein Kanal für Position oder Zeit.");
         return false;
     }
-    ASignature.bPressure = (inclusion & (1 << cBitF)) != 0;
-    bool ok = TakeDescription(reader, ASignature.X, cSignedOffset) &&
-              TakeDescription(reader, ASignature.Y, cSignedOffset) && TakeDescription(reader, ASignature.T, 0);
-    if (ok && ASignature.bPressure)
-        ok = TakeDescription(reader, ASignature.F, 0);
+    ASignature.iChannels = quint16(inclusion);
+    ASignature.bPressure = included(TIsoChannel::F);
+    ASignature.bTipSwitch = included(TIsoChannel::S);
+    // T gives the time where both are present; DT is then only read past.
+    ASignature.bTimeDifferences = !included(TIsoChannel::T);
+
+    // The descriptions in channel order; those of channels that are not drawn land in a scratch one.
+    TIsoChannelDescription descriptions[16];
+    bool ok = true;
+    for (int bit = 15; bit >= 0 && ok; --bit)
+        if (inclusion & (1 << bit))
+            ok = TakeDescription(reader, descriptions[bit], OffsetOf(bit));
+    ASignature.X = descriptions[cBit(TIsoChannel::X)];
+    ASignature.Y = descriptions[cBit(TIsoChannel::Y)];
+    ASignature.T = descriptions[cBit(TIsoChannel::T)];
+    ASignature.DT = descriptions[cBit(TIsoChannel::DT)];
+    ASignature.F = descriptions[cBit(TIsoChannel::F)];
+    ASignature.S = descriptions[cBit(TIsoChannel::S)];
+
     reader.Take(1); // reserved
     const bool extended = reader.Take(1) != 0;
     const int count = reader.Take(3);
+    const int timeBit = cBit(ASignature.bTimeDifferences ? TIsoChannel::DT : TIsoChannel::T);
+    qint64 time = 0;
     for (int i = 0; i < count && !reader.bShort; ++i) {
+        int values[16] = {};
+        for (int bit = 15; bit >= 0; --bit) {
+            if (!(inclusion & (1 << bit)))
+                continue;
+            values[bit] =
+                descriptions[bit].bConstant ? ConstantValue(descriptions[bit]) : reader.Take(2) - OffsetOf(bit);
+        }
         TIsoSample sample;
-        sample.iX = reader.Take(2) - cSignedOffset;
-        sample.iY = reader.Take(2) - cSignedOffset;
-        sample.iT = reader.Take(2);
+        sample.iX = values[cBit(TIsoChannel::X)];
+        sample.iY = values[cBit(TIsoChannel::Y)];
+        time = ASignature.bTimeDifferences ? time + values[timeBit] : values[timeBit];
+        sample.iT = time;
         if (ASignature.bPressure)
-            sample.iF = reader.Take(2);
+            sample.iF = values[cBit(TIsoChannel::F)];
+        if (ASignature.bTipSwitch)
+            sample.iS = values[cBit(TIsoChannel::S)];
         ASignature.Samples.append(sample);
     }
     if (extended && !reader.bShort)
         ASignature.ExtendedData = reader.Bytes(reader.Take(2));
     if (!ok || reader.bShort) {
         AError = QStringLiteral("Die ISO-Signaturdaten sind unvollständig.");
+        ASignature.Samples.clear();
         return false;
     }
     return true;
@@ -213,42 +294,83 @@ TIsoSignature IsoSignatureOfStrokes(const QList<TSignatureStroke> &AStrokes, dou
     TIsoSignature iso;
     bool first = true;
     qint64 start = 0;
+    qint64 end = 0;
     bool pressure = true;
     for (const TSignatureStroke &stroke : AStrokes) {
         for (const TSignaturePoint &point : stroke.Points) {
             if (first) {
-                start = point.iTime;
+                start = end = point.iTime;
                 first = false;
             }
+            end = std::max(end, point.iTime);
             pressure = pressure && point.fPressure.has_value();
+        }
+    }
+    // The coarsest time unit needed, a power of two milliseconds, so the scaling is exact and the
+    // signature's last sample still has its time.
+    qint64 msPerUnit = 1;
+    while (end - start > cMaxValue * msPerUnit)
+        msPerUnit *= 2;
+    for (const TSignatureStroke &stroke : AStrokes) {
+        for (const TSignaturePoint &point : stroke.Points) {
             TIsoSample sample;
             sample.iX = int(std::lround(point.X * AUnitsPerPixel));
             sample.iY = int(std::lround(point.Y * AUnitsPerPixel));
-            sample.iT = int(std::clamp<qint64>(point.iTime - start, 0, 0xFFFF));
-            sample.iF = point.fPressure ? int(std::lround(std::clamp(*point.fPressure, 0.0, 1.0) * 1023)) : -1;
+            sample.iT = std::clamp<qint64>((point.iTime - start + msPerUnit / 2) / msPerUnit, 0, cMaxValue);
+            sample.iF = pressure ? int(std::lround(std::clamp(*point.fPressure, 0.0, 1.0) * 1023)) : -1;
+            sample.iS = 1;
             iso.Samples.append(sample);
         }
+        if (stroke.Points.isEmpty())
+            continue;
+        // The pen leaves the surface where the stroke ends.
+        TIsoSample lifted = iso.Samples.last();
+        lifted.iF = pressure ? 0 : -1;
+        lifted.iS = 0;
+        iso.Samples.append(lifted);
     }
     iso.bPressure = pressure && !iso.Samples.isEmpty();
-    const auto describe = [&iso](TIsoChannelDescription &ADescription, int TIsoSample::*AField, bool AScaling,
-                                 double AScale) {
-        ADescription.bScaling = AScaling;
-        ADescription.fScaling = AScale;
-        ADescription.bMinimum = ADescription.bMaximum = !iso.Samples.isEmpty();
-        for (int i = 0; i < iso.Samples.size(); ++i) {
-            const int value = iso.Samples.at(i).*AField;
-            ADescription.iMinimum = i == 0 ? value : std::min(ADescription.iMinimum, value);
-            ADescription.iMaximum = i == 0 ? value : std::max(ADescription.iMaximum, value);
-        }
-    };
-    describe(iso.X, &TIsoSample::iX, true, AUnitsPerMm);
-    describe(iso.Y, &TIsoSample::iY, true, AUnitsPerMm);
+    iso.bTipSwitch = !iso.Samples.isEmpty();
+    iso.X.bScaling = iso.Y.bScaling = true;
+    iso.X.fScaling = iso.Y.fScaling = AUnitsPerMm;
+    DescribeRange(iso.X, iso.Samples, &TIsoSample::iX);
+    DescribeRange(iso.Y, iso.Samples, &TIsoSample::iY);
     iso.T.bScaling = true;
-    iso.T.fScaling = 1000;
-    if (iso.bPressure)
-        describe(iso.F, &TIsoSample::iF, false, 0);
-    else
-        for (TIsoSample &sample : iso.Samples)
-            sample.iF = -1;
+    iso.T.fScaling = cTimeUnitsPerSecond / double(msPerUnit);
+    if (iso.bPressure) {
+        iso.F.bScaling = true;
+        iso.F.fScaling = cForceUnitsPerNewton;
+        DescribeRange(iso.F, iso.Samples, &TIsoSample::iF);
+    }
+    if (iso.bTipSwitch)
+        DescribeRange(iso.S, iso.Samples, &TIsoSample::iS);
     return iso;
+}
+
+QList<TSignatureStroke> StrokesOfIsoSignature(const TIsoSignature &ASignature, double AUnitsPerPixel)
+{
+    const TIsoChannelDescription &time = ASignature.bTimeDifferences ? ASignature.DT : ASignature.T;
+    // Without a scaling the time counts milliseconds, as this system's records always did.
+    const double msPerUnit = time.bScaling && time.fScaling > 0 ? 1000.0 / time.fScaling : 1.0;
+    const qint64 origin = ASignature.Samples.isEmpty() ? 0 : ASignature.Samples.first().iT;
+    QList<TSignatureStroke> strokes;
+    bool down = false;
+    for (const TIsoSample &sample : ASignature.Samples) {
+        const bool touching = ASignature.bTipSwitch ? sample.iS != 0 : !ASignature.bPressure || sample.iF > 0;
+        if (!touching) {
+            down = false;
+            continue;
+        }
+        if (!down)
+            strokes.append(TSignatureStroke());
+        down = true;
+        TSignaturePoint point;
+        point.X = sample.iX / AUnitsPerPixel;
+        point.Y = sample.iY / AUnitsPerPixel;
+        point.iTime = std::llround(double(sample.iT - origin) * msPerUnit);
+        if (ASignature.bPressure)
+            point.fPressure = std::clamp(sample.iF / 1023.0, 0.0, 1.0);
+        strokes.last().Points.append(point);
+    }
+    return strokes;
 }

@@ -26,6 +26,76 @@ TIsoSignature SmallSignature(bool APressure)
     return iso;
 }
 
+constexpr quint8 cAttrScaling = 0x80;
+constexpr quint8 cAttrMean = 0x10;
+constexpr quint8 cAttrConstant = 0x04;
+constexpr quint8 cAttrLinearRemoved = 0x02;
+// The scaling 1000 per second: exponent 9 (biased 25), fraction 0.953125 (1952).
+constexpr int cMillisecondScaling = 0xCFA0;
+
+void AppendWord(QByteArray &AOut, int AValue)
+{
+    AOut.append(char((AValue >> 8) & 0xFF));
+    AOut.append(char(AValue & 0xFF));
+}
+
+// One channel description: the attribute byte, then its 2-byte values as given.
+QByteArray Description(quint8 AFlags, const QList<int> &AValues = {})
+{
+    QByteArray out(1, char(AFlags));
+    for (int value : AValues)
+        AppendWord(out, value);
+    return out;
+}
+
+// A whole record. The sample values are given as the channels mean them, one per included channel that
+// is not in AConstant; the signed channels (X, Y, VX, VY, AX, AY, TX, TY) are shifted by 32768 here.
+QByteArray Record(quint16 AChannels, quint16 AConstant, const QByteArray &ADescriptions,
+                  const QList<QList<int>> &ASamples, const QByteArray &AExtended = QByteArray())
+{
+    QByteArray out("SDI\0 10\0", 8);
+    AppendWord(out, AChannels);
+    out += ADescriptions;
+    out.append(char(0));
+    out.append(char(AExtended.isEmpty() ? 0 : 1));
+    out.append(char(0));
+    AppendWord(out, int(ASamples.size()));
+    const int signedBits = 0xDE18;
+    QList<int> bits;
+    for (int bit = 15; bit >= 0; --bit)
+        if ((AChannels & ~AConstant) & (1 << bit))
+            bits.append(bit);
+    for (const QList<int> &sample : ASamples) {
+        Q_ASSERT(sample.size() == bits.size());
+        for (int i = 0; i < sample.size(); ++i)
+            AppendWord(out, sample.at(i) + ((signedBits & (1 << bits.at(i))) ? 32768 : 0));
+    }
+    if (!AExtended.isEmpty()) {
+        AppendWord(out, int(AExtended.size()));
+        out += AExtended;
+    }
+    return out;
+}
+
+// A pad that delivers every channel: Z constant (not in the samples), X with all five values, Y with its
+// linear component removed; T gives the time, DT is read past; S lifts the pen at the third sample.
+QByteArray AllChannelRecord()
+{
+    const QByteArray none = Description(0);
+    const QByteArray ms = Description(cAttrScaling, {cMillisecondScaling});
+    const QByteArray descriptions = Description(0xF8, {0xAC80, 32768 - 100, 32768 + 100, 32768, 12}) +
+                                    Description(cAttrLinearRemoved) + Description(cAttrMean | cAttrConstant, {3}) +
+                                    none + none + none + none + ms + ms + Description(0xE0, {0x8800, 0, 1023}) +
+                                    Description(0x60, {0, 1}) + Description(0x60, {32768 - 90, 32768 + 90}) + none +
+                                    Description(0x80, {0x8000}) + none + Description(0x08, {2});
+    return Record(0xFFFF, 0x2000, descriptions,
+                  {{-100, 5, 1, 2, 3, 4, 0, 0, 300, 1, 10, 20, 30, 40, 50},
+                   {100, 6, 5, 6, 7, 8, 4, 4, 400, 1, 11, 21, 31, 41, 51},
+                   {100, 6, 5, 6, 7, 8, 6, 2, 0, 0, 12, 22, 32, 42, 52},
+                   {0, 7, 9, 9, 9, 9, 9, 3, 350, 1, 13, 23, 33, 43, 53}},
+                  QByteArray("pad", 3));
+}
+
 } // namespace
 
 // The ISO/IEC 19794-7 records the pads deliver: header fields at their places, a reader that gives back
@@ -129,6 +199,11 @@ private slots:
         QByteArray noTime = good;
         noTime[8] = char(0xC0);
         QTest::newRow("without time channel") << noTime;
+        QTest::newRow("without position channel X")
+            << Record(0x4100, 0, Description(0) + Description(cAttrScaling, {cMillisecondScaling}), {{1, 2}});
+        const QByteArray all = AllChannelRecord();
+        QTest::newRow("all channels, cut in the descriptions") << all.left(30);
+        QTest::newRow("all channels, cut in the extended data") << all.left(all.size() - 1);
     }
 
     void damagedRecordsAreRefused()
@@ -163,14 +238,218 @@ private slots:
         QVERIFY2(ReadSignatureIso(data, back, error), qPrintable(error));
         const TSignaturePoint first = pad.Script.first().Points.first();
         const TSignaturePoint last = pad.Script.last().Points.last();
-        QCOMPARE(back.Samples.size(), pad.Script.at(0).Points.size() + pad.Script.at(1).Points.size());
+        // Each of the two strokes is closed by a pen-up sample.
+        QCOMPARE(back.Samples.size(), pad.Script.at(0).Points.size() + pad.Script.at(1).Points.size() + 2);
         QCOMPARE(back.Samples.first().iX, qRound(first.X * 10));
-        QCOMPARE(back.Samples.first().iT, 0);
-        QCOMPARE(back.Samples.last().iT, int(last.iTime - first.iTime));
+        QCOMPARE(back.Samples.first().iT, qint64(0));
+        QCOMPARE(back.Samples.last().iT, last.iTime - first.iTime);
         QCOMPARE(back.X.fScaling, 50.0);
         QCOMPARE(back.bPressure, pressure);
         if (pressure)
-            QCOMPARE(back.Samples.last().iF, qRound(*last.fPressure * 1023));
+            QCOMPARE(back.Samples.at(back.Samples.size() - 2).iF, qRound(*last.fPressure * 1023));
+    }
+
+    // Without pressure nothing but the tip switch tells strokes apart: the pen-up sample between them
+    // keeps any reader from drawing a line from the end of one stroke to the start of the next.
+    void strokesStaySeparate_data()
+    {
+        QTest::addColumn<bool>("pressure");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("pen with pressure") << true;
+    }
+
+    void strokesStaySeparate()
+    {
+        QFETCH(bool, pressure);
+        TScriptedSignaturePad pad;
+        pad.Script = TScriptedSignaturePad::SampleStrokes(pressure);
+        QVERIFY(pad.DeviceOpen(0));
+        QVERIFY(pad.SignatureStart());
+        QVERIFY(pad.SignatureStop());
+        QByteArray data;
+        QVERIFY(pad.SignatureGetIsoData(0, QByteArray(), 0, data));
+        // The tip switch S (bit 5) is in the record, pressure or not.
+        QVERIFY(Word(data, 8) & 0x20);
+        TIsoSignature back;
+        QString error;
+        QVERIFY2(ReadSignatureIso(data, back, error), qPrintable(error));
+        const qsizetype firstStroke = pad.Script.at(0).Points.size();
+        const TIsoSample lifted = back.Samples.at(firstStroke);
+        QCOMPARE(lifted.iS, 0);
+        QCOMPARE(lifted.iX, back.Samples.at(firstStroke - 1).iX);
+        QCOMPARE(lifted.iY, back.Samples.at(firstStroke - 1).iY);
+        QCOMPARE(lifted.iF, pressure ? 0 : -1);
+        QCOMPARE(back.Samples.at(firstStroke + 1).iS, 1);
+
+        const QList<TSignatureStroke> strokes = StrokesOfIsoSignature(back, TSignaturePadBase::cIsoUnitsPerPixel);
+        QCOMPARE(strokes.size(), 2);
+        const qint64 start = pad.Script.first().Points.first().iTime;
+        for (int s = 0; s < 2; ++s) {
+            QCOMPARE(strokes.at(s).Points.size(), pad.Script.at(s).Points.size());
+            for (int i = 0; i < strokes.at(s).Points.size(); ++i) {
+                const TSignaturePoint &was = pad.Script.at(s).Points.at(i);
+                const TSignaturePoint &is = strokes.at(s).Points.at(i);
+                QVERIFY(qAbs(is.X - was.X) <= 0.05 && qAbs(is.Y - was.Y) <= 0.05);
+                QCOMPARE(is.iTime, was.iTime - start);
+                QCOMPARE(is.fPressure.has_value(), pressure);
+            }
+        }
+    }
+
+    // A record with pressure gives the F channel a scaling value; a public reader refuses one without.
+    void pressureChannelHasAScaling()
+    {
+        TScriptedSignaturePad pad;
+        pad.Script = TScriptedSignaturePad::SampleStrokes(true);
+        QVERIFY(pad.DeviceOpen(0));
+        QVERIFY(pad.SignatureStart());
+        QVERIFY(pad.SignatureStop());
+        QByteArray data;
+        QVERIFY(pad.SignatureGetIsoData(0, QByteArray(), 0, data));
+        QCOMPARE(Word(data, 8) & 0xC140, 0xC140);
+        // X and Y take 7 bytes each (scaling, minimum, maximum); T 3 (scaling); then F.
+        const int f = 10 + 7 + 7 + 3;
+        QCOMPARE(quint8(data.at(f)) & 0xE0, 0xE0);
+        QCOMPARE(DecodeIsoScaling(Word(data, f + 1)), 256.0);
+        QCOMPARE(Word(data, f + 3), quint16(0));
+        QCOMPARE(Word(data, f + 5), quint16(qRound(0.8 * 1023)));
+    }
+
+    // Times beyond 65535 ms: the unit grows to a power of two milliseconds, stated in T's scaling, so
+    // the last sample still has its time.
+    void longSignatureKeepsItsTiming_data()
+    {
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<double>("unitsPerSecond");
+        QTest::newRow("just within 16 bits of milliseconds") << qint64(65535) << 1000.0;
+        QTest::newRow("70 seconds") << qint64(70000) << 500.0;
+        QTest::newRow("5 minutes") << qint64(300000) << 125.0;
+    }
+
+    void longSignatureKeepsItsTiming()
+    {
+        QFETCH(qint64, duration);
+        QFETCH(double, unitsPerSecond);
+        QList<TSignatureStroke> strokes(2);
+        const qint64 start = 5'000'000;
+        for (int i = 0; i <= 10; ++i) {
+            strokes[0].Points.append({40.0 + i, 50.0, start + i * 7, std::nullopt});
+            strokes[1].Points.append({60.0 + i, 90.0, start + duration - 10 + i, std::nullopt});
+        }
+        const QByteArray data = WriteSignatureIso(IsoSignatureOfStrokes(strokes, 10, 50));
+        TIsoSignature back;
+        QString error;
+        QVERIFY2(ReadSignatureIso(data, back, error), qPrintable(error));
+        const QList<TSignatureStroke> times = StrokesOfIsoSignature(back, 10);
+        QCOMPARE(times.size(), 2);
+        const qint64 halfUnit = qRound(500 / unitsPerSecond);
+        for (int s = 0; s < 2; ++s)
+            for (int i = 0; i <= 10; ++i) {
+                const qint64 was = strokes.at(s).Points.at(i).iTime - start;
+                const qint64 is = times.at(s).Points.at(i).iTime;
+                QVERIFY2(qAbs(is - was) <= halfUnit, qPrintable(QStringLiteral("%1 statt %2").arg(is).arg(was)));
+            }
+        QVERIFY(qAbs(times.last().Points.last().iTime - duration) <= halfUnit);
+        QCOMPARE(back.T.fScaling, unitsPerSecond);
+    }
+
+    // Records of other pads and of earlier versions, written byte by byte: any of the sixteen channels,
+    // with every description attribute; the samples and strokes come out as the record holds them.
+    void foreignRecordsRead_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QList<int>>("xs");
+        QTest::addColumn<QList<int>>("ys");
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<int>>("strokeSizes");
+        QTest::addColumn<QByteArray>("extended");
+
+        const QByteArray none = Description(0);
+        const QByteArray ms = Description(cAttrScaling, {cMillisecondScaling});
+        QTest::newRow("earlier version: X Y T")
+            << Record(0xC100, 0, none + none + ms, {{10, 20, 0}, {30, 40, 5}, {50, 60, 10}}) << QList<int>{10, 30, 50}
+            << QList<int>{20, 40, 60} << QList<qint64>{0, 5, 10} << QList<int>{3} << QByteArray();
+        QTest::newRow("earlier version with pressure: F 0 lifts the pen")
+            << Record(0xC140, 0, none + none + ms + Description(0x60, {0, 1023}),
+                      {{1, 2, 0, 500}, {3, 4, 8, 600}, {3, 4, 16, 0}, {5, 6, 24, 700}, {7, 8, 32, 800}})
+            << QList<int>{1, 3, 3, 5, 7} << QList<int>{2, 4, 4, 6, 8} << QList<qint64>{0, 8, 16, 24, 32}
+            << QList<int>{2, 2} << QByteArray();
+        QTest::newRow("tip switch S") << Record(0xC120, 0, none + none + ms + none,
+                                                {{1, 1, 0, 1}, {2, 2, 9, 1}, {2, 2, 10, 0}, {9, 9, 400, 1}})
+                                      << QList<int>{1, 2, 2, 9} << QList<int>{1, 2, 2, 9}
+                                      << QList<qint64>{0, 9, 10, 400} << QList<int>{2, 1} << QByteArray();
+        QTest::newRow("time differences DT beyond 65535 ms")
+            << Record(0xC080, 0, none + none + ms, {{-5, -6, 0}, {7, 8, 40000}, {9, 10, 40000}}) << QList<int>{-5, 7, 9}
+            << QList<int>{-6, 8, 10} << QList<qint64>{0, 40000, 80000} << QList<int>{3} << QByteArray();
+        QTest::newRow("uniform sampling: DT constant")
+            << Record(0xC080, 0x0080,
+                      none + none + Description(cAttrScaling | cAttrMean | cAttrConstant, {cMillisecondScaling, 5}),
+                      {{1, 2}, {3, 4}, {5, 6}})
+            << QList<int>{1, 3, 5} << QList<int>{2, 4, 6} << QList<qint64>{5, 10, 15} << QList<int>{3} << QByteArray();
+        QTest::newRow("all sixteen channels")
+            << AllChannelRecord() << QList<int>{-100, 100, 100, 0} << QList<int>{5, 6, 6, 7}
+            << QList<qint64>{0, 4, 6, 9} << QList<int>{2, 1} << QByteArray("pad", 3);
+        QTest::newRow("tilt and angles after the time")
+            << Record(0xC11F, 0, none + none + ms + none + none + none + none + none,
+                      {{1, 2, 0, 11, 12, 13, 14, 15}, {3, 4, 7, 21, 22, 23, 24, 25}})
+            << QList<int>{1, 3} << QList<int>{2, 4} << QList<qint64>{0, 7} << QList<int>{2} << QByteArray();
+        QTest::newRow("extended data after the samples")
+            << Record(0xC100, 0, none + none + ms, {{10, 20, 0}}, QByteArray("Desk 2\0", 7)) << QList<int>{10}
+            << QList<int>{20} << QList<qint64>{0} << QList<int>{1} << QByteArray("Desk 2\0", 7);
+    }
+
+    void foreignRecordsRead()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QList<int>, xs);
+        QFETCH(QList<int>, ys);
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<int>, strokeSizes);
+        QFETCH(QByteArray, extended);
+        TIsoSignature back;
+        QString error;
+        QVERIFY2(ReadSignatureIso(record, back, error), qPrintable(error));
+        QCOMPARE(back.iChannels, Word(record, 8));
+        QList<int> backXs, backYs;
+        QList<qint64> backTimes;
+        for (const TIsoSample &sample : back.Samples) {
+            backXs.append(sample.iX);
+            backYs.append(sample.iY);
+            backTimes.append(sample.iT);
+        }
+        QCOMPARE(backXs, xs);
+        QCOMPARE(backYs, ys);
+        QCOMPARE(backTimes, times);
+        QList<int> sizes;
+        for (const TSignatureStroke &stroke : StrokesOfIsoSignature(back, 1))
+            sizes.append(int(stroke.Points.size()));
+        QCOMPARE(sizes, strokeSizes);
+        QCOMPARE(back.ExtendedData, extended);
+    }
+
+    // The attributes of the descriptions come back with their values, the signed ones unshifted.
+    void descriptionAttributesRead()
+    {
+        TIsoSignature back;
+        QString error;
+        QVERIFY2(ReadSignatureIso(AllChannelRecord(), back, error), qPrintable(error));
+        QVERIFY(back.X.bScaling && back.X.bMinimum && back.X.bMaximum && back.X.bMean && back.X.bDeviation);
+        QCOMPARE(back.X.fScaling, 50.0);
+        QCOMPARE(back.X.iMinimum, -100);
+        QCOMPARE(back.X.iMaximum, 100);
+        QCOMPARE(back.X.iMean, 0);
+        QCOMPARE(back.X.iDeviation, 12);
+        QVERIFY(!back.X.bConstant && !back.X.bLinearRemoved);
+        QVERIFY(back.Y.bLinearRemoved && !back.Y.bScaling);
+        QVERIFY(!back.bTimeDifferences);
+        QCOMPARE(back.T.fScaling, 1000.0);
+        QVERIFY(back.DT.bScaling);
+        QVERIFY(back.bPressure && back.bTipSwitch);
+        QCOMPARE(back.F.fScaling, 2.0);
+        QCOMPARE(back.F.iMaximum, 1023);
+        QCOMPARE(back.S.iMaximum, 1);
+        QCOMPARE(back.Samples.at(1).iF, 400);
+        QCOMPARE(back.Samples.at(2).iS, 0);
     }
 
     void nothingSignedIsRefused()

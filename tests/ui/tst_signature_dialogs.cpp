@@ -217,7 +217,8 @@ void TSignatureDialogsTest::captureSavesPictureIsoDataAndText()
     QString error;
     QVERIFY2(ReadSignatureIso(data, iso, error), qPrintable(error));
     const QList<TSignatureStroke> strokes = TScriptedSignaturePad::SampleStrokes(true);
-    QCOMPARE(iso.Samples.size(), strokes.at(0).Points.size() + strokes.at(1).Points.size());
+    // Each stroke is closed by a pen-up sample.
+    QCOMPARE(iso.Samples.size(), strokes.at(0).Points.size() + strokes.at(1).Points.size() + 2);
     QVERIFY(iso.bPressure);
 }
 
