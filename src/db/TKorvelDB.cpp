@@ -497,12 +497,15 @@ bool TKorvelDB2::CreateDB()
     const TSqlDialect *dialect = CurrentDialect();
     if (!dialect)
         return true;
+    // A failed create or alter shows at the table's first use. A failed check says nothing about the
+    // table, so the start does not go on as if it were there or missing.
     try {
         if (!TableExists(QStringLiteral("BadgoraSignature")))
             ExecSQL(dialect->cCreateSignatureTable);
         CreateField(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText"), dialect->cSigTextType);
-    } catch (const EBadgoraError &) {
-        // a table that could not be made shows at its first use
+    } catch (const EBadgoraError &error) {
+        throw EBadgoraError(QStringLiteral("Die Signaturtabelle BadgoraSignature konnte nicht geprüft werden: ") +
+                            error.Message());
     }
     return true;
 }

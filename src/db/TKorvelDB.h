@@ -92,6 +92,8 @@ class TKorvelDB2 : public TKorvelDB {
 public:
     TKorvelDB2(const QString &AConnectionName = QStringLiteral("dtmDB2.uniConn"));
 
+    // Creates the signature table or adds its newer column; always true. Throws EBadgoraError when the
+    // table or its column cannot be looked up.
     bool CreateDB() override;
     bool CreateDatabaseAndConnect() override;
     bool FieldExists(const QString &ATab, const QString &AField);

@@ -22,14 +22,18 @@ const std::array<TSqlDialect, 3> &Dialects()
          QStringLiteral("select name from sys.databases"),
          QStringLiteral("if not exists (select name from sys.databases where name = 'Quilldoor')\n\r"
                         "create database Quilldoor"),
-         QStringLiteral("select count(*) from SYS.TABLES where name = :name"),
-         QStringLiteral("select count(*) from SYS.COLUMNS c left join SYS.TABLES t on c.object_id = t.object_id "
+         // Catalogue views in lower case: in a database with a case-sensitive collation "SYS.TABLES" is
+         // an unknown object (error 208).
+         QStringLiteral("select count(*) from sys.tables where name = :name"),
+         QStringLiteral("select count(*) from sys.columns c left join sys.tables t on c.object_id = t.object_id "
                         "where upper(t.name) = upper(:tab) and upper(c.name) = upper(:field)"),
          QStringLiteral("select IDENT_CURRENT(:tab)"), QStringLiteral("GetDate()"),
          QStringLiteral("create table BadgoraSignature (id int identity(1,1) not null primary key, "
                         "dZeitpunkt DateTime not null default GetDate(), cExtUserId nVarChar(32) not null, "
                         "Picture varbinary(MAX) null, Data varbinary(MAX) null)"),
-         QStringLiteral("nVarChar(500) default ''"), SearchUsers(QStringLiteral("like")),
+         // Added to a table that has rows: SQL Server fills them with the default only "with values"
+         // (else they stay null); the other engines always fill them.
+         QStringLiteral("nVarChar(500) default '' with values"), SearchUsers(QStringLiteral("like")),
          QStringLiteral("select top 1 p.Picture from tb_Users_Picture p inner join tb_Users_Ext e "
                         "on e.id_user = p.id_user where e.ExtID = :id")},
         {TDBEngine::PostgreSQL, QStringLiteral("PostgreSQL"), QStringLiteral("QPSQL"), QStringLiteral("postgres"),

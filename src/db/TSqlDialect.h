@@ -19,7 +19,7 @@ struct TSqlDialect {
     QString cLastId;          // :tab → current identity value
     QString cServerTime;      // expression for the server's current time
     QString cCreateSignatureTable;
-    QString cSigTextType;     // type and default of cSigText
+    QString cSigTextType;     // type and default of cSigText, filling the rows of an existing table
     QString cSearchUsers;     // :p1..:p7 → ExtID
     QString cFetchPhoto;      // :id → Picture of at most one row
 };

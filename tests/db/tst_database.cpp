@@ -37,6 +37,7 @@ private slots:
     void connectsFromSettings();
     void createDbMakesTheTableOnce();
     void oldTableGainsSigText();
+    void failedTableCheckIsReported();
     void saveTwiceKeepsTheRow();
     void quotesStayValues();
     void statementHelpers();
@@ -147,6 +148,46 @@ void TestDatabase::oldTableGainsSigText()
     QVERIFY(LoadSignatureRow(db, QStringLiteral("ALT"), row));
     QCOMPARE(row.cSigText, QString());
     QVERIFY(!db.SelectFirstAsVariant(QStringLiteral("select cSigText from BadgoraSignature")).isNull());
+}
+
+void TestDatabase::failedTableCheckIsReported()
+{
+    PrepareSignatureDatabase();
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY(db.ConnectDB());
+    QVERIFY(db.CreateDB());
+    SaveSignatureRow(db, QStringLiteral("P1"), cJpeg, QByteArray("iso"), QStringLiteral("Text"));
+
+    // The database goes away under the open connection, and reopening it fails too: the check cannot
+    // tell whether the table is there, and the start must not go on as if it knew.
+    const QString file = TKorvelDB::SqliteFilePath(db.Params().cDatabase);
+    if (Engine() == TEngine::PostgreSQL) {
+        FServer.Halt();
+        QVERIFY(!FServer.IsRunning());
+    } else {
+        db.GetDBConnection().close();
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".weg")));
+    }
+    QString message;
+    try {
+        db.CreateDB();
+    } catch (const EBadgoraError &error) {
+        message = error.Message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Die Signaturtabelle BadgoraSignature konnte nicht geprüft werden: "
+                                               "Die Verbindung zur Datenbank")),
+             qPrintable(message));
+
+    // Back again: the table and its row are as they were.
+    if (Engine() == TEngine::PostgreSQL) {
+        QString error;
+        QVERIFY2(FServer.Resume(error), qPrintable(error));
+    } else {
+        QVERIFY(QFile::rename(file + QStringLiteral(".weg"), file));
+    }
+    QVERIFY(db.CreateDB());
+    QVERIFY(SignatureExists(db, QStringLiteral("P1")));
+    QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from BadgoraSignature")), 1);
 }
 
 void TestDatabase::saveTwiceKeepsTheRow()

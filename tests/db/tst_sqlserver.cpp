@@ -3,6 +3,7 @@
 #include "foundation/EBadgoraError.h"
 #include "foundation/USettings.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,8 @@ class TestSqlServer : public QObject {
 private slots:
     void initTestCase();
     void statementsKeepSqlServerForms();
+    void catalogueViewsInLowerCase_data();
+    void catalogueViewsInLowerCase();
     void connectionString_data();
     void connectionString();
     void providerSelectsEngine_data();
@@ -39,8 +42,8 @@ void TestSqlServer::statementsKeepSqlServerForms()
     QCOMPARE(sql.cCreateQuilldoor, QStringLiteral("if not exists (select name from sys.databases where name = "
                                                   "'Quilldoor')\n\rcreate database Quilldoor"));
     QCOMPARE(sql.cListDatabases, QStringLiteral("select name from sys.databases"));
-    QCOMPARE(sql.cTableExists, QStringLiteral("select count(*) from SYS.TABLES where name = :name"));
-    QVERIFY(sql.cFieldExists.contains(QStringLiteral("SYS.COLUMNS c left join SYS.TABLES t on c.object_id = t.object_id")));
+    QCOMPARE(sql.cTableExists, QStringLiteral("select count(*) from sys.tables where name = :name"));
+    QVERIFY(sql.cFieldExists.contains(QStringLiteral("sys.columns c left join sys.tables t on c.object_id = t.object_id")));
     QVERIFY(sql.cFieldExists.contains(QStringLiteral("upper(t.name) = upper(:tab) and upper(c.name) = upper(:field)")));
     QCOMPARE(sql.cLastId, QStringLiteral("select IDENT_CURRENT(:tab)"));
     QCOMPARE(sql.cServerTime, QStringLiteral("GetDate()"));
@@ -48,7 +51,8 @@ void TestSqlServer::statementsKeepSqlServerForms()
              QStringLiteral("create table BadgoraSignature (id int identity(1,1) not null primary key, "
                             "dZeitpunkt DateTime not null default GetDate(), cExtUserId nVarChar(32) not null, "
                             "Picture varbinary(MAX) null, Data varbinary(MAX) null)"));
-    QCOMPARE(sql.cSigTextType, QStringLiteral("nVarChar(500) default ''"));
+    // Existing rows get the empty text too, not null: SQL Server fills them only "with values".
+    QCOMPARE(sql.cSigTextType, QStringLiteral("nVarChar(500) default '' with values"));
     // The search pattern is bound seven times, never pasted into the text.
     for (int i = 1; i <= 7; ++i)
         QVERIFY(sql.cSearchUsers.contains(QStringLiteral(":p%1").arg(i)));
@@ -56,6 +60,30 @@ void TestSqlServer::statementsKeepSqlServerForms()
     QVERIFY(sql.cSearchUsers.contains(QStringLiteral("u.type = 1")));
     QVERIFY(sql.cFetchPhoto.startsWith(QStringLiteral("select top 1 p.Picture")));
     QVERIFY(sql.cFetchPhoto.endsWith(QStringLiteral("where e.ExtID = :id")));
+}
+
+void TestSqlServer::catalogueViewsInLowerCase_data()
+{
+    // In a database with a case-sensitive collation "SYS.TABLES" does not exist (error 208): every
+    // catalogue view is named exactly as the server defines it.
+    QTest::addColumn<QString>("statement");
+    const TSqlDialect &sql = Dialect(TDBEngine::SqlServer);
+    QTest::newRow("table check") << sql.cTableExists;
+    QTest::newRow("column check") << sql.cFieldExists;
+    QTest::newRow("database list") << sql.cListDatabases;
+    QTest::newRow("create Quilldoor") << sql.cCreateQuilldoor;
+}
+
+void TestSqlServer::catalogueViewsInLowerCase()
+{
+    QFETCH(QString, statement);
+    static const QRegularExpression view(QStringLiteral("\\bsys\\.\\w+"), QRegularExpression::CaseInsensitiveOption);
+    int views = 0;
+    for (auto it = view.globalMatch(statement); it.hasNext(); ++views) {
+        const QString name = it.next().captured();
+        QCOMPARE(name, name.toLower());
+    }
+    QVERIFY2(views > 0, qPrintable(statement));
 }
 
 void TestSqlServer::connectionString_data()
