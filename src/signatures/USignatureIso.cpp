@@ -77,6 +77,7 @@ public:
     explicit TReader(const QByteArray &AData) : FData(AData) {}
     bool bShort = false;
     int Pos() const { return FiPos; }
+    qint64 Left() const { return FData.size() - FiPos; }
     int Take(int ABytes)
     {
         if (FiPos + ABytes > FData.size()) {
@@ -258,6 +259,18 @@ bool ReadSignatureIso(const QByteArray &AData, TIsoSignature &ASignature, QStrin
     reader.Take(1); // reserved
     const bool extended = reader.Take(1) != 0;
     const int count = reader.Take(3);
+    // A record that cannot hold the samples it announces is refused before any is read; one whose
+    // channels are all constant would make millions of samples out of nothing.
+    int bytesPerSample = 0;
+    for (int bit = 15; bit >= 0; --bit)
+        if ((inclusion & (1 << bit)) && !descriptions[bit].bConstant)
+            bytesPerSample += 2;
+    if (count > 0 && bytesPerSample == 0) {
+        AError = QStringLiteral("Die ISO-Signaturdaten enthalten keine Abtastwerte.");
+        return false;
+    }
+    if (qint64(count) * bytesPerSample > reader.Left())
+        reader.bShort = true;
     const int timeBit = cBit(ASignature.bTimeDifferences ? TIsoChannel::DT : TIsoChannel::T);
     qint64 time = 0;
     for (int i = 0; i < count && !reader.bShort; ++i) {

@@ -204,6 +204,16 @@ private slots:
         const QByteArray all = AllChannelRecord();
         QTest::newRow("all channels, cut in the descriptions") << all.left(30);
         QTest::newRow("all channels, cut in the extended data") << all.left(all.size() - 1);
+        // 16 million samples announced, each made of constant channels only.
+        QByteArray constant =
+            Record(0xC100, 0xC100,
+                   Description(cAttrMean | cAttrConstant, {32768}) + Description(cAttrMean | cAttrConstant, {32768}) +
+                       Description(cAttrMean | cAttrConstant, {0}),
+                   {});
+        constant[constant.size() - 3] = char(0xFF);
+        constant[constant.size() - 2] = char(0xFF);
+        constant[constant.size() - 1] = char(0xFF);
+        QTest::newRow("only constant channels") << constant;
     }
 
     void damagedRecordsAreRefused()
