@@ -243,7 +243,7 @@ bool ReadSignatureIso(const QByteArray &AData, TIsoSignature &ASignature, QStrin
     // T gives the time where both are present; DT is then only read past.
     ASignature.bTimeDifferences = !included(TIsoChannel::T);
 
-    // The descriptions in channel order; those of channels that are not drawn land in a scratch one.
+    // Every included channel's description is read, in channel order; those of the drawn ones are kept.
     TIsoChannelDescription descriptions[16];
     bool ok = true;
     for (int bit = 15; bit >= 0 && ok; --bit)
