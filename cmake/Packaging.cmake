@@ -74,7 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; the database drivers are plugins Qt
 # loads by name, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc")
+# DejaVu Sans stands in for the windows' Tahoma; their starting sizes are measured with it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, fonts-dejavu-core")
 # German Qt dialogs, the FreeTDS driver for SQL Server, xdg-open for the manuals.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, tdsodbc, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")

@@ -10,6 +10,8 @@ PACKAGES=(
   libpugixml-dev libzint-dev
   # run
   qt6-translations-l10n
+  # DejaVu Sans stands in for the windows' Tahoma (not on Debian); the tool bar test measures with it
+  fonts-dejavu-core
   # database engines: Qt drivers, the ODBC manager and FreeTDS for SQL Server
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc

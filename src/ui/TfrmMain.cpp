@@ -180,7 +180,7 @@ TfrmMain::TfrmMain(QWidget *AParent) : TfrmParentBase(AParent)
     layout->addWidget(pnlLegende);
     layout->addWidget(stbMain);
 
-    resize(833, 714 + mnuMain->sizeHint().height());
+    FitStartingSize(this, QSize(833, 714 + mnuMain->sizeHint().height()), tlbMain);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

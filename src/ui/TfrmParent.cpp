@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QStyle>
@@ -77,6 +78,30 @@ QWidget *BottomBar(TfrmParent *AForm, QToolButton *&APrint, QPushButton *&AApply
 }
 
 } // namespace
+
+void FitStartingSize(QWidget *AWindow, const QSize &ASize, QToolBar *AToolBar)
+{
+    QSize size = ASize;
+    if (AToolBar) {
+        // The bar's own wish plus the margins of the layouts it sits in, up to the window.
+        AWindow->ensurePolished();
+        int around = 0;
+        for (QWidget *widget = AToolBar->parentWidget(); widget; widget = widget->parentWidget()) {
+            if (const QLayout *layout = widget->layout())
+                around += layout->contentsMargins().left() + layout->contentsMargins().right();
+            if (widget == AWindow)
+                break;
+        }
+        size.setWidth(qMax(size.width(), AToolBar->sizeHint().width() + around));
+    }
+    if (const QScreen *screen = AWindow->screen()) {
+        // The frame is not known before the window is shown: the style's title bar and border stand in.
+        const int border = AWindow->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, AWindow);
+        const int title = AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, AWindow);
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(2 * border, title + 2 * border));
+    }
+    AWindow->resize(size);
+}
 
 TfrmParentBase::TfrmParentBase(QWidget *AParent) : QDialog(AParent)
 {

@@ -6,6 +6,12 @@
 
 class QTableView;
 
+class QToolBar;
+
+// The size a window opens with: at least ASize, wide enough for every button of AToolBar (so none sits behind
+// the overflow arrow with the fonts at hand), and never larger than the available part of its screen.
+void FitStartingSize(QWidget *AWindow, const QSize &ASize, QToolBar *AToolBar = nullptr);
+
 // Root of the program's windows: Tahoma 8 pt, centred on its owner. No behaviour of its own.
 class TfrmParentBase : public QDialog {
     Q_OBJECT

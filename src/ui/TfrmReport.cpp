@@ -68,7 +68,6 @@ TfrmReport::TfrmReport(QWidget *AParent) : TfrmParentGrid(AParent)
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Auswertungen / Reports ausführen und bearbeiten"));
-    resize(680, 420);
 
     actVorschau = NewAction(this, "actVorschau", QStringLiteral("Vorschau"), QStyle::SP_FileDialogContentsView);
     actInsert = NewAction(this, "actInsert", QStringLiteral("Hinzufügen (F4)"), QStyle::SP_FileDialogNewFolder,
@@ -118,6 +117,7 @@ TfrmReport::TfrmReport(QWidget *AParent) : TfrmParentGrid(AParent)
     bTop = true;
     bStandardBtn = true;
     UpdateActions();
+    FitStartingSize(this, QSize(680, 420), ToolBarMain);
 }
 
 void TfrmReport::SetPersonenDataSet(IReportDataset *ADataSet)

@@ -5,6 +5,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "reports/TReportRenderer.h"
 #include "ui/TQtReportFrontEnd.h"
+#include "ui/TfrmParent.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,7 +58,6 @@ TfrmReportPreview::TfrmReportPreview(TReportRenderer &ARenderer, const TReportPr
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(900, 650);
 
     tbrPreview = new QToolBar(this);
     tbrPreview->setObjectName(QStringLiteral("tbrPreview"));
@@ -91,6 +91,8 @@ TfrmReportPreview::TfrmReportPreview(TReportRenderer &ARenderer, const TReportPr
     lblPage->setObjectName(QStringLiteral("lblPage"));
     lblPage->setAlignment(Qt::AlignCenter);
     lblPage->setContentsMargins(8, 0, 8, 0);
+    // Room for long documents from the start, so the bar does not grow while the operator pages.
+    lblPage->setMinimumWidth(lblPage->fontMetrics().horizontalAdvance(QStringLiteral("Seite 000 von 000")) + 16);
     tbrPreview->addWidget(lblPage);
     btnNext = AddButton(QStringLiteral("btnNext"), QStringLiteral("Nächste"),
                         QStringLiteral("Nächste Seite (Bild ab)"), QKeySequence(Qt::Key_PageDown),
@@ -137,6 +139,7 @@ TfrmReportPreview::TfrmReportPreview(TReportRenderer &ARenderer, const TReportPr
         ShowRenderError(error.Message());
     }
     ShowPage();
+    FitStartingSize(this, QSize(900, 650), tbrPreview);
 }
 
 void TfrmReportPreview::SetNextPdfFileName(std::optional<QString> AFileName)
