@@ -33,10 +33,11 @@ public slots:
     void btnSaveClick();
     void btnAbbruch2Click();
 
-protected:
-    void FormShow() override;
     // Only a stored signature ends the dialog with OK; every other way out is a cancel.
     void done(int AResult) override;
+
+protected:
+    void FormShow() override;
 
 private:
     void SetCaptureState(int AMode);
