@@ -10,6 +10,8 @@
 #include "foundation/USettings.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -21,6 +23,27 @@ struct TProgressCloser {
 QString Quoted(const QString &AValue)
 {
     return QLatin1Char('"') + AValue + QLatin1Char('"');
+}
+
+// Whole seconds from 0 to AMax; a number too large even for 64 bits is as large as allowed, and
+// anything that is no number gives the default.
+int SecondsWithin(const QString &AText, int ADefault, int AMax)
+{
+    const QString text = AText.trimmed();
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (ok)
+        return static_cast<int>(qBound(qlonglong(0), value, qlonglong(AMax)));
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return ADefault;
+    return text.startsWith(QLatin1Char('-')) ? 0 : AMax;
+}
+
+// A message and a remark on what followed, on a line of its own.
+void AppendLine(QString &AMessage, const QString &ALine)
+{
+    AMessage = AMessage.isEmpty() ? ALine : AMessage + QLatin1Char('\r') + ALine;
 }
 
 } // namespace
@@ -63,7 +86,10 @@ QString TEncoder::DecodeStoredKey(const QString &AStored)
 
 int TEncoder::WatchdogInterval()
 {
-    return ReadConfigInt(QStringLiteral("Settings"), QStringLiteral("Timeout"), 20) * 1000 + 2000;
+    return SecondsWithin(ReadConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout")), 20,
+                         cMaxEncoderTimeoutSeconds) *
+               1000 +
+           2000;
 }
 
 void TEncoder::StopRunningTool()
@@ -97,6 +123,9 @@ void TEncoder::EndTimer()
 void TEncoder::OnWatchdog()
 {
     Log(QStringLiteral("KillTimer"));
+    // A tool run through an interpreter does not carry the tool's name: the run the wait started
+    // ends with its group; the stop by name catches tools left over from earlier runs.
+    FRunning.Terminate();
     StopRunningTool();
     EndTimer();
     CloseProgress();
@@ -106,7 +135,7 @@ bool TEncoder::RunCommand(const QString &AParameters, QString *AMessage)
 {
     StartTimer();
     QString reason;
-    const bool started = RunAndWait(QDCoderPfad, AParameters, false, &reason);
+    const bool started = RunAndWait(QDCoderPfad, AParameters, false, &reason, &FRunning);
     EndTimer();
     if (!started) {
         Log(QStringLiteral("RunCommand: nicht gestartet (") + reason + QLatin1Char(')'));
@@ -216,10 +245,16 @@ bool TEncoder::PrintAndEncode(const QString &AExtUserID, QString &ARes, QString 
     bool ok = GetCardID(ARes);
     if (ok)
         ok = RemoveMediumFromOtherUser(ARes, AExtUserIDRemoved);
-    if (ok)
-        ok = LoadKeyData(ARes);
-    if (ok)
-        ok = EncodeCard(ARes);
+    bool keyFetched = false;
+    if (ok) {
+        // The card's key data stays on disk no longer than the tool needs it.
+        const auto removeCodeFile = qScopeGuard([this] { QFile::remove(CodePfad); });
+        ok = LoadKeyData(ARes, keyFetched);
+        if (ok)
+            ok = EncodeCard(ARes);
+    }
+    if (!ok && keyFetched)
+        WithdrawUnwrittenKey(ARes);
     return ok;
 }
 
@@ -282,7 +317,27 @@ bool TEncoder::RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDR
     if (owner.isEmpty() || owner.compare(FcExtUserID, Qt::CaseInsensitive) == 0)
         return true;
     Log(QStringLiteral("RemoveMediumFormOtherUser: Start"));
+    // The map may be older than the last key change, here or at another desk: only SALTO knows
+    // whether this card is still that person's key, and a wrong cancellation costs a valid card.
     QString error;
+    int keyStatus = 0;
+    QString romCode;
+    if (!oS->GetUserKeyStatusAndRomCode(error, owner, keyStatus, romCode)) {
+        AMessage = QStringLiteral("Ob die Karte noch ein Medium der Person %1 ist, konnte in SALTO nicht geprüft "
+                                  "werden. Die Karte wurde nicht kodiert. %2")
+                       .arg(owner, error)
+                       .trimmed();
+        return false;
+    }
+    const QString cardForShip = CardIdForShip(FcCardId, FiCardType);
+    if (romCode.compare(cardForShip, Qt::CaseInsensitive) != 0) {
+        WriteDailyLog(QStringLiteral("Karte %1: SALTO nennt sie nicht mehr als Medium von %2 (%3). Der Schlüssel von "
+                                     "%2 wurde nicht entzogen.")
+                          .arg(cardForShip, owner,
+                               romCode.isEmpty() ? QStringLiteral("kein Medium")
+                                                 : QStringLiteral("Medium ") + romCode));
+        return true;
+    }
     if (!oS->SetUserCancelKey(error, owner)) {
         AMessage = QStringLiteral("Das Medium konnte der Person %1 nicht entzogen werden. %2").arg(owner, error);
         return false;
@@ -291,9 +346,10 @@ bool TEncoder::RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDR
     return true;
 }
 
-bool TEncoder::LoadKeyData(QString &AMessage)
+bool TEncoder::LoadKeyData(QString &AMessage, bool &AKeyFetched)
 {
     AMessage.clear();
+    AKeyFetched = false;
     UpdateProgress(QStringLiteral("Daten holen..."), 2);
     Log(QStringLiteral("GetBinaryData: Start"));
     const QString cardId = CardIdForShip(FcCardId, FiCardType);
@@ -303,6 +359,7 @@ bool TEncoder::LoadKeyData(QString &AMessage)
         AMessage = QStringLiteral("Es konnten keine Daten geladen werden. ") + AMessage;
         return false;
     }
+    AKeyFetched = true;
     if (!WriteCodeFile(CodePfad, data) || !QFile::exists(CodePfad)) {
         AMessage = QStringLiteral("Daten konnten nicht geschrieben werden.");
         return false;
@@ -336,4 +393,29 @@ bool TEncoder::EncodeCard(QString &AMessage)
     AMessage = result.cMessage;
     Log(QStringLiteral("QDCodeEncode: Ende"));
     return result.bSuccess;
+}
+
+void TEncoder::WithdrawUnwrittenKey(QString &AMessage)
+{
+    // SALTO recorded the key when it handed out the data; a card that holds nothing must not show
+    // as the person's valid medium.
+    const QString cardForShip = CardIdForShip(FcCardId, FiCardType);
+    QString error;
+    int keyStatus = 0;
+    QString romCode;
+    if (!oS->GetUserKeyStatusAndRomCode(error, FcExtUserID, keyStatus, romCode)) {
+        AppendLine(AMessage, QStringLiteral("Ob SALTO den Schlüssel dieser Karte noch führt, konnte nicht geprüft "
+                                            "werden. %1")
+                                 .arg(error)
+                                 .trimmed());
+        return;
+    }
+    if (romCode.compare(cardForShip, Qt::CaseInsensitive) != 0)
+        return;
+    if (!oS->SetUserCancelKey(error, FcExtUserID)) {
+        AppendLine(AMessage,
+                   QStringLiteral("Der Schlüssel konnte in SALTO nicht wieder entzogen werden. %1").arg(error).trimmed());
+        return;
+    }
+    AppendLine(AMessage, QStringLiteral("Der Schlüssel wurde in SALTO wieder entzogen."));
 }

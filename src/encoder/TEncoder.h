@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/UEncoderFiles.h"
+#include "encoder/UProcess.h"
 #include "foundation/USALTOInterface.h"
 
 #include <QTimer>
@@ -25,7 +26,8 @@ public:
     const TBadgoraSettings &Fragments() const { return FSettings; }
     // The key as the encoding job reads a stored "*" + scrambled + "*" value.
     static QString DecodeStoredKey(const QString &AStored);
-    // The watchdog's interval for the next run: [Settings] Timeout seconds + 2, in milliseconds.
+    // The watchdog's interval for the next run: [Settings] Timeout seconds + 2, in milliseconds. The
+    // seconds count from 0 to cMaxEncoderTimeoutSeconds; a larger value counts as that maximum.
     static int WatchdogInterval();
 
 private:
@@ -38,8 +40,11 @@ private:
     bool RunCommand(const QString &AParameters, QString *AMessage = nullptr);
     bool GetCardID(QString &AMessage);
     bool RemoveMediumFromOtherUser(QString &AMessage, QString &AExtUserIDRemoved);
-    bool LoadKeyData(QString &AMessage);
+    // AKeyFetched: SALTO handed out the key data, and so now names this card as the person's key.
+    bool LoadKeyData(QString &AMessage, bool &AKeyFetched);
     bool EncodeCard(QString &AMessage);
+    // After a failed encoding: cancels the key SALTO recorded for the card, and says so in AMessage.
+    void WithdrawUnwrittenKey(QString &AMessage);
     // Evaluates "error.dat" with its log entries.
     TToolResult ResultAuswerten() const;
     // Key A, TimerPrint, encoder and printer are all set.
@@ -52,6 +57,7 @@ private:
     TBadgoraSettings FSettings;  // the fragments after Init
     TBadgoraSettings FRaw;       // the settings as handed in
     std::unique_ptr<QTimer> Timer;
+    TProcessGroup FRunning; // the tool run the watchdog guards
     QString QDCoderPfad;
     QString UIDPfad;
     QString EncoderListPfad;

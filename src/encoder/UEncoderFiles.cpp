@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool ReadToolFile(const QString &APath, QStringList &ALines)
 {
@@ -20,9 +19,20 @@ bool ReadToolFile(const QString &APath, QStringList &ALines)
 
 bool WriteCodeFile(const QString &APath, const QString &AData)
 {
-    QSaveFile file(APath);
+    // The card's key data is for the tool alone: the file is made anew, so that it is never readable by
+    // others, not even for a moment, whatever an earlier file allowed.
+    QFile::remove(APath);
+    QFile file(APath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + AData.toUtf8() + "\r\n";
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
+        return false;
+    }
+    return true;
 }
 
 TToolResult EvaluateResultFile(const QString &APath)

@@ -10,6 +10,7 @@
 bool ReadToolFile(const QString &APath, QStringList &ALines);
 
 // "code.dat": the key data followed by CR LF, UTF-8 with byte-order mark, replacing any earlier file.
+// Readable and writable by its owner only; nothing is left of it when writing fails.
 bool WriteCodeFile(const QString &APath, const QString &AData);
 
 // The outcome of "error.dat".

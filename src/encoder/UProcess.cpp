@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -12,6 +13,7 @@
 #else
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 #include <vector>
@@ -80,11 +82,67 @@ QStringList SplitParameters(const QString &AText)
     return arguments;
 }
 
-bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible, QString *AError)
+TProcessGroup::~TProcessGroup()
+{
+    Detach();
+}
+
+void TProcessGroup::Attach(const QProcess &AProcess)
+{
+    Detach();
+    FiLeader = AProcess.processId();
+#ifdef Q_OS_WIN
+    // A child the tool starts before it joins the job escapes it; the stop by name still finds the tool.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(FiLeader));
+    if (job && process && AssignProcessToJobObject(job, process)) {
+        FhJob = job;
+    } else if (job) {
+        CloseHandle(job);
+    }
+    if (process)
+        CloseHandle(process);
+#endif
+}
+
+void TProcessGroup::Detach()
+{
+#ifdef Q_OS_WIN
+    if (FhJob)
+        CloseHandle(static_cast<HANDLE>(FhJob));
+    FhJob = nullptr;
+#endif
+    FiLeader = 0;
+}
+
+bool TProcessGroup::Terminate()
+{
+    if (!Active())
+        return false;
+#ifdef Q_OS_WIN
+    if (FhJob)
+        return TerminateJobObject(static_cast<HANDLE>(FhJob), 0) != 0;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(FiLeader));
+    const bool result = process && TerminateProcess(process, 0);
+    if (process)
+        CloseHandle(process);
+    return result;
+#else
+    // The system hands out no group's id anew while any member of that group lives.
+    return ::kill(-static_cast<pid_t>(FiLeader), SIGKILL) == 0;
+#endif
+}
+
+bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisible, QString *AError,
+                TProcessGroup *AGroup)
 {
     QProcess process;
     process.setProgram(AProgram);
     process.setArguments(SplitParameters(AParameters));
+#ifndef Q_OS_WIN
+    // Its own session: the group id is the tool's process id, and the group holds whatever it starts.
+    process.setChildProcessModifier([] { ::setsid(); });
+#endif
     if (!AVisible) {
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -96,6 +154,10 @@ bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisib
             *AError = process.errorString();
         return false;
     }
+    TProcessGroup ownGroup;
+    TProcessGroup &group = AGroup ? *AGroup : ownGroup;
+    group.Attach(process);
+    const auto detach = qScopeGuard([&group] { group.Detach(); });
     while (process.state() != QProcess::NotRunning) {
         if (process.waitForFinished(cWaitStepMs))
             break;

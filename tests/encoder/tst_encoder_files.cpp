@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -39,6 +40,8 @@ private slots:
     void toolFileEncodings_data();
     void toolFileEncodings();
     void codeFileHasMarkAndLineEnd();
+    void codeFileIsTheOwnersOnly_data();
+    void codeFileIsTheOwnersOnly();
     void cardIdForShip_data();
     void cardIdForShip();
     void cardIdIsChecked_data();
@@ -49,6 +52,7 @@ private slots:
     void watchdogInterval();
     void processByNameIgnoringCase();
     void runAndWaitKeepsEventsFlowing();
+    void processGroupEndsTheRunAndItsChildren();
 
 private:
     QTemporaryDir FDir;
@@ -186,6 +190,31 @@ void TestEncoderFiles::codeFileHasMarkAndLineEnd()
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF<MifareBinaryData>\xC3\xA4</MifareBinaryData>\r\n"));
 }
 
+void TestEncoderFiles::codeFileIsTheOwnersOnly_data()
+{
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("new file") << false;
+    QTest::newRow("earlier file readable by all") << true;
+}
+
+void TestEncoderFiles::codeFileIsTheOwnersOnly()
+{
+    QFETCH(bool, earlierFile);
+    const QString path = FDir.filePath(QStringLiteral("code.dat"));
+    QFile::remove(path);
+    if (earlierFile) {
+        WriteFile(path, "alte Schluesseldaten\r\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+    }
+    QVERIFY(WriteCodeFile(path, QStringLiteral("<MifareBinaryData/>")));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF<MifareBinaryData/>\r\n"));
+}
+
 void TestEncoderFiles::cardIdForShip_data()
 {
     QTest::addColumn<QString>("cardId");
@@ -230,6 +259,14 @@ void TestEncoderFiles::watchdogInterval_data()
     QTest::newRow("missing key") << QByteArray() << 22000;
     QTest::newRow("five seconds") << QByteArray("[Settings]\r\nTimeout=5\r\n") << 7000;
     QTest::newRow("not a number") << QByteArray("[Settings]\r\nTimeout=lang\r\n") << 22000;
+    // Larger values overflowed the milliseconds into a negative interval: no watchdog at all.
+    QTest::newRow("the maximum") << QByteArray("[Settings]\r\nTimeout=3600\r\n") << 3602000;
+    QTest::newRow("above the maximum") << QByteArray("[Settings]\r\nTimeout=3601\r\n") << 3602000;
+    QTest::newRow("largest whole number") << QByteArray("[Settings]\r\nTimeout=2147483647\r\n") << 3602000;
+    QTest::newRow("beyond 64 bits") << QByteArray("[Settings]\r\nTimeout=99999999999999999999999\r\n") << 3602000;
+    QTest::newRow("negative") << QByteArray("[Settings]\r\nTimeout=-5\r\n") << 2000;
+    QTest::newRow("far below zero") << QByteArray("[Settings]\r\nTimeout=-99999999999999999999\r\n") << 2000;
+    QTest::newRow("a fraction") << QByteArray("[Settings]\r\nTimeout=1.5\r\n") << 22000;
 }
 
 void TestEncoderFiles::watchdogInterval()
@@ -276,6 +313,66 @@ void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
     QVERIFY(ticks >= 3);
     // A program that cannot be started returns at once.
     RunAndWait(FDir.filePath(QStringLiteral("fehlt.exe")), QString(), false);
+}
+
+namespace {
+
+// True while the process exists and is not a zombie waiting to be reaped.
+bool ProcessAlive(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
+
+void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The script stand-in needs a POSIX shell.");
+#else
+    // A wrapper script: its process is "sh", and the real work runs in a child.
+    const QString script = FDir.filePath(QStringLiteral("wrapper.sh"));
+    const QString childPidFile = FDir.filePath(QStringLiteral("child.pid"));
+    QFile::remove(childPidFile);
+    WriteFile(script, QStringLiteral("#!/bin/sh\nsleep 90 &\necho $! > '%1'\nwait\n").arg(childPidFile).toUtf8());
+    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    TProcessGroup group;
+    QVERIFY(!group.Active());
+    QVERIFY(!group.Terminate());
+    bool wasActive = false;
+    bool terminated = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (!QFile::exists(childPidFile)) {
+            watchdog.start(50);
+            return;
+        }
+        wasActive = group.Active();
+        terminated = group.Terminate();
+    });
+    watchdog.start(50);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(RunAndWait(script, QString(), false, nullptr, &group));
+    QVERIFY2(elapsed.elapsed() < 60000, "the wait outlived the group's end");
+    QVERIFY(wasActive);
+    QVERIFY(terminated);
+    QVERIFY(!group.Active());
+
+    QFile pidFile(childPidFile);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    bool isPid = false;
+    const qint64 child = pidFile.readAll().trimmed().toLongLong(&isPid);
+    QVERIFY(isPid && child > 0);
+    QTRY_VERIFY2(!ProcessAlive(child), "the script's child outlived it");
+#endif
 }
 
 void TestEncoderFiles::cardIdIsChecked_data()

@@ -1,4 +1,5 @@
 #include "ShipTestData.h"
+#include "TSimAnswers.h"
 #include "TSimThread.h"
 
 #include "encoder/TEncoder.h"
@@ -14,9 +15,81 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The demo SALTO, noting every request ("name detail"), and refusing one kind of request on demand.
+class TRecordingSimulator : public TSaltoSimulator {
+public:
+    TSimReply Reply(const QString &ARequestDocument) override
+    {
+        const QString name = RequestNameOf(ARequestDocument);
+        QMutexLocker lock(&FMutex);
+        TSimReply reply;
+        if (!name.isEmpty() && name == FcRefused) {
+            reply.RequestName = name;
+            reply.Document = TSimAnswers::Exception(name, cInvalidParameter, cRefusal);
+            reply.Detail = QStringLiteral("refused");
+        } else {
+            reply = TSaltoSimulator::Reply(ARequestDocument);
+        }
+        FRequests.append(reply.RequestName + QLatin1Char(' ') + reply.Detail);
+        return reply;
+    }
+    void Refuse(const QString &ARequestName)
+    {
+        QMutexLocker lock(&FMutex);
+        FcRefused = ARequestName;
+    }
+    void Clear()
+    {
+        QMutexLocker lock(&FMutex);
+        FRequests.clear();
+    }
+    // The requests of this name so far.
+    QStringList Requests(const QString &ARequestName)
+    {
+        QMutexLocker lock(&FMutex);
+        return FRequests.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(ARequestName) +
+                                                   QLatin1Char(' ')));
+    }
+
+    inline static const QString cRefusal = QStringLiteral("Simulierte Ablehnung");
+
+private:
+    QMutex FMutex;
+    QStringList FRequests;
+    QString FcRefused;
+};
+
+// Places a shell script as the encoder tool: its process is "sh", not the tool's name.
+void WriteScriptTool(const QString &APath, const QString &ABody)
+{
+    QFile::remove(APath);
+    QFile file(APath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\n").toUtf8() + ABody.toUtf8());
+    file.close();
+    QVERIFY(QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+// True while the process exists and is not a zombie waiting to be reaped.
+bool ProcessAlive(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
 
 // One card end to end: the real encoder tool stand-in, the SHIP simulator and the encoding job.
 class TestEncoderJob : public QObject {
@@ -43,6 +116,14 @@ private slots:
     void settingsTheToolCannotTakeAreRefused_data();
     void settingsTheToolCannotTakeAreRefused();
     void newEncoderStopsARunningTool();
+    void cancelsOnlyWhatSaltoStillNames_data();
+    void cancelsOnlyWhatSaltoStillNames();
+    void formerOwnerUnreadableStopsTheJob();
+    void failedEncodingWithdrawsTheKey_data();
+    void failedEncodingWithdrawsTheKey();
+    void scriptToolIsStoppedWithItsChildren();
+    void codeFileIsTheToolsOnlyWhileItEncodes_data();
+    void codeFileIsTheToolsOnlyWhileItEncodes();
 
 private:
     QString RunTool(const QStringList &AArgs);
@@ -53,6 +134,7 @@ private:
     QTemporaryDir FHome;
     QString FcTool;
     std::unique_ptr<TSimThread> FSim;
+    TRecordingSimulator *FSalto = nullptr; // owned by the simulator's thread
     quint16 FiPort = 0;
     std::shared_ptr<TRecordedProgress> FProgress;
 };
@@ -65,7 +147,9 @@ void TestEncoderJob::initTestCase()
     qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
     qputenv("BADGORA_ENCODER_SIM_STATE", FHome.filePath(QStringLiteral("state")).toLocal8Bit());
     FcTool = FHome.filePath(TEncoder::cToolName);
-    FSim = std::make_unique<TSimThread>(TSimOptions{});
+    auto salto = std::make_unique<TRecordingSimulator>();
+    FSalto = salto.get();
+    FSim = std::make_unique<TSimThread>(TSimOptions{}, std::move(salto));
     FiPort = FSim->Launch();
     QVERIFY(FiPort > 0);
     TServiceRegistry::Instance().RegisterShip([this] {
@@ -92,6 +176,7 @@ void TestEncoderJob::init()
 
 void TestEncoderJob::cleanup()
 {
+    FSalto->Refuse(QString());
     SetProgress(nullptr);
     qunsetenv("BADGORA_ENCODER_SIM_FAULT");
 }
@@ -267,6 +352,7 @@ void TestEncoderJob::faultyToolFailsTheJob_data()
     QTest::newRow("empty error.dat on encode") << QByteArray("empty:encode") << true << true << emptyResult;
     QTest::newRow("device fault on encode") << QByteArray("fail:encode") << false << true
                                             << QStringLiteral("Gerätefehler 17: Der Kartendrucker meldet eine Störung");
+    QTest::newRow("hang on encode") << QByteArray("hang:encode") << false << true << noResult;
 }
 
 void TestEncoderJob::faultyToolFailsTheJob()
@@ -285,12 +371,19 @@ void TestEncoderJob::faultyToolFailsTheJob()
     }
     QString romCodeBefore;
     const int statusBefore = KeyStatus(extUserID, romCodeBefore);
+    if (fault.startsWith("hang"))
+        WriteConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout"), QStringLiteral("1"));
     qputenv("BADGORA_ENCODER_SIM_FAULT", fault);
     auto encoder = TServiceRegistry::Instance().NewEncoder();
     QVERIFY(encoder->Init(Settings()));
+    FSalto->Clear();
     QString result, removed;
     QVERIFY2(!encoder->PrintAndEncode(extUserID, result, removed), qPrintable(result));
+    // SALTO recorded the key when it handed out the data: the card holds nothing, so the key goes again.
+    if (keyRequested)
+        message += QStringLiteral("\rDer Schlüssel wurde in SALTO wieder entzogen.");
     QCOMPARE(result, message);
+    QCOMPARE(FSalto->Requests(QStringLiteral("SaltoDBUser.CancelKey")).size(), keyRequested ? 1 : 0);
     QCOMPARE(removed, QString());
     QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
     qunsetenv("BADGORA_ENCODER_SIM_FAULT");
@@ -301,7 +394,11 @@ void TestEncoderJob::faultyToolFailsTheJob()
     if (!keyRequested) {
         QCOMPARE(status, statusBefore);
         QCOMPARE(romCode, romCodeBefore);
+    } else {
+        QCOMPARE(status, 0);
+        QCOMPARE(romCode, QString());
     }
+    QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("code.dat")));
 }
 
 void TestEncoderJob::toolThatCannotStart()
@@ -458,6 +555,206 @@ void TestEncoderJob::newEncoderStopsARunningTool()
     auto encoder = TServiceRegistry::Instance().NewEncoder();
     QVERIFY(tool.state() == QProcess::NotRunning || tool.waitForFinished(5000));
     QVERIFY(!ProcessRunning(TEncoder::cToolName));
+}
+
+void TestEncoderJob::cancelsOnlyWhatSaltoStillNames_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("newHolder");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("ownersCardNow"); // empty: the owner gave the card back without a new one
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("owner still holds the card") << QStringLiteral("P000021") << QStringLiteral("P000022")
+                                                << QStringLiteral("04A1B2D1") << QStringLiteral("04A1B2D1") << true;
+    QTest::newRow("owner got another card since") << QStringLiteral("P000023") << QStringLiteral("P000024")
+                                                  << QStringLiteral("04A1B2D2") << QStringLiteral("04A1B2E2") << false;
+    QTest::newRow("owner holds no card since") << QStringLiteral("P000025") << QStringLiteral("P000026")
+                                               << QStringLiteral("04A1B2D3") << QString() << false;
+}
+
+void TestEncoderJob::cancelsOnlyWhatSaltoStillNames()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, newHolder);
+    QFETCH(QString, card);
+    QFETCH(QString, ownersCardNow);
+    QFETCH(bool, cancelled);
+    // The desk's map still says what it said when the persons were loaded: the card is the owner's.
+    QString error;
+    auto ship = TServiceRegistry::Instance().Ship();
+    QVERIFY(!ship->GetBinaryData(owner, CardIdForShip(card, 0), error).isEmpty());
+    const QHash<QString, QString> staleMap{{CardIdForShip(card, 0), owner}};
+    if (ownersCardNow.isEmpty())
+        QVERIFY2(ship->SetUserCancelKey(error, owner), qPrintable(error));
+    else if (ownersCardNow != card)
+        QVERIFY(!ship->GetBinaryData(owner, CardIdForShip(ownersCardNow, 0), error).isEmpty());
+
+    RunTool({QStringLiteral("sim-load"), card, QStringLiteral("0")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    encoder->SetRomCodeMap(&staleMap);
+    FSalto->Clear();
+    QString result, removed;
+    QVERIFY2(encoder->PrintAndEncode(newHolder, result, removed), qPrintable(result));
+
+    QCOMPARE(removed, cancelled ? owner : QString());
+    QCOMPARE(FSalto->Requests(QStringLiteral("SaltoDBUser.CancelKey")).size(), cancelled ? 1 : 0);
+    QString romCode;
+    QCOMPARE(KeyStatus(owner, romCode), cancelled || ownersCardNow.isEmpty() ? 0 : 1);
+    QCOMPARE(romCode, cancelled || ownersCardNow.isEmpty() ? QString() : CardIdForShip(ownersCardNow, 0));
+    QCOMPARE(KeyStatus(newHolder, romCode), 1);
+    QCOMPARE(romCode, CardIdForShip(card, 0));
+    const QString logLine = QStringLiteral("Karte %1: SALTO nennt sie nicht mehr als Medium von %2 (%3). Der Schlüssel "
+                                           "von %2 wurde nicht entzogen.")
+                                .arg(CardIdForShip(card, 0), owner,
+                                     ownersCardNow.isEmpty() ? QStringLiteral("kein Medium")
+                                                             : QStringLiteral("Medium ") + CardIdForShip(ownersCardNow, 0));
+    QCOMPARE(TodaysLog().contains(logLine), !cancelled);
+}
+
+void TestEncoderJob::formerOwnerUnreadableStopsTheJob()
+{
+    const QString owner = QStringLiteral("P000027");
+    const QString card = QStringLiteral("04A1B2D4");
+    QString error;
+    auto ship = TServiceRegistry::Instance().Ship();
+    QVERIFY(!ship->GetBinaryData(owner, CardIdForShip(card, 0), error).isEmpty());
+    const QHash<QString, QString> romCodes{{CardIdForShip(card, 0), owner}};
+
+    RunTool({QStringLiteral("sim-load"), card, QStringLiteral("0")});
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    encoder->SetRomCodeMap(&romCodes);
+    FSalto->Clear();
+    FSalto->Refuse(QStringLiteral("SaltoDBUserList.Read"));
+    QString result, removed;
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000028"), result, removed));
+    FSalto->Refuse(QString());
+
+    QVERIFY2(result.startsWith(QStringLiteral("Ob die Karte noch ein Medium der Person P000027 ist, konnte in SALTO "
+                                              "nicht geprüft werden. Die Karte wurde nicht kodiert. ")),
+             qPrintable(result));
+    QVERIFY2(result.contains(TRecordingSimulator::cRefusal), qPrintable(result));
+    QCOMPARE(removed, QString());
+    // Nothing was cancelled blindly, and the card was not handed to anyone.
+    QCOMPARE(FSalto->Requests(QStringLiteral("SaltoDBUser.CancelKey")), QStringList());
+    QCOMPARE(FSalto->Requests(QStringLiteral("Encoder.SaltoDBUser.GetKeyBinaryData")), QStringList());
+    QString romCode;
+    QCOMPARE(KeyStatus(owner, romCode), 1);
+    QCOMPARE(romCode, CardIdForShip(card, 0));
+    QCOMPARE(KeyStatus(QStringLiteral("P000028"), romCode), 0);
+}
+
+void TestEncoderJob::failedEncodingWithdrawsTheKey_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("statusAfter");
+    QTest::newRow("withdrawn") << QString() << QStringLiteral("Der Schlüssel wurde in SALTO wieder entzogen.") << 0;
+    QTest::newRow("cancellation refused")
+        << QStringLiteral("SaltoDBUser.CancelKey")
+        << QStringLiteral("Der Schlüssel konnte in SALTO nicht wieder entzogen werden. ") << 1;
+    QTest::newRow("key not readable") << QStringLiteral("SaltoDBUserList.Read")
+                                      << QStringLiteral("Ob SALTO den Schlüssel dieser Karte noch führt, konnte nicht "
+                                                        "geprüft werden. ")
+                                      << 1;
+}
+
+void TestEncoderJob::failedEncodingWithdrawsTheKey()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, note);
+    QFETCH(int, statusAfter);
+    static int person = 30;
+    const QString extUserID = QStringLiteral("P%1").arg(++person, 6, 10, QLatin1Char('0'));
+    const QString card = QStringLiteral("04A1B3%1").arg(person, 2, 16, QLatin1Char('0')).toUpper();
+    RunTool({QStringLiteral("sim-load"), card, QStringLiteral("0")});
+    qputenv("BADGORA_ENCODER_SIM_FAULT", "fail:encode");
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    FSalto->Refuse(refused);
+    QString result, removed;
+    QVERIFY(!encoder->PrintAndEncode(extUserID, result, removed));
+    FSalto->Refuse(QString());
+
+    const QString failure = QStringLiteral("Gerätefehler 17: Der Kartendrucker meldet eine Störung\r");
+    QVERIFY2(result.startsWith(failure + note), qPrintable(result));
+    if (!refused.isEmpty())
+        QVERIFY2(result.endsWith(TRecordingSimulator::cRefusal), qPrintable(result));
+    else
+        QCOMPARE(result, failure + note);
+    QString romCode;
+    QCOMPARE(KeyStatus(extUserID, romCode), statusAfter);
+    QCOMPARE(romCode, statusAfter == 0 ? QString() : CardIdForShip(card, 0));
+}
+
+void TestEncoderJob::scriptToolIsStoppedWithItsChildren()
+{
+    // A tool run through an interpreter: neither "sh" nor its child "sleep" carries the tool's name.
+    const QString childPidFile = FHome.filePath(QStringLiteral("child.pid"));
+    QFile::remove(childPidFile);
+    WriteScriptTool(FcTool, QStringLiteral("case \"$1\" in\n"
+                                           "getid) sleep 90 & echo $! > '%1'; wait ;;\n"
+                                           "esac\n"
+                                           "exit 0\n")
+                                .arg(childPidFile));
+    WriteConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout"), QStringLiteral("1"));
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    QString result, removed;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000040"), result, removed));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= 1 * 1000 + 2000, qPrintable(QString::number(elapsed)));
+    // Without the watchdog the wait lasts as long as the script's sleep (90 s).
+    QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(result, QStringLiteral("Es wurde keine Ergebnisdatei geliefert."));
+    QCOMPARE(FProgress->Calls().last(), QStringLiteral("Close"));
+
+    QFile pidFile(childPidFile);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    bool isPid = false;
+    const qint64 child = pidFile.readAll().trimmed().toLongLong(&isPid);
+    QVERIFY(isPid && child > 0);
+    QTRY_VERIFY2(!ProcessAlive(child), "the script's child outlived the watchdog");
+}
+
+void TestEncoderJob::codeFileIsTheToolsOnlyWhileItEncodes_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("encoded");
+    QTest::newRow("card encoded") << QByteArray() << true;
+    QTest::newRow("device fault on encode") << QByteArray("fail:encode") << false;
+    QTest::newRow("crash on encode") << QByteArray("crash:encode") << false;
+}
+
+void TestEncoderJob::codeFileIsTheToolsOnlyWhileItEncodes()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, encoded);
+    // The real tool behind a script that notes the mode of code.dat when it is asked to encode.
+    const QString codeFile = DataFolder() + QStringLiteral("code.dat");
+    const QString modeFile = FHome.filePath(QStringLiteral("code-mode.txt"));
+    QFile::remove(modeFile);
+    WriteScriptTool(FcTool, QStringLiteral("if [ \"$1\" = encode ]; then stat -c %a '%1' > '%2'; fi\n"
+                                           "exec '%3' \"$@\"\n")
+                                .arg(codeFile, modeFile, FcBin + QLatin1Char('/') + TEncoder::cToolName));
+    static int person = 50;
+    const QString extUserID = QStringLiteral("P%1").arg(++person, 6, 10, QLatin1Char('0'));
+    RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B4%1").arg(person, 2, 16, QLatin1Char('0')).toUpper(),
+             QStringLiteral("0")});
+    if (!fault.isEmpty())
+        qputenv("BADGORA_ENCODER_SIM_FAULT", fault);
+    auto encoder = TServiceRegistry::Instance().NewEncoder();
+    encoder->Init(Settings());
+    QString result, removed;
+    QCOMPARE(encoder->PrintAndEncode(extUserID, result, removed), encoded);
+
+    QFile mode(modeFile);
+    QVERIFY2(mode.open(QIODevice::ReadOnly), "the tool was asked to encode");
+    QCOMPARE(mode.readAll().trimmed(), QByteArray("600"));
+    QVERIFY2(!QFile::exists(codeFile), "the card's key data stayed on disk");
 }
 
 QTEST_GUILESS_MAIN(TestEncoderJob)
