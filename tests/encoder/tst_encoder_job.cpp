@@ -563,13 +563,19 @@ void TestEncoderJob::cancelsOnlyWhatSaltoStillNames_data()
     QTest::addColumn<QString>("newHolder");
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("ownersCardNow"); // empty: the owner gave the card back without a new one
+    QTest::addColumn<bool>("lowerCase");        // SALTO writes the owner's ROM code in small letters
     QTest::addColumn<bool>("cancelled");
     QTest::newRow("owner still holds the card") << QStringLiteral("P000021") << QStringLiteral("P000022")
-                                                << QStringLiteral("04A1B2D1") << QStringLiteral("04A1B2D1") << true;
+                                                << QStringLiteral("04A1B2D1") << QStringLiteral("04A1B2D1") << false
+                                                << true;
+    QTest::newRow("owner still holds the card, SALTO in small letters")
+        << QStringLiteral("P000029") << QStringLiteral("P000030") << QStringLiteral("04A1B2D5")
+        << QStringLiteral("04A1B2D5") << true << true;
     QTest::newRow("owner got another card since") << QStringLiteral("P000023") << QStringLiteral("P000024")
-                                                  << QStringLiteral("04A1B2D2") << QStringLiteral("04A1B2E2") << false;
+                                                  << QStringLiteral("04A1B2D2") << QStringLiteral("04A1B2E2") << false
+                                                  << false;
     QTest::newRow("owner holds no card since") << QStringLiteral("P000025") << QStringLiteral("P000026")
-                                               << QStringLiteral("04A1B2D3") << QString() << false;
+                                               << QStringLiteral("04A1B2D3") << QString() << false << false;
 }
 
 void TestEncoderJob::cancelsOnlyWhatSaltoStillNames()
@@ -578,12 +584,14 @@ void TestEncoderJob::cancelsOnlyWhatSaltoStillNames()
     QFETCH(QString, newHolder);
     QFETCH(QString, card);
     QFETCH(QString, ownersCardNow);
+    QFETCH(bool, lowerCase);
     QFETCH(bool, cancelled);
     // The desk's map still says what it said when the persons were loaded: the card is the owner's.
     QString error;
     auto ship = TServiceRegistry::Instance().Ship();
-    QVERIFY(!ship->GetBinaryData(owner, CardIdForShip(card, 0), error).isEmpty());
-    const QHash<QString, QString> staleMap{{CardIdForShip(card, 0), owner}};
+    const QString ownersRomCode = lowerCase ? CardIdForShip(card, 0).toLower() : CardIdForShip(card, 0);
+    QVERIFY(!ship->GetBinaryData(owner, ownersRomCode, error).isEmpty());
+    const QHash<QString, QString> staleMap{{ownersRomCode, owner}};
     if (ownersCardNow.isEmpty())
         QVERIFY2(ship->SetUserCancelKey(error, owner), qPrintable(error));
     else if (ownersCardNow != card)
