@@ -1,6 +1,7 @@
 // The real main window with 100,000 persons from the SHIP simulator (a separate process): the resident
 // memory after the load, that the grid paints without a widget per row, the search box's filter as Enter
-// applies it followed by a synchronous repaint of the grid, and paging down with a repaint.
+// applies it followed by a synchronous repaint of the grid, paging down with a repaint, and sorting by a
+// heading (the operator's click) with a repaint, also a filter and a reload while sorted.
 
 #include "BenchReport.h"
 #include "bench_desk_support.h"
@@ -12,6 +13,7 @@
 #include "ui/TDataGrid.h"
 #include "ui/TfrmMain.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -166,5 +168,83 @@ int main(int argc, char *argv[])
     bench::Info(QStringLiteral("main window: whole window grab(), 100k"), grabMs, QStringLiteral("ms"));
     bench::Info(QStringLiteral("grid: widgets below the viewport and index widgets after scrolling"),
                 PerRowWidgets(form), QStringLiteral("widgets"));
+
+    // A click on a heading sorts all 100,000 rows, a second click on it reverses; each click is followed by
+    // a synchronous repaint. What a click does: the header's indicator changes and the grid sorts.
+    bar->setValue(0);
+    QHeaderView *header = form.grdData->horizontalHeader();
+    const QList<QPair<QString, int>> sortColumns = {
+        {QStringLiteral("Nachname"), TfrmMain::ColumnOf(QStringLiteral("colNachname"))},
+        {QStringLiteral("ExtUserID"), TfrmMain::ColumnOf(QStringLiteral("colcExtUserID"))},
+        {QStringLiteral("key status"), TfrmMain::ColumnOf(QStringLiteral("colImgMediumStatus"))},
+        {QStringLiteral("Zutritt Bis"), TfrmMain::ColumnOf(QStringLiteral("colZutrittBis"))},
+    };
+    std::map<QString, std::vector<double>> sortTimes;
+    std::vector<double> allSortTimes;
+    for (int round = 0; round < cRounds; ++round) {
+        for (const auto &[name, column] : sortColumns) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QElapsedTimer timer;
+                timer.start();
+                header->setSortIndicator(column, order);
+                QCoreApplication::processEvents();
+                form.grdData->viewport()->repaint();
+                const double ms = timer.nsecsElapsed() / 1e6;
+                sortTimes[name].push_back(ms);
+                allSortTimes.push_back(ms);
+            }
+        }
+    }
+    out << "sorted by column " << header->sortIndicatorSection() << ": " << form.grdData->model()->rowCount()
+        << " rows, first " << form.grdData->model()->index(0, 0).data().toString() << Qt::endl;
+    bench::Figure(QStringLiteral("grid: sort by a heading + repaint, all columns, 100k"), bench::Median(allSortTimes),
+                  50, QStringLiteral("ms"));
+    for (const auto &[name, column] : sortColumns) {
+        Q_UNUSED(column);
+        bench::Figure(QStringLiteral("grid: sort by %1 + repaint, 100k").arg(name), bench::Median(sortTimes[name]), 50,
+                      QStringLiteral("ms"));
+    }
+
+    // Sorted by last name: every filter sorts what it leaves.
+    header->setSortIndicator(TfrmMain::ColumnOf(QStringLiteral("colNachname")), Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    std::map<QString, std::vector<double>> sortedFilterTimes;
+    std::vector<double> allSortedFilterTimes;
+    for (int round = 0; round < cRounds; ++round) {
+        for (const QString &text : texts) {
+            QElapsedTimer timer;
+            timer.start();
+            TypeAndEnter(form, text);
+            QCoreApplication::processEvents();
+            form.grdData->viewport()->repaint();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            sortedFilterTimes[text].push_back(ms);
+            allSortedFilterTimes.push_back(ms);
+        }
+    }
+    bench::Figure(QStringLiteral("grid: filter + repaint while sorted by Nachname, all texts, 100k"),
+                  bench::Median(allSortedFilterTimes), 50, QStringLiteral("ms"));
+    bench::Figure(QStringLiteral("grid: empty search (all 100k rows) + repaint while sorted"),
+                  bench::Median(sortedFilterTimes[QString()]), 50, QStringLiteral("ms"));
+
+    // A reload unsorted and one sorted: the persons arrive row by row and are sorted in once at the end.
+    TypeAndEnter(form, QString());
+    QCoreApplication::processEvents();
+    const auto reload = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        form.Session().LoadPersons();
+        QCoreApplication::processEvents();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    const double reloadMs = reload();
+    header->setSortIndicator(TfrmMain::ColumnOf(QStringLiteral("colNachname")), Qt::AscendingOrder);
+    const double sortedReloadMs = reload();
+    if (form.grdData->model()->rowCount() != cPersons || dialogs->iErrors > 0)
+        return 1;
+    bench::Info(QStringLiteral("main window: reload 100k persons from ship-sim, unsorted"), reloadMs, QStringLiteral("ms"));
+    bench::Info(QStringLiteral("main window: reload 100k persons from ship-sim while sorted"), sortedReloadMs,
+                QStringLiteral("ms"));
     return 0;
 }

@@ -99,7 +99,14 @@ void ApplyGridStyle(QTableView *AView, bool AMultiSelect)
     AView->setGridStyle(Qt::SolidLine);
     AView->setWordWrap(false);
     AView->setTextElideMode(Qt::ElideRight);
-    AView->setSortingEnabled(false);
+    // A grid that selects whole rows has no cells to walk: Tab and Shift+Tab go on to the next control.
+    AView->setTabKeyNavigation(false);
+    // A click on a heading sorts by that column, a further click reverses. A grid that was not sortable yet
+    // starts in its model's own order instead of sorting by its first column at once.
+    if (!AView->isSortingEnabled()) {
+        AView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        AView->setSortingEnabled(true);
+    }
     AView->setAlternatingRowColors(true);
     AView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 

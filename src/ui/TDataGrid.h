@@ -24,5 +24,6 @@ private:
 
 // Read-only rows, row selection (several rows only with AMultiSelect), "< keine Daten vorhanden >" when empty,
 // alternating rows in RGB(216, 231, 216), bold headings, selection in the highlight colour with white text
-// also without focus, cut-off texts with an ellipsis, a narrow row indicator and no sorting or filtering.
+// also without focus, cut-off texts with an ellipsis, a narrow row indicator, sorting by a click on a heading,
+// Tab leading out of the grid, and no filtering.
 void ApplyGridStyle(QTableView *AView, bool AMultiSelect);

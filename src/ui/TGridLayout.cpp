@@ -47,6 +47,8 @@ void TGridLayout::Apply(QTableView *AView, bool AShowMissing) const
         return;
     QHeaderView *header = AView->horizontalHeader();
     QList<QPair<int, int>> moves; // (position, logical section)
+    int sortSection = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
     for (int section = 0; section < AView->model()->columnCount(); ++section) {
         const QString name = ColumnName(AView->model(), section);
         const auto it = std::find_if(Columns.cbegin(), Columns.cend(), [&](const TColumn &AColumn) { return AColumn.Name == name; });
@@ -56,10 +58,16 @@ void TGridLayout::Apply(QTableView *AView, bool AShowMissing) const
             header->resizeSection(section, it->Width);
         if (it->Visible || !AShowMissing)
             header->setSectionHidden(section, !it->Visible);
-        if (it->Sort != 0)
-            header->setSortIndicator(section, it->Sort == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (it->Sort != 0 && sortSection < 0) {
+            sortSection = section;
+            sortOrder = it->Sort == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
+        }
         moves.append(qMakePair(it->Position, section));
     }
+    // The layout's sort replaces the grid's; a layout without one (also one stored before grids could be
+    // sorted) shows the rows in their own order. A sortable grid sorts as the indicator changes.
+    if (sortSection != header->sortIndicatorSection() || (sortSection >= 0 && sortOrder != header->sortIndicatorOrder()))
+        header->setSortIndicator(sortSection, sortOrder);
     std::sort(moves.begin(), moves.end());
     for (const auto &move : moves) {
         const int target = qBound(0, move.first, header->count() - 1);

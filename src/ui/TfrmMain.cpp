@@ -228,6 +228,9 @@ void TfrmMain::BuildActions()
     actDruckvorschau = NewAction(this, "actDruckvorschau", QStringLiteral("Druckvorschau"), TdtmGlobal::imgPreview);
     actPrint = NewAction(this, "actPrint", QStringLiteral("Drucken"), TdtmGlobal::imgPrinter);
     actSignatureShow = NewAction(this, "actSignatureShow", QStringLiteral("Unterschrift anzeigen"));
+    actSuchen = NewAction(this, "actSuchen", QStringLiteral("Suchen"));
+    actSuchen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    actSuchen->setShortcutContext(Qt::WindowShortcut);
 
     const auto guarded = [this](QAction *AAction, void (TfrmMain::*AHandler)()) {
         connect(AAction, &QAction::triggered, this, [this, AHandler] { RunGuarded([this, AHandler] { (this->*AHandler)(); }); });
@@ -324,10 +327,19 @@ void TfrmMain::BuildToolBar()
     edtSuche->setObjectName(QStringLiteral("edtSuche"));
     edtSuche->setFixedWidth(109);
     edtSuche->setToolTip(QStringLiteral("Als Platzhalter * verwenden"));
+    // The prefix rule where the operator types, short enough for the box.
+    edtSuche->setPlaceholderText(QStringLiteral("Mül* für Müller"));
     lblSuche->setBuddy(edtSuche);
     tlbMain->addWidget(lblSuche);
     tlbMain->addWidget(edtSuche);
     edtSuche->installEventFilter(this);
+    // From anywhere in the window, with the text selected so the next search simply overwrites it.
+    connect(actSuchen, &QAction::triggered, this, [this] {
+        if (!edtSuche->isEnabled())
+            return;
+        edtSuche->setFocus(Qt::ShortcutFocusReason);
+        edtSuche->selectAll();
+    });
 }
 
 void TfrmMain::BuildGrid()
@@ -457,24 +469,28 @@ void TfrmMain::SetLoadStamp(const QString &AText)
 
 int TfrmMain::CurrentRow() const
 {
-    return grdData->currentIndex().isValid() ? grdData->currentIndex().row() : -1;
+    // The person table counts rows in its own order; the grid may show them sorted.
+    return grdData->currentIndex().isValid() ? FGridModel->SourceRow(grdData->currentIndex().row()) : -1;
 }
 
 void TfrmMain::SetCurrentRow(int ARow)
 {
     QItemSelectionModel *selection = grdData->selectionModel();
-    if (ARow < 0 || ARow >= FGridModel->rowCount()) {
+    const int gridRow = FGridModel->GridRow(ARow);
+    if (gridRow < 0) {
         selection->clear();
         return;
     }
     // The current row is the focused and selected one, in the first visible column.
     const int column = grdData->horizontalHeader()->logicalIndexAt(0);
-    selection->setCurrentIndex(FGridModel->index(ARow, qMax(0, column)),
+    selection->setCurrentIndex(FGridModel->index(gridRow, qMax(0, column)),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmMain::Redraw()
 {
+    // Every load and refresh ends here: persons appended during a load join the grid's sort now.
+    FGridModel->SortAppendedRows();
     grdData->viewport()->update();
     grdDataFooter->update();
 }
@@ -492,7 +508,7 @@ QList<int> TfrmMain::SelectedRows() const
 {
     QList<int> rows;
     for (const QModelIndex &index : grdData->selectionModel()->selectedRows())
-        rows.append(index.row());
+        rows.append(FGridModel->SourceRow(index.row()));
     return rows;
 }
 
@@ -808,11 +824,14 @@ void TfrmMain::actSwitchPrintedExecute()
     // The refresh resets the grid's model; the filter keeps the row numbers, so the operator's selection
     // is put back for the next toggle.
     QItemSelection selection;
-    for (const int row : rows)
-        selection.select(FGridModel->index(row, 0), FGridModel->index(row, FGridModel->columnCount() - 1));
+    for (const int row : rows) {
+        const int gridRow = FGridModel->GridRow(row);
+        selection.select(FGridModel->index(gridRow, 0), FGridModel->index(gridRow, FGridModel->columnCount() - 1));
+    }
     if (current >= 0)
-        grdData->selectionModel()->setCurrentIndex(FGridModel->index(current, qMax(0, grdData->currentIndex().column())),
-                                                   QItemSelectionModel::NoUpdate);
+        grdData->selectionModel()->setCurrentIndex(
+            FGridModel->index(FGridModel->GridRow(current), qMax(0, grdData->currentIndex().column())),
+            QItemSelectionModel::NoUpdate);
     grdData->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     Redraw();
 }

@@ -108,6 +108,7 @@ public:
     QAction *actDruckvorschau = nullptr;
     QAction *actPrint = nullptr;
     QAction *actSignatureShow = nullptr;
+    QAction *actSuchen = nullptr; // Ctrl+F: into the search box
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

@@ -29,6 +29,31 @@ QStandardItemModel *NewModel(QObject *AParent, int ARows = 3)
     return model;
 }
 
+// Three last names in the third column, not in alphabetical order.
+void FillNames(QStandardItemModel &AModel)
+{
+    const QStringList names = {QStringLiteral("Meier"), QStringLiteral("Adler"), QStringLiteral("Zander")};
+    for (int row = 0; row < names.size(); ++row) {
+        AModel.setItem(row, 0, new QStandardItem(QString::number(row + 1)));
+        AModel.setItem(row, 2, new QStandardItem(names.at(row)));
+    }
+}
+
+QStringList Names(const QStandardItemModel &AModel)
+{
+    QStringList names;
+    for (int row = 0; row < AModel.rowCount(); ++row)
+        names.append(AModel.index(row, 2).data().toString());
+    return names;
+}
+
+void ClickHeading(QTableView &AGrid, int AColumn)
+{
+    QHeaderView *header = AGrid.horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(AColumn) + header->sectionSize(AColumn) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
 class TGridForm : public TfrmParentGrid {
 public:
     explicit TGridForm(QAbstractItemModel *AModel)
@@ -149,6 +174,73 @@ private slots:
         QCOMPARE(target.horizontalHeader()->sectionSize(1), 140);
         QCOMPARE(target.horizontalHeader()->visualIndex(2), 0);
         QCOMPARE(TGridLayout::Capture(&target, true), TGridLayout::Capture(&source, true));
+    }
+
+    void perFormLayoutKeepsTheSort()
+    {
+        QSettings(QStringLiteral("QUILLdoor"), QStringLiteral("Badgora")).remove(QStringLiteral("Grid"));
+        auto *model = NewModel(this);
+        FillNames(*model);
+        {
+            TGridForm form(model);
+            form.bSaveLoadGrid = true;
+            form.show();
+            // A click sorts, a second click reverses.
+            ClickHeading(*form.grdMain, 2);
+            QCOMPARE(Names(*model), (QStringList{QStringLiteral("Adler"), QStringLiteral("Meier"), QStringLiteral("Zander")}));
+            ClickHeading(*form.grdMain, 2);
+            QCOMPARE(Names(*model), (QStringList{QStringLiteral("Zander"), QStringLiteral("Meier"), QStringLiteral("Adler")}));
+            form.close();
+        }
+        auto *fresh = NewModel(this);
+        FillNames(*fresh);
+        TGridForm form(fresh);
+        form.bSaveLoadGrid = true;
+        form.show();
+        QCOMPARE(form.grdMain->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(form.grdMain->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(Names(*fresh), (QStringList{QStringLiteral("Zander"), QStringLiteral("Meier"), QStringLiteral("Adler")}));
+    }
+
+    void gridWithoutStoredSortKeepsItsOrder()
+    {
+        // A grid is sortable from its first show, but it does not sort before the operator asks.
+        auto *model = NewModel(this);
+        FillNames(*model);
+        TGridForm form(model);
+        form.show();
+        QVERIFY(form.grdMain->isSortingEnabled());
+        QCOMPARE(form.grdMain->horizontalHeader()->sortIndicatorSection(), -1);
+        QCOMPARE(Names(*model), (QStringList{QStringLiteral("Meier"), QStringLiteral("Adler"), QStringLiteral("Zander")}));
+    }
+
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    }
+
+    void tabLeavesTheGrid()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto *model = NewModel(this);
+        FillNames(*model);
+        TGridForm form(model);
+        form.bBottom = true; // OK and cancel take the focus too
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.grdMain->setFocus();
+        form.grdMain->setCurrentIndex(model->index(1, 0));
+        QCOMPARE(QApplication::focusWidget(), form.grdMain);
+        QTest::keyClick(form.grdMain, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(QApplication::focusWidget() != form.grdMain);
+        QVERIFY(form.isAncestorOf(QApplication::focusWidget()));
+        // The grid selects rows: a Tab never walks to another cell.
+        QCOMPARE(form.grdMain->currentIndex(), model->index(1, 0));
     }
 
     void damagedViewFileIsRefused_data()

@@ -22,6 +22,7 @@
 #include "ui/TfrmReport.h"
 #include "TRecordingReportFrontEnd.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -120,6 +125,15 @@ private slots:
     void unreadableMarksAreNeverSavedOver_data();
     void unreadableMarksAreNeverSavedOver();
     void settingsStopWhenMarksCannotBeSaved();
+    void headingSortsByValueAndAgainReverses_data();
+    void headingSortsByValueAndAgainReverses();
+    void sortKeepsSelectionFooterAndFilter();
+    void workflowGetsThePersonShownAfterSort();
+    void sortComesBackWithTheView();
+    void tabLeavesTheGrid_data();
+    void tabLeavesTheGrid();
+    void ctrlFSelectsTheSearchText();
+    void searchBoxShowsThePrefixRule();
 
 private:
     std::unique_ptr<TProbeMain> ShowMain();
@@ -812,6 +826,318 @@ void TestMainWindow::settingsReinitialise()
     for (QAction *action : {form->actBadgora, form->actCancelKey, form->actSaltoLaden})
         QVERIFY(action->isEnabled());
     QCOMPARE(form->slPrinted.Entries().size(), rowsBefore ? 1 : 0);
+}
+
+// --- sorting and keyboard
+
+namespace {
+
+// The value the person table holds for what grid row ARow shows in AColumn (the symbol columns show none).
+QVariant ShownValue(const TfrmMain &AForm, int ARow, int AColumn)
+{
+    const auto *grid = qobject_cast<const QAbstractProxyModel *>(AForm.grdData->model());
+    if (!grid)
+        return AForm.grdData->model()->index(ARow, AColumn).data(); // a grid without sorting shows table order
+    return grid->mapToSource(grid->index(ARow, AColumn)).data();
+}
+
+QString ShownID(const TfrmMain &AForm, int ARow)
+{
+    return AForm.grdData->model()->index(ARow, Column("colcExtUserID")).data().toString();
+}
+
+// Orders values as a German list does: letter case and umlauts do not count ("Schäfer" before "Schmidt").
+QVariant SortKey(const QVariant &AValue)
+{
+    if (AValue.typeId() == QMetaType::QString) {
+        QString text = AValue.toString().toLower();
+        text.replace(u'ä', u'a').replace(u'ö', u'o').replace(u'ü', u'u').replace(QStringLiteral("ß"), QStringLiteral("ss"));
+        return text;
+    }
+    if (AValue.typeId() == QMetaType::QDate)
+        return AValue.toDate().toJulianDay();
+    if (!AValue.isValid())
+        return std::numeric_limits<qint64>::min(); // no date: first
+    return AValue.toLongLong();
+}
+
+bool KeyLess(const QVariant &A, const QVariant &B)
+{
+    return QVariant::compare(A, B) == QPartialOrdering::Less;
+}
+
+QVariantList ShownKeys(const TfrmMain &AForm, int AColumn)
+{
+    QVariantList keys;
+    for (int row = 0; row < AForm.grdData->model()->rowCount(); ++row)
+        keys.append(SortKey(ShownValue(AForm, row, AColumn)));
+    return keys;
+}
+
+void ClickHeading(TfrmMain &AForm, int AColumn)
+{
+    QHeaderView *header = AForm.grdData->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(AColumn) + header->sectionSize(AColumn) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void SelectGridRows(TfrmMain &AForm, const QList<int> &ARows)
+{
+    QItemSelectionModel *selection = AForm.grdData->selectionModel();
+    selection->clear();
+    for (const int row : ARows)
+        selection->select(AForm.grdData->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(AForm.grdData->model()->index(ARows.last(), Column("colcExtUserID")),
+                               QItemSelectionModel::NoUpdate);
+}
+
+QStringList IDsOfTableRows(const TfrmMain &AForm, const QList<int> &ARows)
+{
+    QStringList ids;
+    for (const int row : ARows)
+        ids.append(AForm.tblPersonen.Text(row, TPersonField::cExtUserID));
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+void TestMainWindow::headingSortsByValueAndAgainReverses_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::newRow("last name, umlauts as their letter") << QStringLiteral("colNachname");
+    QTest::newRow("key status column by its code, not its symbol") << QStringLiteral("colImgMediumStatus");
+    QTest::newRow("printed column by its mark, not its symbol") << QStringLiteral("colImgGedruckt");
+    QTest::newRow("access end by date") << QStringLiteral("colZutrittBis");
+}
+
+void TestMainWindow::headingSortsByValueAndAgainReverses()
+{
+    QFETCH(QString, column);
+    const int sortColumn = TfrmMain::ColumnOf(column);
+    const auto form = ShowMain();
+    // A few printed persons, so the printed column has two values to order.
+    for (const int row : {3, 7, 11}) {
+        form->SetCurrentRow(row);
+        form->actSwitchPrinted->trigger();
+    }
+    const QVariantList tableOrder = ShownKeys(*form, sortColumn);
+    QVERIFY(!std::is_sorted(tableOrder.cbegin(), tableOrder.cend(), KeyLess));
+
+    const auto shownIDs = [&form] {
+        QStringList ids;
+        for (int row = 0; row < form->grdData->model()->rowCount(); ++row)
+            ids.append(ShownID(*form, row));
+        return ids;
+    };
+    ClickHeading(*form, sortColumn);
+    const QStringList ascendingIDs = shownIDs();
+    const QVariantList ascending = ShownKeys(*form, sortColumn);
+    QCOMPARE(ascending.size(), 250);
+    QVERIFY(std::is_sorted(ascending.cbegin(), ascending.cend(), KeyLess));
+    QCOMPARE(form->grdData->horizontalHeader()->sortIndicatorSection(), sortColumn);
+    QCOMPARE(form->grdData->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    ClickHeading(*form, sortColumn);
+    QVariantList descending = ShownKeys(*form, sortColumn);
+    std::reverse(descending.begin(), descending.end());
+    QVERIFY(std::is_sorted(descending.cbegin(), descending.cend(), KeyLess));
+    QCOMPARE(form->grdData->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY(shownIDs() != ascendingIDs); // really reversed, not left as it was
+
+    if (column == QStringLiteral("colNachname")) {
+        ClickHeading(*form, sortColumn);
+        QStringList names;
+        for (int row = 0; row < form->grdData->model()->rowCount(); ++row)
+            names.append(form->grdData->model()->index(row, sortColumn).data().toString());
+        QVERIFY(names.contains(QStringLiteral("Schäfer")) && names.contains(QStringLiteral("Schmidt")));
+        QVERIFY(names.lastIndexOf(QStringLiteral("Schäfer")) < names.indexOf(QStringLiteral("Schmidt")));
+    }
+}
+
+void TestMainWindow::sortKeepsSelectionFooterAndFilter()
+{
+    const auto form = ShowMain();
+    SelectGridRows(*form, {2, 5, 9});
+    const QStringList selected = IDsOfTableRows(*form, form->SelectedRows());
+    QCOMPARE(selected, (QStringList{QStringLiteral("P000003"), QStringLiteral("P000006"), QStringLiteral("P000010")}));
+    const int nachname = Column("colNachname");
+
+    ClickHeading(*form, nachname);
+    ClickHeading(*form, nachname);
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    QCOMPARE(form->grdDataFooter->Text(), QStringLiteral("250"));
+    // The same persons stay selected, now wherever the sort put them, and the current one stays current.
+    QCOMPARE(IDsOfTableRows(*form, form->SelectedRows()), selected);
+    QCOMPARE(form->tblPersonen.Text(form->CurrentRow(), TPersonField::cExtUserID), QStringLiteral("P000010"));
+    QStringList highlighted;
+    for (const QModelIndex &index : form->grdData->selectionModel()->selectedRows())
+        highlighted.append(ShownID(*form, index.row()));
+    highlighted.sort();
+    QCOMPARE(highlighted, selected);
+    QCOMPARE(ShownID(*form, form->grdData->currentIndex().row()), QStringLiteral("P000010"));
+    QVERIFY(form->grdData->currentIndex().row() != 9);
+
+    // The search box still filters, and what it leaves is sorted too.
+    form->edtSuche->setText(QStringLiteral("sch*"));
+    QTest::keyRelease(form->edtSuche, Qt::Key_Return);
+    const int found = form->tblPersonen.RowCount();
+    QVERIFY(found > 1 && found < 250);
+    QCOMPARE(form->grdData->model()->rowCount(), found);
+    QCOMPARE(form->grdDataFooter->Text(), QString::number(found));
+    QStringList shown;
+    QStringList matching;
+    for (int row = 0; row < found; ++row) {
+        shown.append(ShownID(*form, row));
+        matching.append(form->tblPersonen.Text(row, TPersonField::cExtUserID));
+    }
+    QVariantList keys = ShownKeys(*form, nachname);
+    std::reverse(keys.begin(), keys.end());
+    QVERIFY(std::is_sorted(keys.cbegin(), keys.cend(), KeyLess));
+    shown.sort();
+    matching.sort();
+    QCOMPARE(shown, matching);
+
+    QTest::keyRelease(form->edtSuche, Qt::Key_Escape);
+    QCOMPARE(form->grdData->model()->rowCount(), 250);
+    QCOMPARE(form->grdDataFooter->Text(), QStringLiteral("250"));
+}
+
+void TestMainWindow::workflowGetsThePersonShownAfterSort()
+{
+    const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("Ausweis.fr3"));
+    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), folder + QStringLiteral("Ausweis.fr3")));
+    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
+    CreateReportModule();
+    TRecordingReportFrontEnd frontEnd;
+    SetReportFrontEnd(&frontEnd);
+    const auto freeModule = qScopeGuard([] {
+        SetReportFrontEnd(nullptr);
+        FreeReportModule();
+    });
+
+    const auto form = ShowMain();
+    ClickHeading(*form, Column("colNachname"));
+    ClickHeading(*form, Column("colNachname"));
+    form->grdData->selectRow(0);
+    const QString shown = ShownID(*form, 0);
+    QVERIFY(shown != form->tblPersonen.Text(0, TPersonField::cExtUserID));
+    QCOMPARE(IDsOfTableRows(*form, form->SelectedRows()), QStringList{shown});
+    form->actDruckvorschau->trigger();
+    QCOMPARE(frontEnd.FPreviews, 1);
+    QVERIFY2(frontEnd.FTexts.contains(shown), qPrintable(frontEnd.FTexts.join(u'|')));
+    QVERIFY(!frontEnd.FTexts.contains(form->tblPersonen.Text(0, TPersonField::cExtUserID)));
+}
+
+void TestMainWindow::sortComesBackWithTheView()
+{
+    const int nachname = Column("colNachname");
+    {
+        const auto form = ShowMain();
+        ClickHeading(*form, nachname);
+        ClickHeading(*form, nachname);
+        FDialogs->QueueInput(true, QStringLiteral("Sortiert"));
+        form->actAnsichtSpeichern->trigger();
+        QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty());
+        // Saving reloads the persons; they come back in the sort.
+        QCOMPARE(form->grdData->model()->rowCount(), 250);
+        QVariantList keys = ShownKeys(*form, nachname);
+        std::reverse(keys.begin(), keys.end());
+        QVERIFY(std::is_sorted(keys.cbegin(), keys.cend(), KeyLess));
+    }
+    // A view stored before the grid could sort: columns only, no sort entries.
+    {
+        QSettings old(TfrmMain::ViewFileName(QStringLiteral("Alt")), QSettings::IniFormat);
+        old.beginWriteArray(QStringLiteral("Column"));
+        old.setArrayIndex(0);
+        old.setValue(QStringLiteral("Name"), QStringLiteral("cNachname"));
+        old.setValue(QStringLiteral("Position"), 2);
+        old.setValue(QStringLiteral("Width"), 133);
+        old.setValue(QStringLiteral("Visible"), true);
+        old.endArray();
+    }
+
+    const auto form = ShowMain();
+    const QHeaderView *header = form->grdData->horizontalHeader();
+    QCOMPARE(form->CurrentView(), QStringLiteral("Sortiert"));
+    QCOMPARE(header->sortIndicatorSection(), nachname);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVariantList keys = ShownKeys(*form, nachname);
+    std::reverse(keys.begin(), keys.end());
+    QVERIFY(std::is_sorted(keys.cbegin(), keys.cend(), KeyLess));
+    QVERIFY(ShownID(*form, 0) != QStringLiteral("P000001"));
+
+    QAction *old = nullptr;
+    for (QAction *item : form->ViewMenu()->actions())
+        if (item->text() == QStringLiteral("Alt"))
+            old = item;
+    QVERIFY(old);
+    old->trigger();
+    QCOMPARE(form->CurrentView(), QStringLiteral("Alt"));
+    QCOMPARE(header->sectionSize(nachname), 133);
+    QCOMPARE(header->visualIndex(nachname), 2);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(ShownID(*form, 0), QStringLiteral("P000001"));
+    QCOMPARE(ShownID(*form, 249), QStringLiteral("P000250"));
+}
+
+void TestMainWindow::tabLeavesTheGrid_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void TestMainWindow::tabLeavesTheGrid()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto form = ShowMain();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->grdData->setFocus();
+    form->SetCurrentRow(3);
+    QCOMPARE(QApplication::focusWidget(), form->grdData);
+    QTest::keyClick(form->grdData, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // The only other control that takes the keyboard is the search box: the operator gets back to it.
+    QCOMPARE(QApplication::focusWidget(), form->edtSuche);
+    QCOMPARE(form->CurrentRow(), 3);
+}
+
+void TestMainWindow::ctrlFSelectsTheSearchText()
+{
+    const auto form = ShowMain();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->edtSuche->setText(QStringLiteral("Müller"));
+    form->grdData->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->grdData);
+    QTest::keyClick(form->grdData, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), form->edtSuche);
+    QCOMPARE(form->edtSuche->selectedText(), QStringLiteral("Müller"));
+
+    // Also when the box has the focus already, with the caret at the end of the text.
+    form->edtSuche->deselect();
+    form->edtSuche->end(false);
+    QCOMPARE(form->edtSuche->selectedText(), QString());
+    QTest::keyClick(form->edtSuche, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form->edtSuche->text(), QStringLiteral("Müller"));
+    QCOMPARE(form->edtSuche->selectedText(), QStringLiteral("Müller"));
+}
+
+void TestMainWindow::searchBoxShowsThePrefixRule()
+{
+    const auto form = ShowMain();
+    const QString placeholder = form->edtSuche->placeholderText();
+    // A "*" right after a letter: the rule of the prefix search, by example.
+    QVERIFY2(QRegularExpression(QStringLiteral("\\w\\*")).match(placeholder).hasMatch(), qPrintable(placeholder));
+    QCOMPARE(form->edtSuche->toolTip(), QStringLiteral("Als Platzhalter * verwenden"));
+    // Whole in the box, inside its frame and text margins.
+    QVERIFY2(form->edtSuche->fontMetrics().horizontalAdvance(placeholder) <= form->edtSuche->width() - 8,
+             qPrintable(QString::number(form->edtSuche->fontMetrics().horizontalAdvance(placeholder))));
 }
 
 void TestMainWindow::unreadableMarksLetTheStartGoOn_data()
