@@ -115,6 +115,11 @@ bool AskYesNo(const QString &AText)
     return OperatorDialogs().AskYesNo(AText);
 }
 
+bool AskYesNoDefaultNo(const QString &AText)
+{
+    return OperatorDialogs().AskYesNoDefaultNo(AText);
+}
+
 void ShowError(const QString &AText)
 {
     OperatorDialogs().ShowError(AText);
@@ -227,6 +232,12 @@ void TScriptedDialogs::ShowInfo(const QString &AText)
 bool TScriptedDialogs::AskYesNo(const QString &AText)
 {
     FCalls.append({TKind::YesNo, AText, {}});
+    return TakeAnswer(AText) == mrYes;
+}
+
+bool TScriptedDialogs::AskYesNoDefaultNo(const QString &AText)
+{
+    FCalls.append({TKind::YesNoDefaultNo, AText, {}});
     return TakeAnswer(AText) == mrYes;
 }
 

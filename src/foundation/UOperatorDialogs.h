@@ -41,6 +41,9 @@ public:
     virtual ~IOperatorDialogs() = default;
     virtual void ShowInfo(const QString &AText) = 0;
     virtual bool AskYesNo(const QString &AText) = 0;
+    // A yes/no question whose default button (Enter) is "Nein", for a "Ja" that needs a deliberate choice.
+    // Implementations without such a box ask as AskYesNo does.
+    virtual bool AskYesNoDefaultNo(const QString &AText) { return AskYesNo(AText); }
     virtual void ShowError(const QString &AText) = 0;
     // The answer code of the pressed button kind; Escape and the close box answer mrCancel.
     virtual int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons,
@@ -55,6 +58,7 @@ void SetOperatorDialogs(std::shared_ptr<IOperatorDialogs> ADialogs);
 
 void ShowInfo(const QString &AText);
 bool AskYesNo(const QString &AText);
+bool AskYesNoDefaultNo(const QString &AText);
 void ShowError(const QString &AText);
 int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions);
 bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
@@ -74,7 +78,7 @@ public:
 // so a test sees an unexpected question at once.
 class TScriptedDialogs : public IOperatorDialogs {
 public:
-    enum class TKind { Info, YesNo, Error, Captions, Input };
+    enum class TKind { Info, YesNo, Error, Captions, Input, YesNoDefaultNo };
     struct TCall {
         TKind Kind;
         QString cText;
@@ -91,6 +95,7 @@ public:
 
     void ShowInfo(const QString &AText) override;
     bool AskYesNo(const QString &AText) override;
+    bool AskYesNoDefaultNo(const QString &AText) override;
     void ShowError(const QString &AText) override;
     int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override;
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;

@@ -40,7 +40,8 @@ QString CancelKeyFailed(const QString &AError)
 
 TDeskWorkflows::TDeskWorkflows(TPersonSession &ASession, TCardPrintJob &APrintJob, IPersonView &AView,
                                ISignatureCapture &ACapture)
-    : FSession(ASession), FPrintJob(APrintJob), FView(AView), FCapture(ACapture)
+    : FSession(ASession), FPrintJob(APrintJob), FView(AView), FCapture(ACapture),
+      FToday([] { return QDate::currentDate(); })
 {
 }
 
@@ -60,6 +61,23 @@ QString TDeskWorkflows::PersonName(int ARow) const
 {
     const TPersonTable &table = FSession.Table();
     return table.Text(ARow, TPersonField::cVorname) + QLatin1Char(' ') + table.Text(ARow, TPersonField::cNachname);
+}
+
+bool TDeskWorkflows::CardWanted(int ARow) const
+{
+    const TPersonTable &table = FSession.Table();
+    const QString name = PersonName(ARow);
+    if (table.Boolean(ARow, TPersonField::bBanned) &&
+        !AskYesNoDefaultNo(name + QStringLiteral(" ist in SALTO gesperrt. Trotzdem ein Medium erstellen?")))
+        return false;
+    // A person without an end date never expires.
+    const QDate until = table.Date(ARow, TPersonField::dZutrittBis);
+    if (until.isValid() && until < FToday() &&
+        !AskYesNoDefaultNo(QStringLiteral("Der Zutritt von ") + name + QStringLiteral(" endete am ") +
+                           until.toString(QStringLiteral("dd.MM.yyyy")) +
+                           QStringLiteral(". Trotzdem ein Medium erstellen?")))
+        return false;
+    return true;
 }
 
 void TDeskWorkflows::Report(const QString &AExtUserID, TIssueStep AStep, const QString &AText) const
@@ -110,6 +128,10 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
     for (const int row : ASelectedRows) {
         const QString extUserID = table.Text(row, TPersonField::cExtUserID);
         const QString romCode = table.Text(row, TPersonField::cRomCode);
+        if (!CardWanted(row)) {
+            Report(extUserID, TIssueStep::Skipped);
+            continue;
+        }
         if (!romCode.isEmpty() && answer != cAnswerJaAlle && answer != cAnswerNie)
             answer = MessageDlgCaptions(PersonName(row) +
                                             QStringLiteral(" hat bereits ein Medium. Möchten Sie ein neues Medium "
@@ -128,12 +150,17 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
                 ShowError(CancelKeyFailed(error));
                 return;
             }
+            FSession.NoteRomCode(extUserID, QString());
             Report(extUserID, TIssueStep::MediumWithdrawn);
             workList.append(extUserID);
         } else {
             Report(extUserID, TIssueStep::Skipped);
         }
     }
+
+    // A card fed while SALTO cannot be reached would be lost: the connection is checked before the first one.
+    if (!workList.isEmpty() && !FSession.CheckShipConnection())
+        return;
 
     // The encoder keeps the map's address only for this run, during which the session outlives it.
     const std::unique_ptr<IEncoder> encoder = TServiceRegistry::Instance().NewEncoder();
@@ -142,7 +169,15 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
     for (const QString &extUserID : std::as_const(workList)) {
         QString result;
         QString removed;
-        if (!encoder->PrintAndEncode(extUserID, result, removed)) {
+        const bool encoded = encoder->PrintAndEncode(extUserID, result, removed);
+        // The card the encoder withdrew is nobody's now, also when the refresh below cannot reach SALTO.
+        if (!removed.isEmpty())
+            FSession.NoteRomCode(removed, QString());
+        if (!encoded) {
+            // The rows show what SALTO holds after the failed attempt before the operator reads why.
+            FSession.RefreshPersonKey(extUserID, false);
+            if (!removed.isEmpty())
+                FSession.RefreshPersonKey(removed, false);
             Report(extUserID, TIssueStep::Failed, result);
             ShowError(result);
             return;
@@ -168,10 +203,12 @@ void TDeskWorkflows::CancelKey(const QList<int> &ASelectedRows)
     if (extUserID.isEmpty() || table.Text(row, TPersonField::cRomCode).isEmpty())
         return;
     QString error;
-    if (FSession.Ship().SetUserCancelKey(error, extUserID))
+    if (FSession.Ship().SetUserCancelKey(error, extUserID)) {
+        FSession.NoteRomCode(extUserID, QString());
         ShowInfo(QStringLiteral("Karte erfolgreich entzogen"));
-    else
+    } else {
         ShowError(CancelKeyFailed(error));
+    }
     FSession.RefreshPersonKey(extUserID);
 }
 
@@ -189,6 +226,8 @@ void TDeskWorkflows::PrintCards(const QList<int> &ASelectedRows)
     if (ASelectedRows.size() == 1) {
         const int row = ASelectedRows.first();
         const QString extUserID = table.Text(row, TPersonField::cExtUserID);
+        if (!CardWanted(row))
+            return;
         if (TdtmDB2::UseDB() && SignatureCaptureWanted(extUserID)) {
             if (!FCapture.CaptureSignature(extUserID, PersonName(row)))
                 return;
@@ -200,8 +239,10 @@ void TDeskWorkflows::PrintCards(const QList<int> &ASelectedRows)
         return;
     // The ids first: marking a person may reset the rows the numbers point at.
     QStringList ids;
-    for (const int row : ASelectedRows)
-        ids.append(table.Text(row, TPersonField::cExtUserID));
+    for (const int row : ASelectedRows) {
+        if (CardWanted(row))
+            ids.append(table.Text(row, TPersonField::cExtUserID));
+    }
     for (const QString &id : ids)
         FPrintJob.PrintCardAndMark(id);
 }

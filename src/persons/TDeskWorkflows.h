@@ -2,6 +2,7 @@
 
 #include "foundation/USALTOInterface.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -23,7 +24,8 @@ public:
     // What an assign-and-print run did with one person, for callers that report person by person (the command
     // line); the window does not listen.
     enum class TIssueStep {
-        Skipped,         // holds a medium and was left alone (answer "Nein" or "Nie")
+        Skipped,         // left out: holds a medium and was left alone (answer "Nein" or "Nie"), or blocked
+                         // or expired in SALTO and the operator did not insist
         MediumWithdrawn, // the person's medium was withdrawn: before a new one (AText empty), or because the
                          // encoded card was this person's (AText: the new owner's ExtUserID)
         Failed,          // withdrawal or encoding failed; AText is the message; the run stops here
@@ -39,6 +41,8 @@ public:
     void SetIssueReport(TIssueReport AReport) { FIssueReport = std::move(AReport); }
     // Off: assign-and-print encodes and refreshes but prints no card and sets no mark.
     void SetPrintCards(bool APrintCards) { FbPrintCards = APrintCards; }
+    // The day against which an access end date counts as past; tests fix it.
+    void SetToday(std::function<QDate()> AToday) { FToday = std::move(AToday); }
 
     // "Medium zuweisen und drucken" for the selected rows: signature, confirmation, the question about media
     // already held (withdrawn before any encoding), then encoding, card print, mark and key refresh person
@@ -58,6 +62,8 @@ public:
 
 private:
     QString PersonName(int ARow) const;
+    // A person blocked in SALTO or whose access has ended gets a card only when the operator says so.
+    bool CardWanted(int ARow) const;
     void Report(const QString &AExtUserID, TIssueStep AStep, const QString &AText = QString()) const;
 
     TPersonSession &FSession;
@@ -66,4 +72,5 @@ private:
     ISignatureCapture &FCapture;
     TIssueReport FIssueReport;
     bool FbPrintCards = true;
+    std::function<QDate()> FToday;
 };

@@ -37,6 +37,17 @@ bool TQtDialogs::AskYesNo(const QString &AText)
     return ShowMessage(TMsgDlgType::mtConfirmation, AText, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
 }
 
+bool TQtDialogs::AskYesNoDefaultNo(const QString &AText)
+{
+    TMessageDlg dlg(TMsgDlgType::mtConfirmation, AText, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, {},
+                    QApplication::activeWindow());
+    // Enter and the focus go to "Nein": a "Ja" here must be chosen on purpose.
+    dlg.Button(TMsgDlgBtn::mbYes)->setDefault(false);
+    dlg.Button(TMsgDlgBtn::mbNo)->setDefault(true);
+    dlg.Button(TMsgDlgBtn::mbNo)->setFocus();
+    return dlg.exec() == mrYes;
+}
+
 void TQtDialogs::ShowError(const QString &AText)
 {
     ShowMessage(TMsgDlgType::mtError, AText, {TMsgDlgBtn::mbOK});

@@ -9,6 +9,7 @@ class TQtDialogs : public IOperatorDialogs {
 public:
     void ShowInfo(const QString &AText) override;
     bool AskYesNo(const QString &AText) override;
+    bool AskYesNoDefaultNo(const QString &AText) override;
     void ShowError(const QString &AText) override;
     int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override;
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;

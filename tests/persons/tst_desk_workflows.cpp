@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -55,6 +56,9 @@ constexpr int cAbbruch = mrYesToAll;
 const QStringList cMediumCaptions{QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
                                   QStringLiteral("Nie"), QStringLiteral("Abbruch")};
 
+// The day the desk works on: the access of the expired person ended before it.
+const QDate cToday(2026, 5, 4);
+
 void SetPerson(TSimUser &AUser, const QString &AVorname, const QString &ANachname, const QString &ARomCode)
 {
     AUser.Text(TSimUser::cFirstName) = AVorname;
@@ -62,24 +66,86 @@ void SetPerson(TSimUser &AUser, const QString &AVorname, const QString &ANachnam
     AUser.Text(TSimUser::cCurrentROMCode) = ARomCode;
     AUser.Integer(TSimUser::cCurrentKeyStatus) = ARomCode.isEmpty() ? 0 : 1;
     AUser.Integer(TSimUser::cCurrentKeyExists) = ARomCode.isEmpty() ? 0 : 1;
+    // Nobody is asked about a blocked or ended access unless a case sets it.
+    AUser.Integer(TSimUser::cIsBanned) = 0;
+    AUser.Text(TSimUser::cUserExpiration) = QStringLiteral("2030-12-31T23:59:59");
 }
 
-// P000001 and P000003 hold no medium; P000002, P000004 and P000005 hold one; P000006 holds the foreign card.
+// P000001 and P000003 hold no medium; P000002, P000004 and P000005 hold one; P000006 holds the foreign card;
+// P000007 is blocked in SALTO and P000008's access ended on 31.03.2025, neither holds a medium.
 TSimUsers DeskUsers()
 {
-    std::vector<TSimUser> users = TSimUserGenerator::Generate(6);
+    std::vector<TSimUser> users = TSimUserGenerator::Generate(8);
     SetPerson(users[0], QStringLiteral("Anna"), QStringLiteral("Albrecht"), QString());
     SetPerson(users[1], QStringLiteral("Bernd"), QStringLiteral("Berger"), QStringLiteral("04AA0000000002"));
     SetPerson(users[2], QStringLiteral("Clara"), QStringLiteral("Conrad"), QString());
     SetPerson(users[3], QStringLiteral("Dora"), QStringLiteral("Dietz"), QStringLiteral("04AA0000000004"));
     SetPerson(users[4], QStringLiteral("Emil"), QStringLiteral("Engel"), QStringLiteral("04AA0000000005"));
     SetPerson(users[5], QStringLiteral("Frieda"), QStringLiteral("Fuchs"), cForeignRom);
+    SetPerson(users[6], QStringLiteral("Gustav"), QStringLiteral("Gross"), QString());
+    users[6].Integer(TSimUser::cIsBanned) = 1;
+    SetPerson(users[7], QStringLiteral("Hanna"), QStringLiteral("Horn"), QString());
+    users[7].Text(TSimUser::cUserExpiration) = QStringLiteral("2025-03-31T24:00:00");
     QString error;
     std::optional<TSimUsers> list = TSimUsers::FromList(std::move(users), error);
     if (!list)
         qFatal("users: %s", qPrintable(error));
     return *list;
 }
+
+// The requests SALTO received, as "name detail" lines; the simulator answers on its own thread.
+class TRequestLog {
+public:
+    void Add(const QString &ALine)
+    {
+        const QMutexLocker lock(&FMutex);
+        FLines << ALine;
+    }
+    QStringList Lines() const
+    {
+        const QMutexLocker lock(&FMutex);
+        return FLines;
+    }
+    // The accepted cancellations of this person's key.
+    int Cancellations(const QString &AExtUserID) const
+    {
+        return int(Lines().count(QStringLiteral("SaltoDBUser.CancelKey \"%1\": key cancelled").arg(AExtUserID)));
+    }
+
+private:
+    mutable QMutex FMutex;
+    QStringList FLines;
+};
+
+class TLoggingSimulator : public TSaltoSimulator {
+public:
+    TLoggingSimulator(TSimUsers AUsers, std::shared_ptr<TRequestLog> ALog)
+        : TSaltoSimulator(std::move(AUsers)), FLog(std::move(ALog))
+    {
+    }
+    TSimReply Reply(const QString &ARequestDocument) override
+    {
+        TSimReply reply = TSaltoSimulator::Reply(ARequestDocument);
+        FLog->Add(reply.RequestName + QLatin1Char(' ') + reply.Detail);
+        return reply;
+    }
+
+private:
+    std::shared_ptr<TRequestLog> FLog;
+};
+
+// The dialogs of the run, which also note what a row shows at the moment an error appears.
+class TRowWatchingDialogs : public TScriptedDialogs {
+public:
+    std::function<QString()> RowState;
+    QStringList RowsAtErrors;
+    void ShowError(const QString &AText) override
+    {
+        if (RowState)
+            RowsAtErrors << RowState();
+        TScriptedDialogs::ShowError(AText);
+    }
+};
 
 class TTestView : public IPersonView {
 public:
@@ -140,8 +206,19 @@ private slots:
     void printSeveralPersonsAsksOnceAndPrintsEach_data();
     void printSeveralPersonsAsksOnceAndPrintsEach();
 
+    void cardHandedBackIsNotTakenForItsFormerOwner_data();
+    void cardHandedBackIsNotTakenForItsFormerOwner();
+    void unreachableSaltoFeedsNoCard();
+    void blockedOrExpiredPersonIsAskedFirst_data();
+    void blockedOrExpiredPersonIsAskedFirst();
+    void personLeftOutDoesNotStopTheOthers();
+    void printAsksForBlockedAndExpiredPersons();
+    void failedEncodingShowsTheRowAsSaltoHasIt();
+
 private:
     QString RunTool(const QStringList &AArgs);
+    // The stand-in's hopper, stacks and encoders as it keeps them.
+    QByteArray ToolState() const;
     int Row(const QString &AExtUserID) const { return FTable->FindExtUserID(AExtUserID); }
     QList<int> Rows(const QStringList &AExtUserIDs) const;
     int RowStatus(const QString &AExtUserID) const { return FTable->Integer(Row(AExtUserID), F::iCurrentKeyStatus); }
@@ -154,7 +231,8 @@ private:
     QString FcTool;
     std::shared_ptr<TShip> FShip;
     std::unique_ptr<TSimThread> FSim;
-    std::shared_ptr<TScriptedDialogs> FDialogs;
+    std::shared_ptr<TRowWatchingDialogs> FDialogs;
+    std::shared_ptr<TRequestLog> FRequests;
     std::shared_ptr<TRecordedProgress> FProgress;
     TRecordingReportFrontEnd FFrontEnd;
     std::unique_ptr<TPersonTable> FTable;
@@ -186,7 +264,7 @@ void TestDeskWorkflows::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
                         folder + QStringLiteral("Ausweis.fr3")));
 
-    FDialogs = std::make_shared<TScriptedDialogs>();
+    FDialogs = std::make_shared<TRowWatchingDialogs>();
     SetOperatorDialogs(FDialogs);
     FProgress = std::make_shared<TRecordedProgress>();
     SetProgress(FProgress);
@@ -206,7 +284,8 @@ void TestDeskWorkflows::init()
 
     // A fresh SALTO for every case, so withdrawals and new media of one case do not reach the next.
     FSim.reset();
-    FSim = std::make_unique<TSimThread>(TSimOptions{}, std::make_unique<TSaltoSimulator>(DeskUsers()));
+    FRequests = std::make_shared<TRequestLog>();
+    FSim = std::make_unique<TSimThread>(TSimOptions{}, std::make_unique<TLoggingSimulator>(DeskUsers(), FRequests));
     const quint16 port = FSim->Launch();
     QVERIFY(port > 0);
     FShip->SetcPort(QString::number(port));
@@ -220,12 +299,15 @@ void TestDeskWorkflows::init()
     FCapture = TScriptedCapture();
     FSession = std::make_unique<TPersonSession>(*FTable, FPrinted, FView, FShip);
     FSession->LoadPersons();
-    QCOMPARE(FTable->RowCount(), 6);
+    QCOMPARE(FTable->RowCount(), 8);
     FJob = std::make_unique<TCardPrintJob>(*FTable, FPrinted, FSelection);
     FJob->LoadReportList();
     FJob->SetWait([](int) {});
     FWorkflows = std::make_unique<TDeskWorkflows>(*FSession, *FJob, FView, FCapture);
+    FWorkflows->SetToday([] { return cToday; });
     FDialogs->Clear();
+    FDialogs->RowState = {};
+    FDialogs->RowsAtErrors.clear();
     FProgress->Clear();
     FEnabled.clear();
     FCursor.clear();
@@ -256,6 +338,12 @@ QString TestDeskWorkflows::RunTool(const QStringList &AArgs)
     tool.start(FcTool, AArgs);
     tool.waitForFinished(30000);
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QByteArray TestDeskWorkflows::ToolState() const
+{
+    QFile file(FHome.filePath(QStringLiteral("state/state.json")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<int> TestDeskWorkflows::Rows(const QStringList &AExtUserIDs) const
@@ -668,6 +756,183 @@ void TestDeskWorkflows::printSeveralPersonsAsksOnceAndPrintsEach()
     QCOMPARE(FPrinted.Entries(), yes ? (QStringList{QStringLiteral("P000003"), QStringLiteral("P000001"),
                                                     QStringLiteral("P000002")})
                                      : QStringList());
+}
+
+void TestDeskWorkflows::cardHandedBackIsNotTakenForItsFormerOwner_data()
+{
+    QTest::addColumn<bool>("sameRun");
+    QTest::newRow("in the same run") << true;
+    QTest::newRow("in a later run without a reload") << false;
+}
+
+void TestDeskWorkflows::cardHandedBackIsNotTakenForItsFormerOwner()
+{
+    // Frieda Fuchs holds the card X and gets the new card Y; X goes back into the hopper behind Y and is
+    // encoded for Anna Albrecht, who held none.
+    QFETCH(bool, sameRun);
+    const QString cardY = QStringLiteral("04A1B2D4");
+    const QString romY = QStringLiteral("000000D4B2A104");
+    RunTool({QStringLiteral("sim-load"), cForeignCard, QStringLiteral("0")});
+    RunTool({QStringLiteral("sim-load"), cardY, QStringLiteral("0")});
+    const QString frieda = QStringLiteral("P000006");
+    const QString anna = QStringLiteral("P000001");
+    if (sameRun) {
+        FDialogs->QueueYesNo(true);
+        FDialogs->QueueAnswer(cJa);
+        Run({frieda, anna});
+    } else {
+        FDialogs->QueueYesNo(true);
+        FDialogs->QueueAnswer(cJa);
+        Run({frieda});
+        FDialogs->QueueYesNo(true);
+        Run({anna});
+    }
+
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList());
+    QString romCode;
+    QCOMPARE(SaltoStatus(frieda, romCode), 1);
+    QCOMPARE(romCode, romY);
+    QCOMPARE(SaltoStatus(anna, romCode), 1);
+    QCOMPARE(romCode, cForeignRom);
+    QCOMPARE(RowRom(frieda), romY);
+    QCOMPARE(RowRom(anna), cForeignRom);
+    // The one cancellation is the withdrawal the operator asked for; Y stays Frieda's.
+    QCOMPARE(FRequests->Cancellations(frieda), 1);
+    QCOMPARE(FSession->oRomCodes.value(romY), frieda);
+    QCOMPARE(FSession->oRomCodes.value(cForeignRom), anna);
+}
+
+void TestDeskWorkflows::unreachableSaltoFeedsNoCard()
+{
+    const QByteArray tool = ToolState();
+    QVERIFY(!tool.isEmpty());
+    QFile::remove(FHome.filePath(QStringLiteral("Data/uid.dat")));
+    FSim.reset(); // SALTO goes down after the load
+    FDialogs->QueueYesNo(true);
+    Run({QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::Error),
+             QStringList{QStringLiteral("Fehler: Es konnte keine Verbindung zu Salto aufgebaut werden.\r"
+                                        "Bitte SHIP-Einstellungen prüfen!")});
+    // No card left the hopper and the tool was not asked for anything.
+    QCOMPARE(ToolState(), tool);
+    QVERIFY(!QFile::exists(FHome.filePath(QStringLiteral("Data/uid.dat"))));
+    QVERIFY(!FSession->bShipOk);
+    QCOMPARE(FFrontEnd.FPrints, 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::blockedOrExpiredPersonIsAskedFirst_data()
+{
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("question"); // empty: none
+    QTest::addColumn<bool>("yes");
+    const QString blocked = QStringLiteral("Gustav Gross ist in SALTO gesperrt. Trotzdem ein Medium erstellen?");
+    const QString expired = QStringLiteral("Der Zutritt von Hanna Horn endete am 31.03.2025. Trotzdem ein Medium erstellen?");
+    QTest::newRow("blocked, Nein") << QStringLiteral("P000007") << cToday << blocked << false;
+    QTest::newRow("blocked, Ja") << QStringLiteral("P000007") << cToday << blocked << true;
+    QTest::newRow("access ended, Nein") << QStringLiteral("P000008") << cToday << expired << false;
+    QTest::newRow("access ended, Ja") << QStringLiteral("P000008") << cToday << expired << true;
+    QTest::newRow("access ends today") << QStringLiteral("P000008") << QDate(2025, 3, 31) << QString() << true;
+}
+
+void TestDeskWorkflows::blockedOrExpiredPersonIsAskedFirst()
+{
+    QFETCH(QString, person);
+    QFETCH(QDate, today);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    FWorkflows->SetToday([today] { return today; });
+    FDialogs->QueueYesNo(true);
+    if (!question.isEmpty())
+        FDialogs->QueueYesNo(yes);
+    Run({person});
+
+    // Asked with "Nein" as the default, after the confirmation.
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo), question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(FDialogs->Calls().first().Kind, K::YesNo);
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList());
+    QString romCode;
+    QCOMPARE(SaltoStatus(person, romCode), yes ? 1 : 0);
+    QCOMPARE(FFrontEnd.FPrints, yes ? 1 : 0);
+    QCOMPARE(RowStatus(person), yes ? 1 : 0);
+    QCOMPARE(FEnabled, (QList<bool>{false, true}));
+}
+
+void TestDeskWorkflows::personLeftOutDoesNotStopTheOthers()
+{
+    // Bernd Berger holds a medium: the blocked person between him and Hanna Horn is left out before anything
+    // is withdrawn, and Bernd is asked about his medium as always.
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJa);
+    FDialogs->QueueYesNo(false); // Gustav Gross, blocked
+    FDialogs->QueueYesNo(true);  // Hanna Horn, access ended
+    Run({QStringLiteral("P000002"), QStringLiteral("P000007"), QStringLiteral("P000008"), QStringLiteral("P000001")});
+
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo).size(), 2);
+    QCOMPARE(FDialogs->Texts(K::Error), QStringList());
+    QCOMPARE(FPrinted.Entries(), (QStringList{QStringLiteral("P000002"), QStringLiteral("P000008"),
+                                              QStringLiteral("P000001")}));
+    // SALTO heard nothing about the blocked person.
+    QCOMPARE(FRequests->Lines().filter(QStringLiteral("P000007")), QStringList());
+    QCOMPARE(RowStatus(QStringLiteral("P000007")), 0);
+}
+
+void TestDeskWorkflows::printAsksForBlockedAndExpiredPersons()
+{
+    // A person without an end date never expires (appended here: no SALTO answer lacks the date). Whether
+    // the card template copes with the missing date is not this run's concern.
+    TPersonRecord open;
+    open.cExtUserID = QStringLiteral("P000098");
+    open.cVorname = QStringLiteral("Otto");
+    open.cNachname = QStringLiteral("Offen");
+    FTable->AppendRecord(open);
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueYesNo(false); // Gustav Gross
+    FDialogs->QueueYesNo(true);  // Hanna Horn
+    FWorkflows->PrintCards(Rows({QStringLiteral("P000007"), QStringLiteral("P000098"), QStringLiteral("P000008")}));
+
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo),
+             (QStringList{QStringLiteral("Gustav Gross ist in SALTO gesperrt. Trotzdem ein Medium erstellen?"),
+                          QStringLiteral("Der Zutritt von Hanna Horn endete am 31.03.2025. Trotzdem ein Medium "
+                                         "erstellen?")}));
+    QVERIFY(FPrinted.Contains(QStringLiteral("P000008")));
+    QVERIFY(!FPrinted.Contains(QStringLiteral("P000007")));
+    const int prints = FFrontEnd.FPrints;
+    QVERIFY(prints >= 1);
+
+    // One person: "Nein" prints nothing.
+    FDialogs->Clear();
+    FDialogs->QueueYesNo(false);
+    FWorkflows->PrintCards(Rows({QStringLiteral("P000007")}));
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo).size(), 1);
+    QCOMPARE(FFrontEnd.FPrints, prints);
+    QVERIFY(!FPrinted.Contains(QStringLiteral("P000007")));
+}
+
+void TestDeskWorkflows::failedEncodingShowsTheRowAsSaltoHasIt()
+{
+    // Bernd Berger's medium is withdrawn for a new one, whose encoding then fails.
+    QFile fault(FHome.filePath(QStringLiteral("state/fault")));
+    QVERIFY(fault.open(QIODevice::WriteOnly));
+    fault.write("fail:encode once\n");
+    fault.close();
+    const QString bernd = QStringLiteral("P000002");
+    FDialogs->RowState = [this, bernd]() -> QString {
+        return RowRom(bernd) + QLatin1Char(' ') + QString::number(RowStatus(bernd));
+    };
+    FDialogs->QueueYesNo(true);
+    FDialogs->QueueAnswer(cJa);
+    Run({bernd});
+
+    QCOMPARE(FDialogs->Texts(K::Error).size(), 1);
+    QString romCode;
+    const int status = SaltoStatus(bernd, romCode);
+    QVERIFY(romCode != QStringLiteral("04AA0000000002"));
+    // When the error appears, the row already shows what SALTO holds after the attempt.
+    QCOMPARE(FDialogs->RowsAtErrors, QStringList{romCode + QLatin1Char(' ') + QString::number(status)});
+    QCOMPARE(FPrinted.Entries(), QStringList());
 }
 
 QTEST_MAIN(TestDeskWorkflows)

@@ -129,6 +129,8 @@ private slots:
     void BoxShowsIconTitleAndButtonsOfItsType();
     void AskYesNoIsTrueOnlyForYes_data();
     void AskYesNoIsTrueOnlyForYes();
+    void AskYesNoDefaultNoIsYesOnlyWhenChosen_data();
+    void AskYesNoDefaultNoIsYesOnlyWhenChosen();
     void InputQueryReturnsTheEditedValue_data();
     void InputQueryReturnsTheEditedValue();
     void InstallMakesQtGermanAndTheBoxesCurrent();
@@ -490,6 +492,37 @@ void TDialogsTest::AskYesNoIsTrueOnlyForYes()
     TQtDialogs dialogs;
     const bool answer = dialogs.AskYesNo(QStringLiteral("Karte löschen?"));
     QVERIFY(ModalBoxAnswered());
+    QCOMPARE(answer, yes);
+}
+
+void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen_data()
+{
+    QTest::addColumn<int>("press");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("Ja is yes") << int(prClick) << QStringLiteral("&Ja") << true;
+    QTest::newRow("Enter is no") << int(prEnter) << QString() << false;
+    QTest::newRow("Nein is no") << int(prClick) << QStringLiteral("&Nein") << false;
+    QTest::newRow("Escape is no") << int(prEscape) << QString() << false;
+}
+
+void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen()
+{
+    QFETCH(int, press);
+    QFETCH(QString, caption);
+    QFETCH(bool, yes);
+
+    bool noIsDefault = false;
+    WhenModal([press, caption, &noIsDefault](QDialog *ABox) {
+        const auto *no = qobject_cast<TMessageDlg *>(ABox)->Button(TMsgDlgBtn::mbNo);
+        noIsDefault = no->isDefault() && no->hasFocus();
+        Press(ABox, TPress(press), caption);
+    });
+    TQtDialogs dialogs;
+    const bool answer = dialogs.AskYesNoDefaultNo(QStringLiteral("Trotzdem ein Medium erstellen?"));
+    QVERIFY(ModalBoxAnswered());
+    QVERIFY(noIsDefault);
     QCOMPARE(answer, yes);
 }
 

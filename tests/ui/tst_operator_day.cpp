@@ -58,6 +58,14 @@ const QString cKoch = QStringLiteral("P000013");    // Michael Koch: no medium, 
 const QString cGuenter = QStringLiteral("P000014"); // Günter Zimmermann: no medium, a PNG photo
 const QString cNeumann = QStringLiteral("P000019"); // Gisela Neumann: holds a medium
 
+// Bärbel Wagner's access ended on 30.06.2026: from then on the desk asks before it gives her a card.
+QStringList WagnerEndedQuestion()
+{
+    if (QDate::currentDate() <= QDate(2026, 6, 30))
+        return {};
+    return {QStringLiteral("Der Zutritt von Bärbel Wagner endete am 30.06.2026. Trotzdem ein Medium erstellen?")};
+}
+
 const QString cSignatureText = QStringLiteral("Ich bestätige\r\nden Empfang.");
 const QString cSignatureDb = QStringLiteral("signaturen");
 
@@ -425,10 +433,13 @@ void TestOperatorDay::assignMediumWithSignature()
     const int pads = FiPads;
     SignWhenAsked();
     FDialogs->QueueYesNo(true);
+    if (!WagnerEndedQuestion().isEmpty())
+        FDialogs->QueueYesNo(true); // the operator issues the card all the same
     form->actBadgora->trigger();
 
     QVERIFY(FDriver.Shown() && !FDriver.LeftOpen());
     QCOMPARE(FiPads, pads + 1);
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo), WagnerEndedQuestion());
     QCOMPARE(FcCaptureTitle, QStringLiteral("Signatur erfassen (Bärbel Wagner)"));
     QCOMPARE(FDialogs->Texts(K::Info), QStringList{QStringLiteral("Signatur erfolgreich gespeichert.")});
     QCOMPARE(FDialogs->Texts(K::YesNo),
@@ -522,8 +533,11 @@ void TestOperatorDay::printCardsOneAtATime()
     QVERIFY(SelectPerson(form, cWagner));
     FDialogs->Clear();
     const int pads = FiPads;
+    if (!WagnerEndedQuestion().isEmpty())
+        FDialogs->QueueYesNo(true);
     FDialogs->QueueYesNo(false);
     form->actPrint->trigger();
+    QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo), WagnerEndedQuestion());
     QCOMPARE(FDialogs->Texts(K::YesNo), QStringList{QStringLiteral("Es wurde schon eine Unterschrift erfasst. Neu Erfassen?")});
     QCOMPARE(FiPads, pads);
     QCOMPARE(FFrontEnd.Jobs.size(), 4);
@@ -736,7 +750,8 @@ void TestOperatorDay::theDayLeftItsTraces()
     // SALTO was asked for exactly the day's key changes, and refused nothing.
     QCOMPARE(FShipLog->PersonsOf(QStringLiteral("Encoder.SaltoDBUser.GetKeyBinaryData")), (QStringList{cWagner, cBecker}));
     QCOMPARE(FShipLog->PersonsOf(QStringLiteral("SaltoDBUser.CancelKey")), (QStringList{cBecker, cNeumann}));
-    QCOMPARE(FShipLog->PersonsOf(QStringLiteral("GetInfo")).size(), 3); // two starts and the settings
+    // Two starts, the settings, and one check before each of the two encoding runs.
+    QCOMPARE(FShipLog->PersonsOf(QStringLiteral("GetInfo")).size(), 5);
     for (const TRecordingSimulator::TRequest &request : FShipLog->Requests())
         QVERIFY2(!request.cDetail.contains(QStringLiteral("Exception")), qPrintable(request.cName + u' ' + request.cDetail));
 
