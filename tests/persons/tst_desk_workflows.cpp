@@ -515,6 +515,9 @@ void TestDeskWorkflows::cardOfAnotherPersonIsWithdrawnAndRefreshed()
     QCOMPARE(SaltoStatus(QStringLiteral("P000006"), romCode), 0);
     QCOMPARE(RowStatus(QStringLiteral("P000006")), 0);
     QCOMPARE(RowRom(QStringLiteral("P000006")), romCode);
+    // The card is Anna Albrecht's now, and Frieda Fuchs holds none.
+    QCOMPARE(FSession->oRomCodes.value(cForeignRom), QStringLiteral("P000001"));
+    QCOMPARE(FSession->oRomCodes.key(QStringLiteral("P000006")), QString());
 }
 
 void TestDeskWorkflows::encoderFailureStopsTheRunAndKeepsEarlierCards()
@@ -693,6 +696,9 @@ void TestDeskWorkflows::cancelKeyWithdrawsTheFirstSelectedPerson()
     QCOMPARE(RowRom(QStringLiteral("P000004")), romCode);
     QCOMPARE(SaltoStatus(QStringLiteral("P000002"), romCode), 1);
     QCOMPARE(RowStatus(QStringLiteral("P000002")), 1);
+    // The withdrawn card is nobody's: fed again, it must not be taken for Dora Dietz's.
+    QVERIFY(!FSession->oRomCodes.contains(QStringLiteral("04AA0000000004")));
+    QCOMPARE(FSession->oRomCodes.value(QStringLiteral("04AA0000000002")), QStringLiteral("P000002"));
 }
 
 void TestDeskWorkflows::cancelKeyReportsRefusalAndRefreshes()
