@@ -279,6 +279,10 @@ void TfrmReport::FillReportList()
                 << new QStandardItem(file.filePath()) << new QStandardItem(standard);
             vtReports->appendRow(row);
         }
+        // The list comes in file order; a sort the operator chose on a heading stays in force.
+        const QHeaderView *header = grdMain->horizontalHeader();
+        if (grdMain->isSortingEnabled() && header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0)
+            vtReports->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }
     if (vtReports->rowCount() > 0)
         grdMain->setCurrentIndex(vtReports->index(0, colName));

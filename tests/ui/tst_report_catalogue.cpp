@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -269,6 +270,26 @@ private slots:
                  QStringLiteral("Besucher.fr3"));
         QCOMPARE(Column(FForm->vtReports, TfrmReport::colStandard), QStringList({QString(), QStringLiteral("Druck/ PDF")}));
         QVERIFY(FDialogs->Calls().isEmpty());
+    }
+
+    void sortOnAHeadingSurvivesARefill()
+    {
+        AddTemplate(ShippedTemplate(QStringLiteral("Auswertungen/Ausweis.fr3")), QStringLiteral("Ausweis.fr3"));
+        AddTemplate(UiData(QStringLiteral("catalogue_visitor.fr3")), QStringLiteral("Besucher.fr3"));
+        Open(CArea, QStringLiteral("0"));
+        // The file order (Ausweis.fr3, Besucher.fr3) is not the order of the names.
+        const QStringList byName{QStringLiteral("Besucherausweis"), QStringLiteral("Mitarbeiterausweis")};
+        FForm->grdMain->horizontalHeader()->setSortIndicator(TfrmReport::colName, Qt::AscendingOrder);
+        QCOMPARE(Column(FForm->vtReports, TfrmReport::colName), byName);
+
+        // Setting the default refills the list from the folder; the heading's sort stays in force, and the
+        // default lands on the template that was selected.
+        SelectRow(1);
+        FForm->actSetDefault->trigger();
+        QCOMPARE(Column(FForm->vtReports, TfrmReport::colName), byName);
+        QCOMPARE(ReadConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen")),
+                 QStringLiteral("Ausweis.fr3"));
+        QCOMPARE(Column(FForm->vtReports, TfrmReport::colStandard), QStringList({QString(), QStringLiteral("Druck")}));
     }
 
     void standardOnEmptyListRemovesTheDefault_data()
