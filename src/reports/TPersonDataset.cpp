@@ -2,6 +2,8 @@
 
 #include "persons/TPersonTable.h"
 
+#include <QDate>
+
 int TPersonDataset::RowCount() const
 {
     return FTable.RowCount();
@@ -12,7 +14,10 @@ QVariant TPersonDataset::Field(const QString &AName) const
     TPersonField field;
     if (!PersonFieldByName(AName, field) || FRow < 0 || FRow >= FTable.RowCount())
         return QVariant();
-    return FTable.Value(FRow, field);
+    // A date the person does not have (no end of access) is an empty value of a known field; an invalid
+    // variant would tell the report that the dataset has no such field at all.
+    const QVariant value = FTable.Value(FRow, field);
+    return value.isValid() ? value : QVariant(QMetaType::fromType<QDate>());
 }
 
 bool TPersonDataset::RowsWithText(const QString &AName, const QString &AText, QList<int> &ARows) const

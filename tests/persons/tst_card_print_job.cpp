@@ -86,6 +86,7 @@ private slots:
     void missingTemplateIsReportedAndNotMarked();
     void cardCarriesThePersonAndThePhoto_data();
     void cardCarriesThePersonAndThePhoto();
+    void personWithoutAnEndDateGetsACard();
     void waitAfterPrintingFollowsTimerPrint_data();
     void waitAfterPrintingFollowsTimerPrint();
     void previewNeitherWaitsNorMarksNorAsks_data();
@@ -300,6 +301,24 @@ void TestCardPrintJob::cardCarriesThePersonAndThePhoto()
     QCOMPARE(FPrinted.Entries(), QStringList{id});
     QVERIFY(FTable->Boolean(Row(id), TPersonField::bGedruckt));
     QVERIFY(!FTable->UpdatesSuspended());
+}
+
+void TestCardPrintJob::personWithoutAnEndDateGetsACard()
+{
+    // SALTO users without an expiry have no end date; the card template formats it all the same.
+    TPersonRecord open;
+    open.cExtUserID = QStringLiteral("P000099");
+    open.cVorname = QStringLiteral("Otto");
+    open.cNachname = QStringLiteral("Offen");
+    FTable->AppendRecord(open);
+    const QString id = open.cExtUserID;
+
+    FJob->PrintCardAndMark(id);
+
+    QVERIFY2(FDialogs->Calls().isEmpty(), qPrintable(FDialogs->Texts(TScriptedDialogs::TKind::Error).join(u'|')));
+    QCOMPARE(FFrontEnd.FPrints, 1);
+    QVERIFY2(FFrontEnd.FTexts.contains(QStringLiteral("Gültig bis ")), qPrintable(FFrontEnd.FTexts.join(u'|')));
+    QCOMPARE(FPrinted.Entries(), QStringList{id});
 }
 
 void TestCardPrintJob::waitAfterPrintingFollowsTimerPrint_data()
