@@ -80,7 +80,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Kein Bildschirm (DISPLAY ist nicht gesetzt): Vorführung ohne Fenster mit badgoractl issue."
   # The stand-in's own card printer; the cards themselves go into a folder as PDF files.
   ctl config set Badgora Printer "Virtueller Kartendrucker 1"
-  mapfile -t PERSONS < <(ctl users | awk -F'\t' 'NR > 1 && $2 == "" { print $1 }' | head -n 3)
+  # Persons without a medium who are neither blocked nor past the end of their access.
+  mapfile -t PERSONS < <(ctl users | awk -F'\t' -v today="$(date +%F)" \
+    'NR > 1 && $2 == "" && $15 == "0" && ($11 == "" || $11 >= today) { print $1 }' | head -n 3)
   CARDS="$DEMO/Karten"
   ctl issue "${PERSONS[@]}" --replace never --pdf-dir "$CARDS"
   echo "Die Karten liegen in $CARDS:"

@@ -115,6 +115,11 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
         const int row = ASelectedRows.first();
         const QString extUserID = table.Text(row, TPersonField::cExtUserID);
         const QString name = PersonName(row);
+        // A blocked or expired person is asked about before signing for a card they may not get.
+        if (!CardWanted(row)) {
+            Report(extUserID, TIssueStep::Declined);
+            return;
+        }
         if (TdtmDB2::UseDB() && SignatureCaptureWanted(extUserID) && !FCapture.CaptureSignature(extUserID, name))
             return;
         if (!AskYesNo(QStringLiteral("Möchten Sie jetzt das Medium für \"") + name + QStringLiteral("\" erstellen?")))
@@ -128,8 +133,8 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
     for (const int row : ASelectedRows) {
         const QString extUserID = table.Text(row, TPersonField::cExtUserID);
         const QString romCode = table.Text(row, TPersonField::cRomCode);
-        if (!CardWanted(row)) {
-            Report(extUserID, TIssueStep::Skipped);
+        if (count > 1 && !CardWanted(row)) {
+            Report(extUserID, TIssueStep::Declined);
             continue;
         }
         if (!romCode.isEmpty() && answer != cAnswerJaAlle && answer != cAnswerNie)

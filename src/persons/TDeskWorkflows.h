@@ -24,14 +24,14 @@ public:
     // What an assign-and-print run did with one person, for callers that report person by person (the command
     // line); the window does not listen.
     enum class TIssueStep {
-        Skipped,         // left out: holds a medium and was left alone (answer "Nein" or "Nie"), or blocked
-                         // or expired in SALTO and the operator did not insist
+        Skipped,         // holds a medium and was left alone (answer "Nein" or "Nie")
         MediumWithdrawn, // the person's medium was withdrawn: before a new one (AText empty), or because the
                          // encoded card was this person's (AText: the new owner's ExtUserID)
         Failed,          // withdrawal or encoding failed; AText is the message; the run stops here
         Encoded,         // the new medium is on the card; AText is the encoder's result
         Printed,         // the card was printed and the person marked
         NotPrinted,      // no card came out (the error was shown, or the print dialog was cancelled)
+        Declined,        // blocked or expired in SALTO, and the question whether to issue all the same said no
     };
     using TIssueReport = std::function<void(const QString &AExtUserID, TIssueStep AStep, const QString &AText)>;
 

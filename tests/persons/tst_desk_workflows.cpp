@@ -226,6 +226,8 @@ private:
     // The key status SALTO reports now.
     int SaltoStatus(const QString &AExtUserID, QString &ARomCode);
     void Run(const QStringList &AExtUserIDs);
+    // Signatures switched on with an empty SQLite signature database, which becomes oDB2; null on failure.
+    std::unique_ptr<TKorvelDB2> UseSignatureDatabase();
 
     QTemporaryDir FHome;
     QString FcTool;
@@ -552,7 +554,7 @@ void TestDeskWorkflows::issueReportFollowsEachPerson()
     FWorkflows->SetIssueReport([&steps](const QString &AExtUserID, S AStep, const QString &AText) {
         static const QStringList names{QStringLiteral("Skipped"), QStringLiteral("MediumWithdrawn"),
                                        QStringLiteral("Failed"), QStringLiteral("Encoded"), QStringLiteral("Printed"),
-                                       QStringLiteral("NotPrinted")};
+                                       QStringLiteral("NotPrinted"), QStringLiteral("Declined")};
         // The encoder's own wording is its business; every other text belongs to the step.
         const QString text = AStep == S::Encoded || AText.isEmpty() ? QString() : QLatin1Char(' ') + AText;
         steps << AExtUserID + QLatin1Char(' ') + names.at(static_cast<int>(AStep)) + text;
@@ -638,18 +640,10 @@ void TestDeskWorkflows::signatureComesBeforeTheConfirmation()
     QFETCH(bool, captured);
     QFETCH(int, captures);
     QFETCH(bool, confirmed);
-    const QString db2 = QStringLiteral("DB2");
-    WriteConfigIni(db2, QStringLiteral("UsingSignaturePad"), QStringLiteral("1"));
-    WriteConfigIni(db2, QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
-    WriteConfigIni(db2, QStringLiteral("DATABASE"), QStringLiteral("signaturen"));
-    QFile file(TKorvelDB::SqliteFilePath(QStringLiteral("signaturen")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    TKorvelDB2 db(QStringLiteral("tst_desk_workflows"));
-    QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
-    QVERIFY(db.CreateDB());
-    oDB2 = &db;
+    const std::unique_ptr<TKorvelDB2> signatures = UseSignatureDatabase();
+    QVERIFY(signatures);
     const auto forget = qScopeGuard([] { oDB2 = nullptr; });
+    TKorvelDB2 &db = *signatures;
     if (stored)
         SaveSignatureRow(db, QStringLiteral("P000001"), QByteArray("bild"), QByteArray("iso"), QStringLiteral("Text"));
 
@@ -843,6 +837,23 @@ void TestDeskWorkflows::blockedOrExpiredPersonIsAskedFirst_data()
     QTest::newRow("access ends today") << QStringLiteral("P000008") << QDate(2025, 3, 31) << QString() << true;
 }
 
+std::unique_ptr<TKorvelDB2> TestDeskWorkflows::UseSignatureDatabase()
+{
+    const QString db2 = QStringLiteral("DB2");
+    WriteConfigIni(db2, QStringLiteral("UsingSignaturePad"), QStringLiteral("1"));
+    WriteConfigIni(db2, QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
+    WriteConfigIni(db2, QStringLiteral("DATABASE"), QStringLiteral("signaturen"));
+    QFile file(TKorvelDB::SqliteFilePath(QStringLiteral("signaturen")));
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.close();
+    auto db = std::make_unique<TKorvelDB2>(QStringLiteral("tst_desk_workflows"));
+    if (!db->ConnectDB() || !db->CreateDB())
+        return nullptr;
+    oDB2 = db.get();
+    return db;
+}
+
 void TestDeskWorkflows::blockedOrExpiredPersonIsAskedFirst()
 {
     QFETCH(QString, person);
@@ -850,14 +861,23 @@ void TestDeskWorkflows::blockedOrExpiredPersonIsAskedFirst()
     QFETCH(QString, question);
     QFETCH(bool, yes);
     FWorkflows->SetToday([today] { return today; });
-    FDialogs->QueueYesNo(true);
+    // With signatures on, so that the order shows: nobody signs for a card they may not get.
+    const std::unique_ptr<TKorvelDB2> signatures = UseSignatureDatabase();
+    QVERIFY(signatures);
+    const auto forget = qScopeGuard([] { oDB2 = nullptr; });
+    FCapture.Answers = {true};
     if (!question.isEmpty())
         FDialogs->QueueYesNo(yes);
+    if (yes)
+        FDialogs->QueueYesNo(true);
     Run({person});
 
-    // Asked with "Nein" as the default, after the confirmation.
+    // Asked with "Nein" as the default, before the signature and the confirmation.
     QCOMPARE(FDialogs->Texts(K::YesNoDefaultNo), question.isEmpty() ? QStringList() : QStringList{question});
-    QCOMPARE(FDialogs->Calls().first().Kind, K::YesNo);
+    if (!question.isEmpty())
+        QCOMPARE(FDialogs->Calls().first().Kind, K::YesNoDefaultNo);
+    QCOMPARE(FDialogs->Texts(K::YesNo).size(), yes ? 1 : 0);
+    QCOMPARE(FCapture.Calls.size(), yes ? 1 : 0);
     QCOMPARE(FDialogs->Texts(K::Error), QStringList());
     QString romCode;
     QCOMPARE(SaltoStatus(person, romCode), yes ? 1 : 0);

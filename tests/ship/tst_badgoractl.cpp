@@ -1,5 +1,6 @@
 #include "foundation/USettings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -362,13 +363,21 @@ void TestBadgoractl::issueAndPrintCard()
     });
 
     // Persons beyond those the other cases touch: two without a medium, two with one.
-    QStringList without, holders;
+    // Blocked persons and those whose access has ended are asked about first; they make their own case.
+    QStringList without, holders, ended;
     const QStringList users = Run({QStringLiteral("users")}).cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : users.mid(31)) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        (fields.at(1).isEmpty() ? without : holders).append(fields.at(0));
+        const QDate until = QDate::fromString(fields.at(10), QStringLiteral("yyyy-MM-dd"));
+        if (until.isValid() && until < QDate::currentDate()) {
+            if (fields.at(1).isEmpty() && fields.at(14) == QStringLiteral("0"))
+                ended.append(fields.at(0));
+            continue;
+        }
+        if (fields.at(14) == QStringLiteral("0"))
+            (fields.at(1).isEmpty() ? without : holders).append(fields.at(0));
     }
-    QVERIFY(without.size() >= 2 && holders.size() >= 2);
+    QVERIFY(without.size() >= 2 && holders.size() >= 2 && !ended.isEmpty());
     auto romOf = [this](const QString &AExtUserID) {
         return Run({QStringLiteral("key-status"), AExtUserID}).cOut.trimmed().section(QLatin1Char('\t'), 1);
     };
@@ -395,6 +404,15 @@ void TestBadgoractl::issueAndPrintCard()
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QCOMPARE(printed.readAll(), without.at(0).toLatin1() + "\r\n");
     printed.close();
+
+    // A person whose access has ended gets no medium unless someone at the terminal says so.
+    run = Run({QStringLiteral("issue"), ended.at(0), QStringLiteral("--replace"), QStringLiteral("never"),
+               QStringLiteral("--pdf-dir"), pdfs.path()});
+    QVERIFY2(run.iExit == 0, qPrintable(run.cOut + run.cErr));
+    QCOMPARE(run.cOut, ended.at(0) + QStringLiteral("\tübersprungen\tin SALTO gesperrt oder Zutritt abgelaufen, kein "
+                                                    "Medium erstellt\n"));
+    QVERIFY2(run.cErr.contains(QStringLiteral("Trotzdem ein Medium erstellen? Nein")), qPrintable(run.cErr));
+    QVERIFY(romOf(ended.at(0)).isEmpty());
 
     // Replacing without printing: the old medium is withdrawn, the new one encoded, no card and no mark.
     run = Run({QStringLiteral("issue"), holders.at(0), QStringLiteral("--replace"), QStringLiteral("all"),

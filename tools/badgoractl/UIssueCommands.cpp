@@ -52,7 +52,8 @@ QString FileNameOf(const QString &AExtUserID)
 }
 
 // The operator at the terminal: confirmations are answered yes, the question about a medium already held as
-// --replace says (or on the terminal), input boxes are cancelled. Messages go to standard error; the last
+// --replace says (or on the terminal), so is the one about a blocked or expired person (ask: on the terminal,
+// else no), input boxes are cancelled. Messages go to standard error; the last
 // error is kept for the person's line.
 class TBatchDialogs : public IOperatorDialogs {
 public:
@@ -66,6 +67,15 @@ public:
     {
         Err() << OneLine(AText) << " Ja" << Qt::endl;
         return true;
+    }
+    // Whether a blocked or expired person gets a medium all the same: asked at the terminal when the run asks
+    // there anyway, otherwise the question's default "Nein".
+    bool AskYesNoDefaultNo(const QString &AText) override
+    {
+        if (FReplace == TReplace::Ask)
+            return FConsole.AskYesNo(AText);
+        Err() << OneLine(AText) << " Nein" << Qt::endl;
+        return false;
     }
     void ShowError(const QString &AText) override
     {
@@ -331,6 +341,10 @@ int CmdIssue(QStringList &AArgs)
         case S::Skipped:
             line->State = T::Skipped;
             line->Notes << QStringLiteral("hat bereits ein Medium, nicht ersetzt");
+            break;
+        case S::Declined:
+            line->State = T::Skipped;
+            line->Notes << QStringLiteral("in SALTO gesperrt oder Zutritt abgelaufen, kein Medium erstellt");
             break;
         case S::MediumWithdrawn:
             line->Notes << (AText.isEmpty() ? QStringLiteral("altes Medium entzogen")
