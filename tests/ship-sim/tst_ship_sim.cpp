@@ -189,6 +189,7 @@ private slots:
     void stateSurvivesARestart();
 
     void tcpAnswerIsLatin1AndLogged();
+    void openConnectionsHoldUpNobody();
     void requestFrames_data();
     void requestFrames();
 };
@@ -818,6 +819,44 @@ void TestShipSim::tcpAnswerIsLatin1AndLogged()
     QVERIFY(!answer.contains("J\xC3\xBCrgen"));
     QCOMPARE(server.RequestCount(), 1);
     QVERIFY2(log.contains(QStringLiteral("SaltoDBUserList.Read from \"1001\", max 1: 1 users")), qPrintable(log));
+}
+
+void TestShipSim::openConnectionsHoldUpNobody()
+{
+    // A desk keeps its connection open between exchanges; another client (badgoractl, a second desk) is
+    // answered meanwhile, also after a client that gave up while the first one was open.
+    TShipSimServer server(TSimOptions{}, std::make_unique<TSaltoSimulator>(FileUsers()));
+    QString error;
+    QVERIFY2(server.Listen(error), qPrintable(error));
+    const QByteArray request = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") +
+                               ListRequest(QStringLiteral("1"), QStringLiteral("1001")).toLatin1();
+    const QByteArray frame = "STP/00/" + QByteArray::number(request.size()) + '/' + request;
+    const auto exchange = [&](QTcpSocket &ASocket) {
+        ASocket.write(frame);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += ASocket.readAll()).contains("</RequestResponse>"), 5000);
+    };
+
+    QTcpSocket desk;
+    desk.connectToHost(QHostAddress::LocalHost, server.Port());
+    QVERIFY(desk.waitForConnected(5000));
+    exchange(desk);
+    {
+        QTcpSocket gaveUp;
+        gaveUp.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(gaveUp.waitForConnected(5000));
+        gaveUp.abort();
+    }
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server.Port());
+    QVERIFY(other.waitForConnected(5000));
+    exchange(other);
+    if (QTest::currentTestFailed())
+        return;
+    // The desk's next exchange on its open connection, and again the other client's.
+    exchange(desk);
+    exchange(other);
+    QCOMPARE(server.RequestCount(), 4);
 }
 
 void TestShipSim::requestFrames_data()

@@ -105,70 +105,49 @@ QByteArray TShipSimServer::FramedAnswer(const QString &ADocument)
 
 void TShipSimServer::OnNewConnection()
 {
+    // Every client is served on its own connection at once, as a SALTO server does: a desk that keeps its
+    // connection open between two exchanges holds up nobody else.
     while (QTcpSocket *socket = FServer->nextPendingConnection()) {
         socket->setParent(this);
-        FWaiting.enqueue(socket);
-    }
-    if (!FCurrent)
-        ServeNext();
-}
-
-void TShipSimServer::ServeNext()
-{
-    FFrames.Clear();
-    while (!FWaiting.isEmpty()) {
-        QTcpSocket *socket = FWaiting.dequeue();
-        if (!socket)
-            continue;
-        FCurrent = socket;
-        connect(socket, &QTcpSocket::readyRead, this, &TShipSimServer::OnReadyRead);
-        connect(socket, &QTcpSocket::disconnected, this, &TShipSimServer::OnDisconnected);
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            OnDisconnected();
-            return;
-        }
+        FFrames.insert(socket, TShipFrameReader());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            FFrames.remove(socket);
+            socket->deleteLater();
+        });
         if (socket->bytesAvailable() > 0)
-            OnReadyRead();
-        return;
+            OnReadyRead(socket);
     }
 }
 
-void TShipSimServer::OnDisconnected()
+void TShipSimServer::OnReadyRead(QTcpSocket *ASocket)
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        socket = FCurrent;
-    if (socket != FCurrent)
+    auto frames = FFrames.find(ASocket);
+    if (frames == FFrames.end())
         return;
-    FCurrent = nullptr;
-    if (socket)
-        socket->deleteLater();
-    ServeNext();
-}
-
-void TShipSimServer::OnReadyRead()
-{
-    if (!FCurrent)
-        return;
-    FFrames.Append(FCurrent->readAll());
+    frames->Append(ASocket->readAll());
     for (;;) {
         QByteArray request;
-        switch (FFrames.Next(request)) {
+        // The reader is looked up anew: answering may have closed the connection.
+        frames = FFrames.find(ASocket);
+        if (frames == FFrames.end())
+            return;
+        switch (frames->Next(request)) {
         case TShipFrameReader::TResult::NeedMore: return;
         case TShipFrameReader::TResult::Invalid:
-            LogLine(QStringLiteral("invalid frame from %1, connection closed").arg(FCurrent->peerAddress().toString()));
-            FCurrent->write(FramedAnswer(FSimulator->Answer(QString())));
-            FCurrent->disconnectFromHost();
+            LogLine(QStringLiteral("invalid frame from %1, connection closed").arg(ASocket->peerAddress().toString()));
+            ASocket->write(FramedAnswer(FSimulator->Answer(QString())));
+            ASocket->disconnectFromHost();
             return;
         case TShipFrameReader::TResult::Request: break;
         }
-        HandleRequest(request);
-        if (!FCurrent)
+        HandleRequest(ASocket, request);
+        if (ASocket->state() != QAbstractSocket::ConnectedState)
             return;
     }
 }
 
-void TShipSimServer::HandleRequest(const QByteArray &ARequest)
+void TShipSimServer::HandleRequest(QTcpSocket *ASocket, const QByteArray &ARequest)
 {
     // The frame carries ISO-8859-1; the document after the declaration is the request.
     QString document = QString::fromLatin1(ARequest);
@@ -181,51 +160,47 @@ void TShipSimServer::HandleRequest(const QByteArray &ARequest)
     QString what = name.isEmpty() ? QStringLiteral("?") : name;
     if (!reply.Detail.isEmpty())
         what += QLatin1Char(' ') + reply.Detail;
-    LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(FCurrent->peerAddress().toString(), what).arg(ARequest.size()));
+    LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(ASocket->peerAddress().toString(), what).arg(ARequest.size()));
 
     const QByteArray answer = FramedAnswer(reply.Document);
     switch (FOptions.Fault) {
-    case TSimFault::None: FCurrent->write(answer); break;
+    case TSimFault::None: ASocket->write(answer); break;
     case TSimFault::Silent: break;
     case TSimFault::CloseEarly:
-        FCurrent->write(answer.left(answer.size() / 2));
-        FCurrent->disconnectFromHost();
+        ASocket->write(answer.left(answer.size() / 2));
+        ASocket->disconnectFromHost();
         break;
     case TSimFault::Garbage:
-        FCurrent->write(QByteArrayLiteral("\x00\xff garbage \x01\x02 <Request"));
-        FCurrent->disconnectFromHost();
+        ASocket->write(QByteArrayLiteral("\x00\xff garbage \x01\x02 <Request"));
+        ASocket->disconnectFromHost();
         break;
-    case TSimFault::Slow: SendSlowly(answer); break;
-    case TSimFault::Trickle: Trickle(answer); break;
-    case TSimFault::Flood: Flood(answer); break;
+    case TSimFault::Slow: SendSlowly(ASocket, answer); break;
+    case TSimFault::Trickle: Trickle(ASocket, answer); break;
+    case TSimFault::Flood: Flood(ASocket, answer); break;
     }
     emit RequestServed(name);
 }
 
-void TShipSimServer::SendSlowly(QByteArray AData)
+void TShipSimServer::SendSlowly(QPointer<QTcpSocket> ASocket, QByteArray AData)
 {
-    if (!FCurrent || AData.isEmpty())
+    if (!ASocket || ASocket->state() != QAbstractSocket::ConnectedState || AData.isEmpty())
         return;
-    FCurrent->write(AData.left(FOptions.iSlowChunk));
+    ASocket->write(AData.left(FOptions.iSlowChunk));
     AData.remove(0, FOptions.iSlowChunk);
     if (AData.isEmpty())
         return;
-    QPointer<QTcpSocket> socket = FCurrent;
-    QTimer::singleShot(FOptions.iSlowPauseMs, this, [this, socket, AData] {
-        if (socket && socket == FCurrent)
-            SendSlowly(AData);
-    });
+    QTimer::singleShot(FOptions.iSlowPauseMs, this, [this, ASocket, AData] { SendSlowly(ASocket, AData); });
 }
 
-void TShipSimServer::Trickle(const QByteArray &AAnswer)
+void TShipSimServer::Trickle(QTcpSocket *ASocket, const QByteArray &AAnswer)
 {
     // The answer without its end tag, over and over, one byte at a time; the timer goes with the socket.
     const QByteArray bytes = AAnswer.left(AAnswer.lastIndexOf("</RequestResponse>"));
     if (bytes.isEmpty())
         return;
-    auto *timer = new QTimer(FCurrent);
+    auto *timer = new QTimer(ASocket);
     auto next = std::make_shared<qsizetype>(0);
-    QPointer<QTcpSocket> socket = FCurrent;
+    QPointer<QTcpSocket> socket = ASocket;
     connect(timer, &QTimer::timeout, timer, [socket, bytes, next] {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return;
@@ -235,18 +210,18 @@ void TShipSimServer::Trickle(const QByteArray &AAnswer)
     timer->start(qMax(1, FOptions.iSlowPauseMs));
 }
 
-void TShipSimServer::Flood(const QByteArray &AAnswer)
+void TShipSimServer::Flood(QTcpSocket *ASocket, const QByteArray &AAnswer)
 {
     // The answer up to its data, then filler whenever the client has taken most of what was sent.
     const qsizetype params = AAnswer.indexOf("<Params>");
-    FCurrent->write(params < 0 ? AAnswer.left(AAnswer.size() / 2) : AAnswer.left(params + 8));
+    ASocket->write(params < 0 ? AAnswer.left(AAnswer.size() / 2) : AAnswer.left(params + 8));
     const QByteArray filler(64 * 1024, 'x');
-    QPointer<QTcpSocket> socket = FCurrent;
+    QPointer<QTcpSocket> socket = ASocket;
     const auto more = [socket, filler] {
         if (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * filler.size())
             socket->write(filler);
     };
-    connect(FCurrent, &QTcpSocket::bytesWritten, FCurrent, more);
+    connect(ASocket, &QTcpSocket::bytesWritten, ASocket, more);
     more();
 }
 

@@ -6,7 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QQueue>
+#include <QHash>
 
 #include <memory>
 
@@ -54,7 +54,7 @@ private:
 };
 
 // A SHIP server on TCP: reads the frame "STP/00/<n>/" and n bytes of request, answers with a framed
-// document, and serves connections one after another.
+// document, and serves every open connection at once (one request after another, on one thread).
 class TShipSimServer : public QObject {
     Q_OBJECT
 public:
@@ -76,21 +76,17 @@ signals:
 
 private:
     void OnNewConnection();
-    void ServeNext();
-    void OnReadyRead();
-    void OnDisconnected();
-    void HandleRequest(const QByteArray &ARequest);
-    void SendSlowly(QByteArray AData);
-    void Trickle(const QByteArray &AAnswer);
-    void Flood(const QByteArray &AAnswer);
+    void OnReadyRead(QTcpSocket *ASocket);
+    void HandleRequest(QTcpSocket *ASocket, const QByteArray &ARequest);
+    void SendSlowly(QPointer<QTcpSocket> ASocket, QByteArray AData);
+    void Trickle(QTcpSocket *ASocket, const QByteArray &AAnswer);
+    void Flood(QTcpSocket *ASocket, const QByteArray &AAnswer);
     void LogLine(const QString &AText);
 
     TSimOptions FOptions;
     std::unique_ptr<TSaltoSimulator> FSimulator;
     QTcpServer *FServer = nullptr;
-    QQueue<QPointer<QTcpSocket>> FWaiting;
-    QPointer<QTcpSocket> FCurrent;
-    TShipFrameReader FFrames;
+    QHash<QTcpSocket *, TShipFrameReader> FFrames; // the bytes of every open connection not yet taken as requests
     QTextStream *FLog = nullptr;
     int FiRequests = 0;
 };
