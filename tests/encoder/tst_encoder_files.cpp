@@ -1,3 +1,4 @@
+#include "UProcessProbe.h"
 #include "encoder/TEncoder.h"
 #include "encoder/UEncoderFiles.h"
 #include "encoder/UProcess.h"
@@ -314,21 +315,6 @@ void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
     // A program that cannot be started returns at once.
     RunAndWait(FDir.filePath(QStringLiteral("fehlt.exe")), QString(), false);
 }
-
-namespace {
-
-// True while the process exists and is not a zombie waiting to be reaped.
-bool ProcessAlive(qint64 APid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) != "Z";
-}
-
-} // namespace
 
 void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
 {

@@ -1,3 +1,4 @@
+#include "UProcessProbe.h"
 #include "ShipTestData.h"
 #include "TSimAnswers.h"
 #include "TSimThread.h"
@@ -76,17 +77,6 @@ void WriteScriptTool(const QString &APath, const QString &ABody)
     file.write(QStringLiteral("#!/bin/sh\n").toUtf8() + ABody.toUtf8());
     file.close();
     QVERIFY(QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-}
-
-// True while the process exists and is not a zombie waiting to be reaped.
-bool ProcessAlive(qint64 APid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) != "Z";
 }
 
 } // namespace

@@ -96,6 +96,14 @@ QByteArray AllChannelRecord()
                   QByteArray("pad", 3));
 }
 
+// The scripted pad's two sample strokes signed and taken as ISO data; false when a step of the pad fails.
+bool SignSampleStrokes(TScriptedSignaturePad &APad, bool APressure, QByteArray &AData)
+{
+    APad.Script = TScriptedSignaturePad::SampleStrokes(APressure);
+    return APad.DeviceOpen(0) && APad.SignatureStart() && APad.SignatureStop() &&
+           APad.SignatureGetIsoData(0, QByteArray(), 0, AData);
+}
+
 } // namespace
 
 // The ISO/IEC 19794-7 records the pads deliver: header fields at their places, a reader that gives back
@@ -237,12 +245,8 @@ private slots:
     {
         QFETCH(bool, pressure);
         TScriptedSignaturePad pad;
-        pad.Script = TScriptedSignaturePad::SampleStrokes(pressure);
-        QVERIFY(pad.DeviceOpen(0));
-        QVERIFY(pad.SignatureStart());
-        QVERIFY(pad.SignatureStop());
         QByteArray data;
-        QVERIFY(pad.SignatureGetIsoData(0, QByteArray(), 0, data));
+        QVERIFY(SignSampleStrokes(pad, pressure, data));
         TIsoSignature back;
         QString error;
         QVERIFY2(ReadSignatureIso(data, back, error), qPrintable(error));
@@ -272,12 +276,8 @@ private slots:
     {
         QFETCH(bool, pressure);
         TScriptedSignaturePad pad;
-        pad.Script = TScriptedSignaturePad::SampleStrokes(pressure);
-        QVERIFY(pad.DeviceOpen(0));
-        QVERIFY(pad.SignatureStart());
-        QVERIFY(pad.SignatureStop());
         QByteArray data;
-        QVERIFY(pad.SignatureGetIsoData(0, QByteArray(), 0, data));
+        QVERIFY(SignSampleStrokes(pad, pressure, data));
         // The tip switch S (bit 5) is in the record, pressure or not.
         QVERIFY(Word(data, 8) & 0x20);
         TIsoSignature back;

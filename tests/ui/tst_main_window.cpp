@@ -76,6 +76,33 @@ int Column(const char *AName)
     return TfrmMain::ColumnOf(QString::fromLatin1(AName));
 }
 
+// The shipped card template as the default in the program folder, the report module and a recording front
+// end, for as long as the object lives. Ok tells whether the template could be put in place.
+class TShippedCardReports {
+public:
+    TShippedCardReports()
+    {
+        const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
+        QFile::remove(folder + QStringLiteral("Ausweis.fr3"));
+        Ok = QDir().mkpath(folder) && QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
+                                                  folder + QStringLiteral("Ausweis.fr3"));
+        WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"),
+                       QStringLiteral("Ausweis.fr3"));
+        CreateReportModule();
+        SetReportFrontEnd(&FrontEnd);
+    }
+    ~TShippedCardReports()
+    {
+        SetReportFrontEnd(nullptr);
+        FreeReportModule();
+    }
+    TShippedCardReports(const TShippedCardReports &) = delete;
+    TShippedCardReports &operator=(const TShippedCardReports &) = delete;
+
+    bool Ok = false;
+    TRecordingReportFrontEnd FrontEnd;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -469,18 +496,9 @@ void TestMainWindow::viewNameLeavingTheFolderIsRefused()
 
 void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
 {
-    const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
-    QVERIFY(QDir().mkpath(folder));
-    QFile::remove(folder + QStringLiteral("Ausweis.fr3"));
-    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), folder + QStringLiteral("Ausweis.fr3")));
-    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
-    CreateReportModule();
-    TRecordingReportFrontEnd frontEnd;
-    SetReportFrontEnd(&frontEnd);
-    const auto freeModule = qScopeGuard([] {
-        SetReportFrontEnd(nullptr);
-        FreeReportModule();
-    });
+    TShippedCardReports reports;
+    QVERIFY(reports.Ok);
+    TRecordingReportFrontEnd &frontEnd = reports.FrontEnd;
 
     const auto form = ShowMain();
     form->grdData->selectRow(2);
@@ -492,7 +510,7 @@ void TestMainWindow::previewShowsTheFirstSelectedPersonAndNeverMarks()
     QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty());
 
     // Without the template the operator is told where to define one.
-    QVERIFY(QFile::remove(folder + QStringLiteral("Ausweis.fr3")));
+    QVERIFY(QFile::remove(ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/Ausweis.fr3")));
     form->actDruckvorschau->trigger();
     QCOMPARE(frontEnd.FPreviews, 1);
     QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error).size(), 1);
@@ -1005,18 +1023,9 @@ void TestMainWindow::sortKeepsSelectionFooterAndFilter()
 
 void TestMainWindow::workflowGetsThePersonShownAfterSort()
 {
-    const QString folder = ProgramFolder() + QStringLiteral("reports_benutzer/Auswertungen/");
-    QVERIFY(QDir().mkpath(folder));
-    QFile::remove(folder + QStringLiteral("Ausweis.fr3"));
-    QVERIFY(QFile::copy(QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"), folder + QStringLiteral("Ausweis.fr3")));
-    WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("Ausweis.fr3"));
-    CreateReportModule();
-    TRecordingReportFrontEnd frontEnd;
-    SetReportFrontEnd(&frontEnd);
-    const auto freeModule = qScopeGuard([] {
-        SetReportFrontEnd(nullptr);
-        FreeReportModule();
-    });
+    TShippedCardReports reports;
+    QVERIFY(reports.Ok);
+    TRecordingReportFrontEnd &frontEnd = reports.FrontEnd;
 
     const auto form = ShowMain();
     ClickHeading(*form, Column("colNachname"));
