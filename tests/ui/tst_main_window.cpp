@@ -76,6 +76,15 @@ int Column(const char *AName)
     return TfrmMain::ColumnOf(QString::fromLatin1(AName));
 }
 
+// The item of the menu "Ansicht wechseln" with this text; null when there is none.
+QAction *ViewMenuItem(TfrmMain &AForm, const QString &AText)
+{
+    for (QAction *action : AForm.ViewMenu()->actions())
+        if (action->text() == AText)
+            return action;
+    return nullptr;
+}
+
 // The shipped card template as the default in the program folder, the report module and a recording front
 // end, for as long as the object lives. Ok tells whether the template could be put in place.
 class TShippedCardReports {
@@ -595,10 +604,7 @@ void TestMainWindow::viewNameWithAmpersandAppliesFallback()
         form->actAnsichtSpeichern->trigger();
     }
     const auto form = ShowMain();
-    QAction *item = nullptr;
-    for (QAction *action : form->ViewMenu()->actions())
-        if (action->text() == QStringLiteral("A&B"))
-            item = action;
+    QAction *item = ViewMenuItem(*form, QStringLiteral("A&B"));
     QVERIFY(item);
     item->trigger();
     QCOMPARE(form->CurrentView(), QStringLiteral("AB"));
@@ -1078,10 +1084,7 @@ void TestMainWindow::sortComesBackWithTheView()
     QVERIFY(std::is_sorted(keys.cbegin(), keys.cend(), KeyLess));
     QVERIFY(ShownID(*form, 0) != QStringLiteral("P000001"));
 
-    QAction *old = nullptr;
-    for (QAction *item : form->ViewMenu()->actions())
-        if (item->text() == QStringLiteral("Alt"))
-            old = item;
+    QAction *old = ViewMenuItem(*form, QStringLiteral("Alt"));
     QVERIFY(old);
     old->trigger();
     QCOMPARE(form->CurrentView(), QStringLiteral("Alt"));
