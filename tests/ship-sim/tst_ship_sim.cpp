@@ -31,6 +31,25 @@ const QByteArray cUsersJson = R"([
    "UserActivation": "2024-01-01T00:00:00", "UserExpiration": "2030-12-31T23:59:59"}
 ])";
 
+// Two users for the answer styles: one with an expiry, a lower-case ROM code and every list, one
+// without an expiry, a key or a title.
+const QByteArray cStyleUsersJson = R"([
+  {"ExtUserID": "1001", "Title": "Dr.", "FirstName": "Jürgen", "LastName": "Weiß",
+   "CurrentROMCode": "04a1b2c3d4e5f6", "CurrentKeyExists": 1, "CurrentKeyStatus": 1,
+   "UserActivation": "2024-01-01T00:00:00", "UserExpiration.Enabled": 1, "UserExpiration": "2030-12-31T23:59:59",
+   "CurrentKeyPeriod": {"StartDate": "2024-01-01T00:00:00", "EndDate": "2030-12-31T23:59:59"},
+   "SaltoDB.AccessPermissionList.User_Door": [
+     {"ExtDoorID": "D001", "TimezoneTableID": 1, "UsePeriod": 1,
+      "Period": {"StartDate": "2024-01-01T00:00:00", "EndDate": "2026-12-31T23:59:59"}}],
+   "SaltoDB.AccessPermissionList.User_Zone": [{"ExtZoneID": "Z02", "TimezoneTableID": 2}],
+   "SaltoDB.MembershipList.User_Group": [{"ExtGroupID": "G01"}]},
+  {"ExtUserID": "1002", "FirstName": "Käthe", "LastName": "Groß",
+   "UserActivation": "2024-01-01T00:00:00", "UserExpiration.Enabled": 0, "UserExpiration": "2030-12-31T23:59:59"}
+])";
+
+const QByteArray cRealDeclaration = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>");
+const QByteArray cClassicDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+
 const QString cKeyRequest = QStringLiteral("Encoder.SaltoDBUser.GetKeyBinaryData");
 
 TSimUsers FileUsers()
@@ -40,6 +59,58 @@ TSimUsers FileUsers()
     if (!users)
         qFatal("test users: %s", qPrintable(error));
     return *users;
+}
+
+TSimUsers StyleUsers()
+{
+    QString error;
+    auto users = TSimUsers::FromJson(cStyleUsersJson, error);
+    if (!users)
+        qFatal("test users: %s", qPrintable(error));
+    return *users;
+}
+
+TSimSettings StyleSettings(TSimStyle AStyle)
+{
+    TSimSettings settings;
+    settings.Style = AStyle;
+    return settings;
+}
+
+// A request as public SHIP clients write it.
+QString RequestCall(const QString &AName, const QString &AParams)
+{
+    return QStringLiteral("<RequestCall><RequestName>") + AName + QStringLiteral("</RequestName><Params>") + AParams +
+           QStringLiteral("</Params></RequestCall>");
+}
+
+// Cuts the complete answers out of ABuffer: "STP/00/<n>/" and n bytes each. An n that does not count
+// the bytes shows as an answer that does not end with the end tag.
+QList<QByteArray> TakeAnswers(QByteArray &ABuffer)
+{
+    static const QRegularExpression header(QStringLiteral("^STP/00/(\\d+)/"));
+    QList<QByteArray> answers;
+    for (;;) {
+        const QRegularExpressionMatch found = header.match(QString::fromLatin1(ABuffer.left(32)));
+        if (!found.hasMatch())
+            return answers;
+        const qsizetype length = found.captured(1).toLongLong();
+        const qsizetype at = found.capturedLength();
+        if (ABuffer.size() < at + length)
+            return answers;
+        answers << ABuffer.mid(at, length);
+        ABuffer.remove(0, at + length);
+    }
+}
+
+// The document of an answer, read in the encoding of its declaration; empty for any other declaration.
+QString DocumentOf(const QByteArray &AAnswer)
+{
+    if (AAnswer.startsWith(cRealDeclaration))
+        return QString::fromUtf8(AAnswer.sliced(cRealDeclaration.size()));
+    if (AAnswer.startsWith(cClassicDeclaration))
+        return QString::fromLatin1(AAnswer.sliced(cClassicDeclaration.size()));
+    return QString();
 }
 
 TSimUsers GeneratedUsers(int ACount)
@@ -190,6 +261,20 @@ private slots:
 
     void tcpAnswerIsLatin1AndLogged();
     void openConnectionsHoldUpNobody();
+    void requestRoots_data();
+    void requestRoots();
+    void requestEncoding_data();
+    void requestEncoding();
+    void publicClientsAtOnce_data();
+    void publicClientsAtOnce();
+
+    void userElementsPerStyle_data();
+    void userElementsPerStyle();
+    void realStyleWritesEmptyElementsShort();
+    void userListsWhenAsked_data();
+    void userListsWhenAsked();
+    void exceptionCodesPerStyle_data();
+    void exceptionCodesPerStyle();
     void requestFrames_data();
     void requestFrames();
 };
@@ -881,6 +966,10 @@ void TestShipSim::requestFrames_data()
     QTest::newRow("length beyond the limit") << QByteArray("STP/00/16777217/") << QByteArray() << true << 0;
     QTest::newRow("length at the limit is waited for") << QByteArray("STP/00/16777216/") << QByteArray() << false
                                                        << 16;
+    QTest::newRow("header version 01") << QByteArray("STP/01/03/abc") << QByteArray("abc") << false << 0;
+    QTest::newRow("versions 01 and 00 back to back, no line end")
+        << QByteArray("STP/01/2/abSTP/00/1/c") << QByteArray("ab|c") << false << 0;
+    QTest::newRow("header version 02 is no frame") << QByteArray("STP/02/1/a") << QByteArray() << true << 0;
 }
 
 void TestShipSim::requestFrames()
@@ -906,6 +995,306 @@ void TestShipSim::requestFrames()
         QCOMPARE(refused, invalid);
         QCOMPARE(reader.Buffered(), qsizetype(waiting));
     }
+}
+
+void TestShipSim::requestRoots_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("RequestResponse, as Badgora sends") << Request(QStringLiteral("GetInfo"), QString());
+    QTest::newRow("RequestCall, as public clients send") << RequestCall(QStringLiteral("GetInfo"), QString());
+    QTest::newRow("RequestCall, padded name") << QStringLiteral(
+        "<RequestCall>\r\n  <RequestName> GetInfo </RequestName>\r\n  <Params/>\r\n</RequestCall>\r\n");
+}
+
+void TestShipSim::requestRoots()
+{
+    QFETCH(QString, request);
+    TSaltoSimulator simulator(FileUsers());
+    TAnswer answer(simulator.Answer(request));
+    QVERIFY(answer.bOk);
+    QCOMPARE(answer.ExceptionCode(), 0);
+    QCOMPARE(Value(answer.Root(), "RequestName"), QStringLiteral("GetInfo"));
+    QCOMPARE(Value(answer.Params(), "ProtocolID"), QStringLiteral("SHIP"));
+    QCOMPARE(TSaltoSimulator::RequestNameOf(request), QStringLiteral("GetInfo"));
+}
+
+void TestShipSim::requestEncoding_data()
+{
+    // The bytes of a request; the document read from them.
+    QTest::addColumn<QByteArray>("bytes");
+    const QString document = QStringLiteral("<a>Jürgen Weiß</a>");
+    const QByteArray utf8 = document.toUtf8();
+    const QByteArray latin1 = document.toLatin1();
+    QTest::newRow("UTF-8, double quotes, upper case")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8);
+    QTest::newRow("utf-8, single quotes, standalone")
+        << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='yes'?>" + utf8);
+    QTest::newRow("ISO-8859-1") << QByteArray(cClassicDeclaration + latin1);
+    QTest::newRow("no declaration is ISO-8859-1") << latin1;
+    QTest::newRow("declaration without encoding is ISO-8859-1") << QByteArray("<?xml version=\"1.0\"?>" + latin1);
+    QTest::newRow("byte-order mark, no declaration") << QByteArray("\xEF\xBB\xBF" + utf8);
+}
+
+void TestShipSim::requestEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(TShipSimServer::RequestText(bytes), QStringLiteral("<a>Jürgen Weiß</a>"));
+}
+
+void TestShipSim::publicClientsAtOnce_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::newRow("classic answers") << int(TSimStyle::Classic) << cClassicDeclaration;
+    QTest::newRow("real answers") << int(TSimStyle::Real) << cRealDeclaration;
+}
+
+void TestShipSim::publicClientsAtOnce()
+{
+    // Three clients at once, sending what public SHIP clients send: RequestCall in UTF-8, header version
+    // 01, padded values, no line end. A desk keeps its connection open; a batch client sends two requests
+    // in one go on one connection; a script uses one connection per request.
+    QFETCH(int, style);
+    QFETCH(QByteArray, declaration);
+    TShipSimServer server(TSimOptions{},
+                          std::make_unique<TSaltoSimulator>(FileUsers(), StyleSettings(TSimStyle(style))));
+    QString error;
+    QVERIFY2(server.Listen(error), qPrintable(error));
+    const auto frame = [](const QByteArray &ADeclaration, const QString &ADocument) -> QByteArray {
+        const QByteArray body = ADeclaration + ADocument.toUtf8();
+        return "STP/01/" + QByteArray::number(body.size()) + '/' + body;
+    };
+    const QByteArray utf8Upper = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    const QByteArray readUser = frame(
+        utf8Upper, RequestCall(QStringLiteral("SaltoDBUserList.Read"),
+                               QStringLiteral("<MaxCount> 1 </MaxCount><StartingFromExtUserID> 1001 "
+                                              "</StartingFromExtUserID>")));
+    const QByteArray getInfo = frame(cRealDeclaration, RequestCall(QStringLiteral(" GetInfo "), QString()));
+    const QByteArray cancelUnknown =
+        frame(cRealDeclaration,
+              RequestCall(QStringLiteral("SaltoDBUser.CancelKey"), QStringLiteral("<ExtUserID>Brückner-7</ExtUserID>")));
+    const QString unknownMessage = QStringLiteral("User not found: Brückner-7");
+
+    enum { Desk, Batch, Script, Clients };
+    std::array<QTcpSocket, Clients> sockets;
+    std::array<QByteArray, Clients> buffers;
+    std::array<QList<QByteArray>, Clients> answers;
+    const auto pump = [&] {
+        for (int i = 0; i < Clients; ++i) {
+            buffers[i] += sockets[i].readAll();
+            answers[i] += TakeAnswers(buffers[i]);
+        }
+        return true;
+    };
+    for (QTcpSocket &socket : sockets) {
+        socket.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(socket.waitForConnected(5000));
+    }
+    sockets[Desk].write(readUser);
+    sockets[Batch].write(getInfo + cancelUnknown);
+    sockets[Script].write(cancelUnknown);
+    QTRY_VERIFY_WITH_TIMEOUT(pump() && answers[Desk].size() == 1 && answers[Batch].size() == 2 &&
+                                 answers[Script].size() == 1,
+                             5000);
+    // The script's next request on a connection of its own, then the desk's on its open one.
+    sockets[Script].disconnectFromHost();
+    sockets[Script].abort();
+    sockets[Script].connectToHost(QHostAddress::LocalHost, server.Port());
+    QVERIFY(sockets[Script].waitForConnected(5000));
+    sockets[Script].write(readUser);
+    QTRY_VERIFY_WITH_TIMEOUT(pump() && answers[Script].size() == 2, 5000);
+    sockets[Desk].write(cancelUnknown);
+    QTRY_VERIFY_WITH_TIMEOUT(pump() && answers[Desk].size() == 2, 5000);
+    QCOMPARE(server.RequestCount(), 6);
+
+    for (const QList<QByteArray> &list : answers) {
+        for (const QByteArray &answer : list) {
+            QVERIFY2(answer.startsWith(QByteArray(declaration + "<RequestResponse>")), answer.left(80).constData());
+            QVERIFY2(answer.endsWith("</RequestResponse>"), answer.right(80).constData());
+        }
+    }
+    const auto firstName = [](const QByteArray &AAnswer) {
+        TAnswer page(DocumentOf(AAnswer));
+        return Value(page.Params().child("SaltoDBUserList").child("SaltoDBUser"), "FirstName");
+    };
+    QCOMPARE(firstName(answers[Desk][0]), QStringLiteral("Jürgen"));
+    QCOMPARE(firstName(answers[Script][1]), QStringLiteral("Jürgen"));
+    TAnswer info(DocumentOf(answers[Batch][0]));
+    QCOMPARE(info.ExceptionCode(), 0);
+    QCOMPARE(Value(info.Root(), "RequestName"), QStringLiteral("GetInfo"));
+    for (const QByteArray &answer : {answers[Batch][1], answers[Script][0], answers[Desk][1]}) {
+        TAnswer refused(DocumentOf(answer));
+        QCOMPARE(refused.ExceptionMessage(), unknownMessage);
+        QCOMPARE(refused.ExceptionCode(), TSaltoSimulator::CodeFor(TSaltoSimulator::cUnknownUser, TSimStyle(style)));
+    }
+}
+
+void TestShipSim::userElementsPerStyle_data()
+{
+    // An element of a user, by path, as each style writes it.
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const int classic = int(TSimStyle::Classic);
+    const int real = int(TSimStyle::Real);
+    const QString one = QStringLiteral("1001");
+    const QString two = QStringLiteral("1002");
+    QTest::newRow("classic ROM code as stored") << classic << one << QStringLiteral("CurrentROMCode")
+                                                << QStringLiteral("04a1b2c3d4e5f6");
+    QTest::newRow("real ROM code in upper case") << real << one << QStringLiteral("CurrentROMCode")
+                                                 << QStringLiteral("04A1B2C3D4E5F6");
+    QTest::newRow("classic without a key") << classic << two << QStringLiteral("CurrentROMCode") << QString();
+    QTest::newRow("real without a key") << real << two << QStringLiteral("CurrentROMCode")
+                                        << QStringLiteral("00000000000000");
+    QTest::newRow("real auto key ROM code") << real << two << QStringLiteral("AutoKeyEdit.ROMCode")
+                                            << QStringLiteral("00000000000000");
+    QTest::newRow("classic expiry as stored") << classic << one << QStringLiteral("UserExpiration")
+                                              << QStringLiteral("2030-12-31T23:59:59");
+    QTest::newRow("real expiry at 24:00") << real << one << QStringLiteral("UserExpiration")
+                                          << QStringLiteral("2030-12-31T24:00:00");
+    QTest::newRow("real key period end at 24:00") << real << one << QStringLiteral("CurrentKeyPeriod/EndDate")
+                                                  << QStringLiteral("2030-12-31T24:00:00");
+    QTest::newRow("real key period start unchanged") << real << one << QStringLiteral("CurrentKeyPeriod/StartDate")
+                                                     << QStringLiteral("2024-01-01T00:00:00");
+    QTest::newRow("classic without expiry keeps the date") << classic << two << QStringLiteral("UserExpiration")
+                                                           << QStringLiteral("2030-12-31T23:59:59");
+    QTest::newRow("real without expiry") << real << two << QStringLiteral("UserExpiration")
+                                         << QStringLiteral("2000-01-01T00:00:00");
+    QTest::newRow("real without expiry, flag") << real << two << QStringLiteral("UserExpiration.Enabled")
+                                               << QStringLiteral("0");
+    QTest::newRow("real activation unchanged") << real << two << QStringLiteral("UserActivation")
+                                               << QStringLiteral("2024-01-01T00:00:00");
+    QTest::newRow("real names") << real << two << QStringLiteral("LastName") << QStringLiteral("Groß");
+}
+
+void TestShipSim::userElementsPerStyle()
+{
+    QFETCH(int, style);
+    QFETCH(QString, user);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    TSaltoSimulator simulator(StyleUsers(), StyleSettings(TSimStyle(style)));
+    TAnswer answer(simulator.Answer(ListRequest(QStringLiteral("1"), user)));
+    QVERIFY(answer.bOk);
+    const pugi::xml_node node = answer.Params().child("SaltoDBUserList").child("SaltoDBUser");
+    QCOMPARE(Value(node, "ExtUserID"), user);
+    const pugi::xml_node element = node.first_element_by_path(path.toUtf8().constData());
+    QVERIFY2(element, qPrintable(path));
+    QCOMPARE(QString::fromUtf8(element.child_value()), expected);
+}
+
+void TestShipSim::realStyleWritesEmptyElementsShort()
+{
+    const QString request = ListRequest(QStringLiteral("1"), QStringLiteral("1002"));
+    TSaltoSimulator real(StyleUsers(), StyleSettings(TSimStyle::Real));
+    const QString realAnswer = real.Answer(request);
+    QVERIFY2(realAnswer.contains(QStringLiteral(
+                 "<SaltoDBUser><ExtUserID>1002</ExtUserID><ExtPartitionID/><Title/><FirstName>Käthe</FirstName>")),
+             qPrintable(realAnswer.left(200)));
+    QVERIFY(realAnswer.contains(QStringLiteral("<GPF1/>")));
+    QVERIFY(realAnswer.contains(QStringLiteral("<AuthorizationCodeList/>")));
+    QVERIFY(realAnswer.contains(QStringLiteral("</SaltoDBUserList><EOF>1</EOF></Params></RequestResponse>")));
+    QVERIFY(TAnswer(realAnswer).bOk);
+
+    TSaltoSimulator classic(StyleUsers());
+    const QString classicAnswer = classic.Answer(request);
+    QVERIFY2(classicAnswer.contains(QStringLiteral("<SaltoDBUser><ExtUserID>1002</ExtUserID><Title></Title>")),
+             qPrintable(classicAnswer.left(200)));
+    QVERIFY(!classicAnswer.contains(QStringLiteral("ExtPartitionID")));
+}
+
+void TestShipSim::userListsWhenAsked_data()
+{
+    // The request flags; which of the user's lists the answer carries.
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("lists");
+    const QString door = QStringLiteral("SaltoDB.AccessPermissionList.User_Door");
+    const QString zone = QStringLiteral("SaltoDB.AccessPermissionList.User_Zone");
+    const QString group = QStringLiteral("SaltoDB.MembershipList.User_Group");
+    const int real = int(TSimStyle::Real);
+    QTest::newRow("real, nothing asked") << real << QString() << QStringList();
+    QTest::newRow("real, doors asked")
+        << real << QStringLiteral("<ReturnAccessPermissions_User_Door>1</ReturnAccessPermissions_User_Door>")
+        << QStringList{door};
+    QTest::newRow("real, asked as 0") << real
+                                      << QStringLiteral("<ReturnMembership_User_Group>0</ReturnMembership_User_Group>")
+                                      << QStringList();
+    QTest::newRow("real, all asked, padded")
+        << real
+        << QStringLiteral("<ReturnAccessPermissions_User_Door> 1 </ReturnAccessPermissions_User_Door>"
+                          "<ReturnAccessPermissions_User_Zone>true</ReturnAccessPermissions_User_Zone>"
+                          "<ReturnMembership_User_Group>1</ReturnMembership_User_Group>")
+        << QStringList{door, zone, group};
+    QTest::newRow("classic always writes them") << int(TSimStyle::Classic) << QString()
+                                                << QStringList{door, zone, group};
+}
+
+void TestShipSim::userListsWhenAsked()
+{
+    QFETCH(int, style);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, lists);
+    TSaltoSimulator simulator(StyleUsers(), StyleSettings(TSimStyle(style)));
+    TAnswer answer(simulator.Answer(Request(
+        QStringLiteral("SaltoDBUserList.Read"),
+        QStringLiteral("<MaxCount>1</MaxCount><StartingFromExtUserID>1001</StartingFromExtUserID>") + flags)));
+    QVERIFY(answer.bOk);
+    const pugi::xml_node user = answer.Params().child("SaltoDBUserList").child("SaltoDBUser");
+    QStringList present;
+    for (const char *name : {"SaltoDB.AccessPermissionList.User_Door", "SaltoDB.AccessPermissionList.User_Zone",
+                             "SaltoDB.MembershipList.User_Group"}) {
+        const pugi::xml_node list = user.child(name);
+        if (!list)
+            continue;
+        present << QString::fromUtf8(name);
+        // Every item names the user again, as SALTO writes it.
+        const pugi::xml_node item = list.first_child();
+        QVERIFY(item);
+        QCOMPARE(Value(item, "ExtUserID"), QStringLiteral("1001"));
+    }
+    QCOMPARE(present, lists);
+    if (style == int(TSimStyle::Real) && lists.contains(QStringLiteral("SaltoDB.AccessPermissionList.User_Door")))
+        QCOMPARE(QString::fromUtf8(user.first_element_by_path(
+                                           "SaltoDB.AccessPermissionList.User_Door/"
+                                           "SaltoDB.AccessPermission.User_Door/Period/EndDate")
+                                       .child_value()),
+                 QStringLiteral("2026-12-31T24:00:00"));
+}
+
+void TestShipSim::exceptionCodesPerStyle_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("code");
+    const int classic = int(TSimStyle::Classic);
+    const int real = int(TSimStyle::Real);
+    const QString unknownUser =
+        Request(QStringLiteral("SaltoDBUser.CancelKey"), QStringLiteral("<ExtUserID>9999</ExtUserID>"));
+    const QString unknownRequest = RequestCall(QStringLiteral("Door.Open"), QString());
+    const QString malformed = QStringLiteral("<RequestCall><RequestName>GetInfo</RequestName>");
+    const QString badParameter = ListRequest(QStringLiteral("abc"));
+    QTest::newRow("real, unknown user") << real << unknownUser << 200;
+    QTest::newRow("real, unknown request") << real << unknownRequest << 502;
+    QTest::newRow("real, malformed document") << real << malformed << 500;
+    QTest::newRow("real, bad parameter") << real << badParameter << 12;
+    QTest::newRow("classic, unknown user") << classic << unknownUser << TSaltoSimulator::cUnknownUser;
+    QTest::newRow("classic, unknown request") << classic << unknownRequest << TSaltoSimulator::cUnknownRequest;
+    QTest::newRow("classic, malformed document") << classic << malformed << TSaltoSimulator::cMalformedRequest;
+    QTest::newRow("classic, bad parameter") << classic << badParameter << TSaltoSimulator::cInvalidParameter;
+}
+
+void TestShipSim::exceptionCodesPerStyle()
+{
+    QFETCH(int, style);
+    QFETCH(QString, request);
+    QFETCH(int, code);
+    TSaltoSimulator simulator(FileUsers(), StyleSettings(TSimStyle(style)));
+    TAnswer answer(simulator.Answer(request));
+    QVERIFY(answer.bOk);
+    QCOMPARE(answer.ExceptionCode(), code);
+    QVERIFY(!answer.ExceptionMessage().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestShipSim)

@@ -27,6 +27,13 @@ bool IntegerOf(pugi::xml_node ANode, int &AValue)
     return ok && ANode;
 }
 
+// A request flag such as ReturnMembership_User_Group: set when its text is 1 or true.
+bool Asked(pugi::xml_node ANode)
+{
+    const QString text = TextOf(ANode);
+    return text == QStringLiteral("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
 // 2 hex digits per byte; the bytes follow from the names of the key, so that the same user and
 // card always get the same data and different cards different data.
 QString DerivedHex(const QStringList &AParts, int ABytes)
@@ -115,7 +122,26 @@ QString TSaltoSimulator::RequestNameOf(const QString &ARequestDocument)
     const QByteArray utf8 = ARequestDocument.toUtf8();
     if (!doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
         return QString();
-    return TextOf(doc.child("RequestResponse").child("RequestName"));
+    const pugi::xml_node root = doc.document_element();
+    return IsRequestRoot(root.name()) ? TextOf(root.child("RequestName")) : QString();
+}
+
+bool TSaltoSimulator::IsRequestRoot(std::string_view AName)
+{
+    return AName == "RequestResponse" || AName == "RequestCall";
+}
+
+int TSaltoSimulator::CodeFor(int ACode, TSimStyle AStyle)
+{
+    if (AStyle == TSimStyle::Classic)
+        return ACode;
+    switch (ACode) {
+    case cMalformedRequest: return cRealMalformedRequest;
+    case cInvalidParameter: return cRealInvalidParameter;
+    case cUnknownUser: return cRealUnknownUser;
+    case cUnknownRequest: return cRealUnknownRequest;
+    default: return ACode;
+    }
 }
 
 TSimReply TSaltoSimulator::Reply(const QString &ARequestDocument)
@@ -126,9 +152,9 @@ TSimReply TSaltoSimulator::Reply(const QString &ARequestDocument)
     const pugi::xml_parse_result parsed =
         doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
     const pugi::xml_node root = doc.document_element();
-    if (!parsed || std::string_view(root.name()) != "RequestResponse") {
+    if (!parsed || !IsRequestRoot(root.name())) {
         Fail(reply, cMalformedRequest,
-             parsed ? QStringLiteral("Malformed request document: the root element must be RequestResponse")
+             parsed ? QStringLiteral("Malformed request document: the root element must be RequestCall or RequestResponse")
                     : QStringLiteral("Malformed request document: %1").arg(QString::fromUtf8(parsed.description())));
         return reply;
     }
@@ -151,12 +177,13 @@ TSimReply TSaltoSimulator::Reply(const QString &ARequestDocument)
     return reply;
 }
 
-void TSaltoSimulator::Fail(TSimReply &AReply, int ACode, const QString &AMessage)
+void TSaltoSimulator::Fail(TSimReply &AReply, int ACode, const QString &AMessage) const
 {
-    AReply.Document = TSimAnswers::Exception(AReply.RequestName, ACode, AMessage);
+    const int code = CodeFor(ACode, FSettings.Style);
+    AReply.Document = TSimAnswers::Exception(AReply.RequestName, code, AMessage);
     if (!AReply.Detail.isEmpty())
         AReply.Detail += QLatin1Char(' ');
-    AReply.Detail += QStringLiteral("-> Exception %1: %2").arg(ACode).arg(AMessage);
+    AReply.Detail += QStringLiteral("-> Exception %1: %2").arg(code).arg(AMessage);
 }
 
 QString TSaltoSimulator::AnswerGetInfo()
@@ -184,7 +211,15 @@ void TSaltoSimulator::ReadUserList(pugi::xml_node AParams, TSimReply &AReply) co
         first = FSettings.Paging == TSimPaging::Inclusive ? FUsers.LowerBound(start) : FUsers.UpperBound(start);
     const qsizetype count = qMin(qsizetype(maxCount), FUsers.Count() - first);
     const bool eof = first + count >= FUsers.Count();
-    AReply.Document = TSimAnswers::UserList(FUsers.All().data() + first, count, eof);
+    // A real server writes a user's permissions and memberships only when the request asks for them.
+    TSimListShape shape;
+    shape.Style = FSettings.Style;
+    if (FSettings.Style == TSimStyle::Real) {
+        shape.bDoors = Asked(AParams.child("ReturnAccessPermissions_User_Door"));
+        shape.bZones = Asked(AParams.child("ReturnAccessPermissions_User_Zone"));
+        shape.bGroups = Asked(AParams.child("ReturnMembership_User_Group"));
+    }
+    AReply.Document = TSimAnswers::UserList(FUsers.All().data() + first, count, eof, shape);
     AReply.Detail += QStringLiteral(", max %1: %2 users, EOF %3").arg(maxCount).arg(count).arg(eof ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #include "TShipSimServer.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -11,16 +12,17 @@
 namespace {
 
 const QByteArray cFramePrefix = QByteArrayLiteral("STP/00/");
+const QByteArray cFramePrefix01 = QByteArrayLiteral("STP/01/");
 
-// Parses "STP/00/<n>/" at the start of ABuffer: the header length and n, or false while incomplete.
-// AValid turns false when the bytes cannot be a frame header: n is one to ten decimal digits, no more
-// than cMaxRequestBytes. The bytes alone decide, not how many of them have come so far.
+// Parses "STP/00/<n>/" or "STP/01/<n>/" at the start of ABuffer: the header length and n, or false while
+// incomplete. AValid turns false when the bytes cannot be a frame header: n is one to ten decimal digits,
+// no more than cMaxRequestBytes. The bytes alone decide, not how many of them have come so far.
 bool ParseHeader(const QByteArray &ABuffer, qsizetype &AHeaderLength, qsizetype &ALength, bool &AValid)
 {
     constexpr qsizetype maxDigits = 10;
     AValid = true;
     const qsizetype compare = qMin(ABuffer.size(), cFramePrefix.size());
-    if (ABuffer.left(compare) != cFramePrefix.left(compare)) {
+    if (ABuffer.left(compare) != cFramePrefix.left(compare) && ABuffer.left(compare) != cFramePrefix01.left(compare)) {
         AValid = false;
         return false;
     }
@@ -94,13 +96,39 @@ quint16 TShipSimServer::Port() const
     return FServer->serverPort();
 }
 
-QByteArray TShipSimServer::FramedAnswer(const QString &ADocument)
+QByteArray TShipSimServer::FramedAnswer(const QString &ADocument, TSimStyle AStyle)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ADocument;
-    QString length = QString::number(text.size());
+    const QByteArray text =
+        AStyle == TSimStyle::Real
+            ? QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>") + ADocument.toUtf8()
+            : (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ADocument).toLatin1();
+    QByteArray length = QByteArray::number(text.size());
     if (length.size() < 2)
-        length.prepend(QLatin1Char('0'));
-    return (QStringLiteral("STP/00/") + length + QLatin1Char('/') + text).toLatin1();
+        length.prepend('0');
+    return cFramePrefix + length + '/' + text;
+}
+
+QString TShipSimServer::RequestText(const QByteArray &ARequest)
+{
+    // Only the declaration's encoding counts; a UTF-8 byte-order mark says UTF-8 as well.
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml\\b[^>]*?\\?>"));
+    static const QRegularExpression encoding(QStringLiteral("\\bencoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    QByteArrayView bytes(ARequest);
+    bool utf8 = bytes.startsWith(bom);
+    if (utf8)
+        bytes = bytes.sliced(bom.size());
+    // The declaration is ASCII in both encodings, so it is found before the bytes are decoded.
+    const QString head = QString::fromLatin1(bytes.first(qMin(bytes.size(), qsizetype(200))));
+    const QRegularExpressionMatch found = declaration.match(head);
+    qsizetype skip = 0;
+    if (found.hasMatch()) {
+        skip = found.capturedEnd();
+        const QString name = encoding.match(found.captured()).captured(1).trimmed().toLower();
+        utf8 = utf8 || name == QStringLiteral("utf-8") || name == QStringLiteral("utf8");
+    }
+    bytes = bytes.sliced(skip);
+    return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 void TShipSimServer::OnNewConnection()
@@ -136,7 +164,7 @@ void TShipSimServer::OnReadyRead(QTcpSocket *ASocket)
         case TShipFrameReader::TResult::NeedMore: return;
         case TShipFrameReader::TResult::Invalid:
             LogLine(QStringLiteral("invalid frame from %1, connection closed").arg(ASocket->peerAddress().toString()));
-            ASocket->write(FramedAnswer(FSimulator->Answer(QString())));
+            ASocket->write(FramedAnswer(FSimulator->Answer(QString()), FSimulator->Settings().Style));
             ASocket->disconnectFromHost();
             return;
         case TShipFrameReader::TResult::Request: break;
@@ -149,12 +177,7 @@ void TShipSimServer::OnReadyRead(QTcpSocket *ASocket)
 
 void TShipSimServer::HandleRequest(QTcpSocket *ASocket, const QByteArray &ARequest)
 {
-    // The frame carries ISO-8859-1; the document after the declaration is the request.
-    QString document = QString::fromLatin1(ARequest);
-    const qsizetype root = document.indexOf(QStringLiteral("<RequestResponse"));
-    if (root > 0)
-        document = document.mid(root);
-    const TSimReply reply = FSimulator->Reply(document);
+    const TSimReply reply = FSimulator->Reply(RequestText(ARequest));
     const QString &name = reply.RequestName;
     ++FiRequests;
     QString what = name.isEmpty() ? QStringLiteral("?") : name;
@@ -162,7 +185,7 @@ void TShipSimServer::HandleRequest(QTcpSocket *ASocket, const QByteArray &AReque
         what += QLatin1Char(' ') + reply.Detail;
     LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(ASocket->peerAddress().toString(), what).arg(ARequest.size()));
 
-    const QByteArray answer = FramedAnswer(reply.Document);
+    const QByteArray answer = FramedAnswer(reply.Document, FSimulator->Settings().Style);
     switch (FOptions.Fault) {
     case TSimFault::None: ASocket->write(answer); break;
     case TSimFault::Silent: break;

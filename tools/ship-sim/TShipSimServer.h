@@ -33,8 +33,8 @@ struct TSimOptions {
     int iSlowChunk = 16;    // bytes per piece of a slow answer
 };
 
-// Cuts the requests out of the bytes a client sends: "STP/00/<n>/" and n bytes each; line ends between
-// two frames are skipped.
+// Cuts the requests out of the bytes a client sends: "STP/00/<n>/" (or "STP/01/<n>/", which some clients
+// send) and n bytes each; line ends between two frames are skipped, and so is a missing one.
 class TShipFrameReader {
 public:
     enum class TResult { NeedMore, Request, Invalid };
@@ -54,7 +54,8 @@ private:
 };
 
 // A SHIP server on TCP: reads the frame "STP/00/<n>/" and n bytes of request, answers with a framed
-// document, and serves every open connection at once (one request after another, on one thread).
+// document in the simulator's style, and serves every open connection at once (one request after another,
+// on one thread). A connection may carry one request or many.
 class TShipSimServer : public QObject {
     Q_OBJECT
 public:
@@ -68,8 +69,12 @@ public:
     void SetLog(QTextStream *ALog) { FLog = ALog; }
     int RequestCount() const { return FiRequests; }
 
-    // "STP/00/" + n + "/" + declaration + document, as ISO-8859-1 bytes.
-    static QByteArray FramedAnswer(const QString &ADocument);
+    // "STP/00/" + n + "/" + declaration + document: classic as ISO-8859-1 bytes with n in characters,
+    // real as UTF-8 bytes with n in bytes.
+    static QByteArray FramedAnswer(const QString &ADocument, TSimStyle AStyle = TSimStyle::Classic);
+    // The request document of a frame's bytes, read in the encoding its declaration names (UTF-8 or
+    // ISO-8859-1; ISO-8859-1 without a declaration), without the declaration.
+    static QString RequestText(const QByteArray &ARequest);
 
 signals:
     void RequestServed(const QString &ARequestName);

@@ -34,29 +34,67 @@ void AppendInteger(QString &AOut, QLatin1String AName, qint32 AValue)
     Close(AOut, AName);
 }
 
-void AppendPeriod(QString &AOut, QLatin1String AName, const TSimPeriod &APeriod)
+// What a real SALTO server writes for a user without an expiry, and for a user without a key.
+const QString cNoExpiry = QStringLiteral("2000-01-01T00:00:00");
+const QString cNoRomCode = QStringLiteral("00000000000000");
+
+// SALTO writes the end of a day as 24:00 of that day.
+QString EndOfDay(const QString &ADate)
 {
-    Open(AOut, AName);
-    AppendText(AOut, QLatin1String("StartDate"), APeriod.StartDate);
-    AppendText(AOut, QLatin1String("EndDate"), APeriod.EndDate);
-    Close(AOut, AName);
+    static const QString lastSecond = QStringLiteral("T23:59:59");
+    if (!ADate.endsWith(lastSecond))
+        return ADate;
+    return ADate.left(ADate.size() - lastSecond.size()) + QStringLiteral("T24:00:00");
 }
 
-void AppendPermissions(QString &AOut, QLatin1String AListName, QLatin1String AItemName, QLatin1String ATargetName,
-                       const QString &AExtUserID, const QList<TSimPermission> &APermissions)
-{
-    Open(AOut, AListName);
-    for (const TSimPermission &permission : APermissions) {
-        Open(AOut, AItemName);
-        AppendText(AOut, QLatin1String("ExtUserID"), AExtUserID);
-        AppendText(AOut, ATargetName, permission.TargetID);
-        AppendInteger(AOut, QLatin1String("TimezoneTableID"), permission.iTimezoneTableID);
-        AppendInteger(AOut, QLatin1String("UsePeriod"), permission.iUsePeriod);
-        AppendPeriod(AOut, QLatin1String("Period"), permission.Period);
-        Close(AOut, AItemName);
+// Appends elements in one answer style: the real one differs only in how values and empty elements look.
+struct TWriter {
+    QString &Out;
+    bool bReal = false;
+
+    void Empty(QLatin1String AName) { Out += QLatin1Char('<') + AName + QLatin1String("/>"); }
+    void Text(QLatin1String AName, QStringView AText)
+    {
+        if (bReal && AText.isEmpty())
+            Empty(AName);
+        else
+            AppendText(Out, AName, AText);
     }
-    Close(AOut, AListName);
-}
+    void EndDate(QLatin1String AName, const QString &ADate) { Text(AName, bReal ? EndOfDay(ADate) : ADate); }
+    void Period(QLatin1String AName, const TSimPeriod &APeriod)
+    {
+        Open(Out, AName);
+        Text(QLatin1String("StartDate"), APeriod.StartDate);
+        EndDate(QLatin1String("EndDate"), APeriod.EndDate);
+        Close(Out, AName);
+    }
+    // Opens a list element; false when it was written as an empty element and needs no closing.
+    bool OpenList(QLatin1String AName, qsizetype ACount)
+    {
+        if (bReal && ACount == 0) {
+            Empty(AName);
+            return false;
+        }
+        Open(Out, AName);
+        return true;
+    }
+    void Permissions(QLatin1String AListName, QLatin1String AItemName, QLatin1String ATargetName,
+                     const QString &AExtUserID, const QList<TSimPermission> &APermissions)
+    {
+        if (!OpenList(AListName, APermissions.size()))
+            return;
+        for (const TSimPermission &permission : APermissions) {
+            Open(Out, AItemName);
+            Text(QLatin1String("ExtUserID"), AExtUserID);
+            Text(ATargetName, permission.TargetID);
+            AppendInteger(Out, QLatin1String("TimezoneTableID"), permission.iTimezoneTableID);
+            AppendInteger(Out, QLatin1String("UsePeriod"), permission.iUsePeriod);
+            Period(QLatin1String("Period"), permission.Period);
+            Close(Out, AItemName);
+        }
+        Close(Out, AListName);
+    }
+};
 
 void Begin(QString &AOut, const QString &ARequestName)
 {
@@ -87,36 +125,59 @@ void TSimAnswers::AppendEscaped(QString &AOut, QStringView AText)
 
 void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser)
 {
+    AppendUser(AOut, AUser, TSimListShape{});
+}
+
+void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser, const TSimListShape &AShape)
+{
+    TWriter out{AOut, AShape.Style == TSimStyle::Real};
     AOut += QLatin1String("<SaltoDBUser>");
     for (int i = 0; i < int(cSimUserElements.size()); ++i) {
         const TSimElement &element = cSimUserElements[std::size_t(i)];
         const QLatin1String name = NameOf(element);
         switch (element.Kind) {
-        case TSimKind::Text: AppendText(AOut, name, AUser.Text(i)); break;
+        case TSimKind::Text:
+            if (!out.bReal)
+                AppendText(AOut, name, AUser.Text(i));
+            else if (i == TSimUser::cCurrentROMCode || i == TSimUser::cAutoKeyEditROMCode)
+                out.Text(name, AUser.Text(i).isEmpty() ? cNoRomCode : AUser.Text(i).toUpper());
+            else if (i == TSimUser::cUserExpiration)
+                out.Text(name, AUser.Integer(TSimUser::cUserExpirationEnabled) == 0 ? cNoExpiry
+                                                                                     : EndOfDay(AUser.Text(i)));
+            else
+                out.Text(name, AUser.Text(i));
+            // Real servers name the user's partition right after the user; the simulator knows only the default.
+            if (out.bReal && i == TSimUser::cExtUserID)
+                out.Empty(QLatin1String("ExtPartitionID"));
+            break;
         case TSimKind::Integer: AppendInteger(AOut, name, AUser.Integer(i)); break;
-        case TSimKind::Period: AppendPeriod(AOut, name, AUser.KeyPeriod); break;
+        case TSimKind::Period: out.Period(name, AUser.KeyPeriod); break;
         case TSimKind::AuthorizationCodes:
-            Open(AOut, name);
+            if (!out.OpenList(name, AUser.AuthorizationCodes.size()))
+                break;
             for (const QString &code : AUser.AuthorizationCodes)
-                AppendText(AOut, QLatin1String("AuthorizationCode"), code);
+                out.Text(QLatin1String("AuthorizationCode"), code);
             Close(AOut, name);
             break;
         case TSimKind::Doors:
-            AppendPermissions(AOut, name, QLatin1String("SaltoDB.AccessPermission.User_Door"),
-                              QLatin1String("ExtDoorID"), AUser.ExtUserID(), AUser.Doors);
+            if (AShape.bDoors)
+                out.Permissions(name, QLatin1String("SaltoDB.AccessPermission.User_Door"), QLatin1String("ExtDoorID"),
+                                AUser.ExtUserID(), AUser.Doors);
             break;
         case TSimKind::Zones:
-            AppendPermissions(AOut, name, QLatin1String("SaltoDB.AccessPermission.User_Zone"),
-                              QLatin1String("ExtZoneID"), AUser.ExtUserID(), AUser.Zones);
+            if (AShape.bZones)
+                out.Permissions(name, QLatin1String("SaltoDB.AccessPermission.User_Zone"), QLatin1String("ExtZoneID"),
+                                AUser.ExtUserID(), AUser.Zones);
             break;
         case TSimKind::Groups:
-            Open(AOut, name);
+            if (!AShape.bGroups || !out.OpenList(name, AUser.Groups.size()))
+                break;
             for (const TSimMembership &membership : AUser.Groups) {
                 Open(AOut, QLatin1String("SaltoDB.Membership.User_Group"));
-                AppendText(AOut, QLatin1String("ExtUserID"), AUser.ExtUserID());
-                AppendText(AOut, QLatin1String("ExtGroupID"), membership.ExtGroupID);
+                out.Text(QLatin1String("ExtUserID"), AUser.ExtUserID());
+                out.Text(QLatin1String("ExtGroupID"), membership.ExtGroupID);
                 AppendInteger(AOut, QLatin1String("UsePeriod"), membership.iUsePeriod);
-                AppendPeriod(AOut, QLatin1String("Period"), membership.Period);
+                out.Period(QLatin1String("Period"), membership.Period);
                 Close(AOut, QLatin1String("SaltoDB.Membership.User_Group"));
             }
             Close(AOut, name);
@@ -128,12 +189,17 @@ void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser)
 
 QString TSimAnswers::UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof)
 {
+    return UserList(AFirst, ACount, AEof, TSimListShape{});
+}
+
+QString TSimAnswers::UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof, const TSimListShape &AShape)
+{
     QString out;
     out.reserve(256 + ACount * cUserChars);
     Begin(out, QStringLiteral("SaltoDBUserList.Read"));
     out += QLatin1String("<Params><SaltoDBUserList>");
     for (qsizetype i = 0; i < ACount; ++i)
-        AppendUser(out, AFirst[i]);
+        AppendUser(out, AFirst[i], AShape);
     out += QLatin1String("</SaltoDBUserList><EOF>") + QLatin1Char(AEof ? '1' : '0') +
            QLatin1String("</EOF></Params></RequestResponse>");
     return out;

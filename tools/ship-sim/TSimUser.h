@@ -127,6 +127,7 @@ struct TSimUser {
     static constexpr int cFirstName = SimElementIndex("FirstName");
     static constexpr int cLastName = SimElementIndex("LastName");
     static constexpr int cGPF1 = SimElementIndex("GPF1");
+    static constexpr int cAutoKeyEditROMCode = SimElementIndex("AutoKeyEdit.ROMCode");
     static constexpr int cCurrentROMCode = SimElementIndex("CurrentROMCode");
     static constexpr int cUserActivation = SimElementIndex("UserActivation");
     static constexpr int cUserExpirationEnabled = SimElementIndex("UserExpiration.Enabled");

@@ -80,6 +80,11 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("state"),
                       QStringLiteral("Keep key changes (cancellations, new keys) in this file across restarts."),
                       QStringLiteral("path")});
+    parser.addOption({QStringLiteral("style"),
+                      QStringLiteral("Answer as a real SALTO server (real: UTF-8, lists only when asked for, \"no expiry\", "
+                                     "T24:00:00, SALTO's exception codes) or as before (classic: ISO-8859-1). "
+                                     "Default classic."),
+                      QStringLiteral("style"), QStringLiteral("classic")});
     parser.addOption({QStringLiteral("write-users"),
                       QStringLiteral("Write the users (after --state) as a users file and exit."),
                       QStringLiteral("path")});
@@ -117,6 +122,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     settings.StatePath = parser.value(QStringLiteral("state"));
+    const QString style = parser.value(QStringLiteral("style"));
+    if (style == QStringLiteral("real") || style == QStringLiteral("classic")) {
+        settings.Style = style == QStringLiteral("real") ? TSimStyle::Real : TSimStyle::Classic;
+    } else {
+        err << "ship-sim: invalid --style " << style << Qt::endl;
+        return 2;
+    }
 
     std::optional<TSimUsers> users;
     if (parser.isSet(QStringLiteral("users-file"))) {
@@ -162,7 +174,7 @@ int main(int argc, char *argv[])
     server.SetLog(&out);
     out << server.Port() << Qt::endl;
     out << "ship-sim listening on " << options.Bind.toString() << ':' << server.Port() << ", " << userCount
-        << " users, paging " << paging;
+        << " users, paging " << paging << ", style " << style;
     if (!settings.StatePath.isEmpty())
         out << ", state " << settings.StatePath;
     out << Qt::endl;
