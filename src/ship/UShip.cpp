@@ -127,7 +127,7 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
 
     complete = true;
     if (IsExceptionAnswer(AAnswer)) {
-        if (!ReadShipError(QString::fromLatin1(AAnswer), AErrorCode, AError))
+        if (!ReadShipError(DecodeShipAnswer(AAnswer), AErrorCode, AError))
             return FailExchange(AError, AError);
         // Callers take an empty error text for success: an error without a message must still read as one.
         if (AError.trimmed().isEmpty())
@@ -221,7 +221,7 @@ bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCo
 {
     QByteArray answer;
     const bool sent = SendRequestBytes(ARequest, answer, AErrorCode, AError);
-    AAnswer = QString::fromLatin1(answer);
+    AAnswer = DecodeShipAnswer(answer);
     return sent;
 }
 
@@ -232,7 +232,9 @@ bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AErr
     if (!LoadAnswerDocument(AAnswer, QStringLiteral("xmlError.xml"), doc, path, AError))
         return false;
     const IXMLExceptionType exception = IXMLRequestResponseType(doc.document_element()).Exception();
-    AError = exception.Message();
+    // Servers pad the texts of an exception ("<Message> Unknown request </Message>"): the operator reads
+    // the message without the blanks.
+    AError = exception.Message().trimmed();
     try {
         AErrorCode = exception.Code();
     } catch (const EXMLReadError &e) {

@@ -73,7 +73,7 @@ private:
     bool CheckSettings(QString &AError) const;
     QString BuildRequest(const QString &ARequestName, const TShipParams *AParams) const;
     bool SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError);
-    // SendRequest with the answer's bytes as they came (ISO-8859-1), for answers that go on as bytes.
+    // SendRequest with the answer's bytes as they came, for answers that go on as bytes.
     bool SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError);
     bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
     void CloseConnection();

@@ -109,6 +109,44 @@ bool IsExceptionAnswer(QByteArrayView AAnswer)
     return FindInAnswer(AAnswer, "<Exception>") >= 0;
 }
 
+bool AnswerDeclaresUtf8(QByteArrayView AAnswer)
+{
+    // The declaration is the first markup; only the frame header stands before it.
+    const qsizetype open = AAnswer.indexOf('<');
+    if (open < 0 || !AAnswer.sliced(open).startsWith("<?xml"))
+        return false;
+    const qsizetype close = AAnswer.indexOf("?>", open);
+    if (close < 0)
+        return false;
+    const QByteArrayView declaration = AAnswer.sliced(open, close - open);
+    const auto blank = [](char AChar) { return AChar == ' ' || AChar == '\t' || AChar == '\r' || AChar == '\n'; };
+    qsizetype i = declaration.indexOf("encoding");
+    if (i < 0)
+        return false;
+    i += 8;
+    while (i < declaration.size() && blank(declaration[i]))
+        ++i;
+    if (i >= declaration.size() || declaration[i] != '=')
+        return false;
+    ++i;
+    while (i < declaration.size() && blank(declaration[i]))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const qsizetype end = declaration.indexOf(declaration[i], i + 1);
+    return end >= 0 && declaration.sliced(i + 1, end - i - 1).toByteArray().toLower() == "utf-8";
+}
+
+bool AnswerIsUtf8(QByteArrayView AAnswer)
+{
+    return AnswerDeclaresUtf8(AAnswer) && AAnswer.isValidUtf8();
+}
+
+QString DecodeShipAnswer(QByteArrayView AAnswer)
+{
+    return AnswerIsUtf8(AAnswer) ? QString::fromUtf8(AAnswer) : QString::fromLatin1(AAnswer);
+}
+
 QString CutAtRequestResponse(const QString &AAnswer)
 {
     const qsizetype pos = AAnswer.indexOf(QStringLiteral("<RequestResponse>"));
@@ -178,22 +216,18 @@ QByteArray AnswerCopyBytes(const QByteArray &AAnswer)
     return copy;
 }
 
-void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
+namespace {
+
+// The copy's loop for either reading of the answer's bytes: AUtf8 copies every byte that is not a line
+// break as it is; otherwise a byte beyond ASCII is an ISO-8859-1 character and becomes its two UTF-8 bytes.
+template <bool AUtf8>
+void CopyAnswerLines(const char *p, const char *const end, QByteArray &copy)
 {
-    const qsizetype root = FindInAnswer(AAnswer, "<RequestResponse>");
-    const char *p = AAnswer.constData() + (root < 0 ? 0 : root);
-    const char *const end = AAnswer.constData() + AAnswer.size();
-    QByteArray &copy = ACopy;
-    copy.resize(0);
-    copy.reserve(3 + (end - p) + (end - p) / 16 + 2);
-    copy.append("\xEF\xBB\xBF", 3);
-    if (p == end)
-        return;
     bool lineOpen = false; // a line has begun that no line break has ended yet
     while (p < end) {
         // The run up to the next byte that needs more than copying.
         const char *run = p;
-        // Eight bytes at a time while none of them is a line break or beyond ASCII.
+        // Eight bytes at a time while none of them is a line break (or, read as ISO-8859-1, beyond ASCII).
         while (end - run >= 8) {
             quint64 word;
             std::memcpy(&word, run, 8);
@@ -201,11 +235,15 @@ void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
             constexpr quint64 highs = 0x8080808080808080ULL;
             const quint64 cr = word ^ (ones * '\r');
             const quint64 lf = word ^ (ones * '\n');
-            if (((word | ((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs) != 0)
+            // A high bit of the first term marks a CR or LF byte; the word's own high bits mark the bytes
+            // beyond ASCII, which stop the run only when they are ISO-8859-1 characters.
+            const quint64 breaks = ((cr - ones) & ~cr) | ((lf - ones) & ~lf);
+            const quint64 stops = AUtf8 ? breaks : (word | breaks);
+            if ((stops & highs) != 0)
                 break;
             run += 8;
         }
-        while (run < end && static_cast<unsigned char>(*run) < 0x80 && *run != '\r' && *run != '\n')
+        while (run < end && (AUtf8 || static_cast<unsigned char>(*run) < 0x80) && *run != '\r' && *run != '\n')
             ++run;
         if (run > p) {
             copy.append(p, run - p);
@@ -227,6 +265,25 @@ void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
     }
     if (lineOpen)
         copy.append("\r\n", 2);
+}
+
+} // namespace
+
+void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
+{
+    const qsizetype root = FindInAnswer(AAnswer, "<RequestResponse>");
+    const char *p = AAnswer.constData() + (root < 0 ? 0 : root);
+    const char *const end = AAnswer.constData() + AAnswer.size();
+    QByteArray &copy = ACopy;
+    copy.resize(0);
+    copy.reserve(3 + (end - p) + (end - p) / 16 + 2);
+    copy.append("\xEF\xBB\xBF", 3);
+    if (p == end)
+        return;
+    if (AnswerIsUtf8(AAnswer))
+        CopyAnswerLines<true>(p, end, copy);
+    else
+        CopyAnswerLines<false>(p, end, copy);
 }
 
 bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteArray &ACopy, pugi::xml_document &ADoc,

@@ -40,6 +40,16 @@ QString AnswerTooLargeMessage(qsizetype AMaxBytes);
 // Does a complete answer report an error (an "<Exception>" anywhere in it)?
 bool IsExceptionAnswer(QByteArrayView AAnswer);
 
+// Does the answer's XML declaration (the markup its text begins with after the frame header) name
+// UTF-8, in any letter case and between either kind of quote?
+bool AnswerDeclaresUtf8(QByteArrayView AAnswer);
+// Are the answer's bytes UTF-8? Only when its declaration says so and they are valid UTF-8: real
+// SALTO servers write UTF-8, while an answer without that declaration, or one that names it but
+// carries other bytes, is read as ISO-8859-1, each byte the character of the same code.
+bool AnswerIsUtf8(QByteArrayView AAnswer);
+// The answer's characters, read as AnswerIsUtf8 decides.
+QString DecodeShipAnswer(QByteArrayView AAnswer);
+
 // The answer text from its first "<RequestResponse>" on; the whole text when there is none.
 QString CutAtRequestResponse(const QString &AAnswer);
 // The lines of the text (split at CR, LF or CR LF), each followed by CR LF.
@@ -53,10 +63,11 @@ bool WriteTempCopy(const QString &AText, const QString &AFileName, QString &APat
 bool LoadAnswerDocument(const QString &AAnswer, const QString &AFileName, pugi::xml_document &ADoc,
                         QString &APath, QString &AError);
 
-// The TEMP copy of an answer straight from its ISO-8859-1 bytes, in one pass: byte-order mark, then the
-// text from the first "<RequestResponse>" on as UTF-8, every line followed by CR LF. The same bytes
-// as WriteTempCopy writes for JoinLinesCrLf(CutAtRequestResponse(answer)). The second form writes
-// them into ACopy, reusing its memory.
+// The TEMP copy of an answer straight from its bytes, in one pass: byte-order mark, then the text from
+// the first "<RequestResponse>" on as UTF-8, every line followed by CR LF. The same bytes as
+// WriteTempCopy writes for JoinLinesCrLf(CutAtRequestResponse(DecodeShipAnswer(answer))): UTF-8 bytes
+// are copied as they are, ISO-8859-1 bytes beyond ASCII become two. The second form writes them into
+// ACopy, reusing its memory.
 QByteArray AnswerCopyBytes(const QByteArray &AAnswer);
 void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy);
 // How LoadAnswerBytes parses: element texts are kept in the element itself, which saves a node per

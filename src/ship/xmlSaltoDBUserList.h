@@ -143,9 +143,10 @@ public:
     }
 };
 
-// What the person table keeps of a user, read in one walk over the user's children. It reads what the
-// accessors above read (the first child of a name; an absent text child is empty) and fails like them:
-// EXMLReadError for an integer or date that is none.
+// What the person table keeps of a user, read in one walk over the user's own children (never those of
+// its nested lists, whose items carry an ExtUserID too). It reads what the accessors above read (the first
+// child of a name; an absent text child is empty) and fails like them: EXMLReadError for an integer or
+// date that is none. A user whose UserExpiration.Enabled is 0 never expires: UserExpiration stays null.
 struct TSaltoUserFields {
     QString ExtUserID;
     QString Title;

@@ -118,12 +118,13 @@ namespace {
 
 // The children of a user that the person table keeps, as slots of one walk.
 enum TUserSlot { sExtUserID, sTitle, sFirstName, sLastName, sGPF1, sGPF2, sGPF3, sGPF4, sGPF5, sCurrentROMCode,
-                 sUserActivation, sUserExpiration, sCurrentKeyStatus, sCurrentKeyExists, sIsBanned, sSlotCount };
+                 sUserActivation, sUserExpirationEnabled, sUserExpiration, sCurrentKeyStatus, sCurrentKeyExists,
+                 sIsBanned, sSlotCount };
 
 const char *const cUserSlotNames[sSlotCount] = {
     "ExtUserID", "Title",          "FirstName",      "LastName",         "GPF1",
     "GPF2",      "GPF3",           "GPF4",           "GPF5",             "CurrentROMCode",
-    "UserActivation", "UserExpiration", "CurrentKeyStatus", "CurrentKeyExists", "IsBanned"};
+    "UserActivation", "UserExpiration.Enabled", "UserExpiration", "CurrentKeyStatus", "CurrentKeyExists", "IsBanned"};
 
 // The slot of an element name, -1 for the elements the table does not keep.
 int UserSlot(const char *AName)
@@ -141,7 +142,9 @@ int UserSlot(const char *AName)
         break;
     case 'U':
         if (AName[1] == 's' && AName[2] == 'e' && AName[3] == 'r')
-            slot = AName[4] == 'A' ? sUserActivation : sUserExpiration;
+            slot = AName[4] == 'A'                                     ? sUserActivation
+                   : std::strncmp(AName + 4, "Expiration.", 11) == 0 ? sUserExpirationEnabled
+                                                                       : sUserExpiration;
         break;
     case 'C':
         if (std::strncmp(AName, "CurrentKey", 10) == 0)
@@ -181,6 +184,18 @@ QDate SlotDate(const char *AText, const char *AName)
         throw EXMLReadError(
             QStringLiteral("'%1' ist kein gültiges Datum für %2.").arg(QString::fromUtf8(AText), QString::fromUtf8(AName)));
     return date;
+}
+
+// "UserExpiration.Enabled" 0 (blanks around it allowed): the user never expires. An absent, empty or
+// other value leaves the expiry date to be read.
+bool NoExpiry(const char *AEnabled)
+{
+    if (*AEnabled == 0)
+        return false;
+    if (AEnabled[0] == '0' && AEnabled[1] == 0)
+        return true;
+    int value = 1;
+    return ParseXmlInteger(QString::fromUtf8(AEnabled), value) && value == 0;
 }
 
 } // namespace
@@ -231,7 +246,9 @@ void ReadSaltoUserFields(const IXMLSaltoDBUserType &AUser, TSaltoUserFields &AFi
     for (int i = 0; i < 5; ++i)
         AFields.GPF[i] = QString::fromUtf8(text(sGPF1 + i));
     AFields.CurrentROMCode = QString::fromUtf8(text(sCurrentROMCode));
-    AFields.UserExpiration = SlotDate(text(sUserExpiration), cUserSlotNames[sUserExpiration]);
+    // A user without an expiry carries a placeholder date (2000-01-01) that must not read as an end.
+    if (!NoExpiry(text(sUserExpirationEnabled)))
+        AFields.UserExpiration = SlotDate(text(sUserExpiration), cUserSlotNames[sUserExpiration]);
     AFields.UserActivation = SlotDate(text(sUserActivation), cUserSlotNames[sUserActivation]);
     AFields.CurrentKeyStatus = SlotInteger(text(sCurrentKeyStatus), cUserSlotNames[sCurrentKeyStatus]);
     AFields.CurrentKeyExists = SlotInteger(text(sCurrentKeyExists), cUserSlotNames[sCurrentKeyExists]) == 1;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray Framed(const QByteArray &ADocument)
 {
@@ -83,6 +84,19 @@ QByteArray UserListAnswer(const QList<QByteArray> &AExtUserIDs)
     for (const QByteArray &id : AExtUserIDs)
         users += UserXml(id);
     return UserListAnswer(users);
+}
+
+QByteArray FramedBytes(const QByteArray &ADeclarationAndDocument)
+{
+    return "STP/00/" + QByteArray::number(ADeclarationAndDocument.size()) + '/' + ADeclarationAndDocument;
+}
+
+QByteArray RealAnswer(const QString &AFixture)
+{
+    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + AFixture);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Fixture %s cannot be read", qPrintable(file.fileName()));
+    return FramedBytes(file.readAll().trimmed());
 }
 
 QString TodaysLog()

@@ -62,6 +62,7 @@ private slots:
     void errorAnswers_data();
     void errorAnswers();
     void exceptionAnswerTextIsHandedBack();
+    void answerTextInUtf8();
     void headerLengthIsNotChecked();
     void bytesAfterEndTagAreIgnored();
     void secondRequestClosesOpenConnection();
@@ -397,6 +398,16 @@ void TestShip::errorAnswers_data()
     QTest::newRow("no message, blank code")
         << Framed("<RequestResponse><Exception><Code> 0 </Code><Message>  </Message></Exception></RequestResponse>")
         << QStringLiteral("Salto hat einen Fehler ohne Meldung gemeldet (Code 0).") << false << false;
+    QTest::newRow("padded code and message, as a real server writes them")
+        << RealAnswer(QStringLiteral("real_exception.xml")) << QStringLiteral("Unknown request") << false << false;
+    QTest::newRow("padded code of a message of blanks still reads as its number")
+        << FramedBytes(cRealDeclarationBytes + "<RequestResponse><Exception><Code>\t502 </Code><Message> \n </Message>"
+                                               "</Exception></RequestResponse>")
+        << QStringLiteral("Salto hat einen Fehler ohne Meldung gemeldet (Code 502).") << false << false;
+    QTest::newRow("message in UTF-8")
+        << FramedBytes(cRealDeclarationBytes + "<RequestResponse><Exception><Code>12</Code><Message>Ung\xc3\xbcltiger "
+                                               "Parameter: \xc5\x81ukasz</Message></Exception></RequestResponse>")
+        << QStringLiteral("Ungültiger Parameter: Łukasz") << false << false;
     QTest::newRow("code missing")
         << Framed("<RequestResponse><Exception><Message>kaputt</Message></Exception></RequestResponse>")
         << QStringLiteral("'' ist kein gültiger Integerwert für Code.") << true << true;
@@ -441,6 +452,23 @@ void TestShip::exceptionAnswerTextIsHandedBack()
     QString error;
     QCOMPARE(ship->GetDataset(error, QStringLiteral("X")), QString::fromLatin1(answer));
     QCOMPARE(error, QStringLiteral("unbekannt"));
+}
+
+void TestShip::answerTextInUtf8()
+{
+    // The answer text keeps the characters of a UTF-8 answer; its frame counts bytes, not characters.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    const QByteArray answer = FramedBytes(cRealDeclarationBytes + "<RequestResponse><RequestName>Dataset.GetRows"
+                                          "</RequestName><Params><Name>J\xc3\xbcrgen \xc5\x81ukasz</Name></Params>"
+                                          "</RequestResponse>");
+    server.QueueReply(answer);
+    auto ship = NewShip(server.Port());
+    QString error;
+    const QString text = ship->GetDataset(error, QStringLiteral("X"));
+    QCOMPARE(error, QString());
+    QCOMPARE(text, QString::fromUtf8(answer));
+    QVERIFY(text.contains(QStringLiteral("<Name>Jürgen Łukasz</Name>")));
 }
 
 void TestShip::headerLengthIsNotChecked()

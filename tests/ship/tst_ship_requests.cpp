@@ -82,6 +82,35 @@ QByteArray KeyDataAnswer(const QByteArray &AParamsInner)
                   "<ExtUserID>P001</ExtUserID>" + AParamsInner + "</Params></RequestResponse>");
 }
 
+// A user list answer framed as real SALTO servers frame it: UTF-8 declaration, length in bytes.
+QByteArray RealUserListAnswer(const QByteArray &AUsers, const QByteArray &ADeclaration = cRealDeclarationBytes)
+{
+    return FramedBytes(ADeclaration + "<RequestResponse><RequestName>SaltoDBUserList.Read</RequestName><Params>"
+                                      "<SaltoDBUserList>" + AUsers + "</SaltoDBUserList><EOF>0</EOF></Params>"
+                                      "</RequestResponse>");
+}
+
+// A real user: its own ExtUserID first, then, at the end, lists whose items carry other ExtUserIDs.
+QByteArray UserWithNestedIDs(const QByteArray &AExtUserID, const QByteArray &ANestedID)
+{
+    return UserXml(AExtUserID,
+                   {{"SaltoDB.AccessPermissionList.User_Door",
+                     "<SaltoDB.AccessPermission.User_Door><ExtUserID>" + ANestedID +
+                         "</ExtUserID><ExtDoorID>TOR</ExtDoorID><TimezoneTableID>1</TimezoneTableID>"
+                         "<UsePeriod>0</UsePeriod><Period><StartDate>2000-01-01T00:00:00</StartDate>"
+                         "<EndDate>2000-01-01T24:00:00</EndDate></Period></SaltoDB.AccessPermission.User_Door>"},
+                    {"SaltoDB.MembershipList.User_Group",
+                     "<SaltoDB.Membership.User_Group><ExtUserID>" + ANestedID +
+                         "</ExtUserID><ExtGroupID>G1</ExtGroupID><UsePeriod>0</UsePeriod>"
+                         "</SaltoDB.Membership.User_Group>"}});
+}
+
+QByteArray TempCopy(const QString &AFileName)
+{
+    QFile file(TempFolder() + AFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TPersonRecord PersonWithID(const QString &AExtUserID)
 {
     TPersonRecord record;
@@ -116,6 +145,15 @@ private slots:
     void answerCopyBytes();
     void findInAnswer_data();
     void findInAnswer();
+    void realUserListAnswer();
+    void answerCharacters_data();
+    void answerCharacters();
+    void utf8AnswerCopy_data();
+    void utf8AnswerCopy();
+    void nestedExtUserIDsAreNotTheUsers();
+    void nestedExtUserIDMatchesNoRequest();
+    void noExpiryIsNoDate_data();
+    void noExpiryIsNoDate();
 
     void getUserToTab();
     void keyStatusAndRomCode();
@@ -451,6 +489,224 @@ void TestShipRequests::findInAnswer()
     QFETCH(QByteArray, what);
     QFETCH(int, from);
     QCOMPARE(FindInAnswer(text, what, from), QByteArrayView(text).indexOf(what, qMax(0, from)));
+}
+
+void TestShipRequests::realUserListAnswer()
+{
+    // Written as a real server writes it: UTF-8, frame length in bytes, nothing after the end tag, nested
+    // lists, empty elements in both forms, 32-hex ExtUserIDs, a user without expiry, end dates at 24:00.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(RealAnswer(QStringLiteral("real_user_list.xml")));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY(ship->GetUserListTab(error, table, QString()));
+    QCOMPARE(error, QString());
+    QCOMPARE(table.TotalRowCount(), 3);
+    QCOMPARE(server.Connections(), 1);
+
+    const TPersonRecord first = table.RecordAt(0);
+    QCOMPARE(first.cExtUserID, QStringLiteral("8A3F0C2B9D4E4F1A8B7C6D5E4F3A2B1C"));
+    QCOMPARE(first.cTitel, QString());
+    QCOMPARE(first.cVorname, QStringLiteral("Jürgen"));
+    QCOMPARE(first.cNachname, QStringLiteral("Müller"));
+    QCOMPARE(first.cGPF1, QStringLiteral("Büro Süd"));
+    QCOMPARE(first.cGPF2, QString());
+    QCOMPARE(first.cRomCode, QStringLiteral("00000000000000"));
+    QCOMPARE(first.dZutrittVon, QDate(2024, 3, 1));
+    QCOMPARE(first.dZutrittBis, QDate()); // UserExpiration.Enabled 0
+    QCOMPARE(first.iCurrentKeyStatus, 0);
+
+    const TPersonRecord second = table.RecordAt(1);
+    QCOMPARE(second.cExtUserID, QStringLiteral("0B1C2D3E4F5061728394A5B6C7D8E9F0"));
+    QCOMPARE(second.cVorname, QStringLiteral("Łukasz"));
+    QCOMPARE(second.cNachname, QStringLiteral("Dvořák"));
+    QCOMPARE(second.cGPF1, QStringLiteral("Kraków"));
+    QCOMPARE(second.cRomCode, QStringLiteral("04A1B2C3D4E5F6"));
+    QCOMPARE(second.dZutrittBis, QDate(2027, 6, 30));
+    QCOMPARE(second.bCurrentKeyExists, true);
+    QCOMPARE(second.iCurrentKeyStatus, 1);
+
+    const TPersonRecord third = table.RecordAt(2);
+    QCOMPARE(third.cExtUserID, QStringLiteral("C0FFEE00C0FFEE00C0FFEE00C0FFEE00"));
+    QCOMPARE(third.cTitel, QStringLiteral("Dr."));
+    QCOMPARE(third.cVorname, QStringLiteral("Şahin"));
+    QCOMPARE(third.cNachname, QStringLiteral("Öztürk"));
+    QCOMPARE(third.dZutrittBis, QDate(2026, 1, 31)); // no Enabled element: the date as it stands
+
+    // The TEMP copy holds the characters the server meant, as UTF-8 after a byte-order mark.
+    const QByteArray copy = TempCopy(QStringLiteral("xmlUser.xml"));
+    QVERIFY(copy.startsWith("\xEF\xBB\xBF<RequestResponse>\r\n"));
+    const QString text = QString::fromUtf8(copy);
+    QVERIFY(text.contains(QStringLiteral("<FirstName>Jürgen</FirstName>\r\n")));
+    QVERIFY(text.contains(QStringLiteral("<FirstName>Łukasz</FirstName>\r\n")));
+    QVERIFY(!text.contains(QStringLiteral("Ã")));
+}
+
+void TestShipRequests::answerCharacters_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("firstName");
+    const QByteArray juergenUtf8 = "J\xc3\xbcrgen";
+    const QByteArray juergenLatin1 = "J\xfcrgen";
+    const auto user = [](const QByteArray &AFirstName, const QByteArray &ALastName = "Nachname") {
+        return UserXml("P001", {{"FirstName", AFirstName}, {"LastName", ALastName}});
+    };
+    QTest::newRow("utf-8 in single quotes, as real servers write it")
+        << RealUserListAnswer(user(juergenUtf8)) << QStringLiteral("Jürgen");
+    QTest::newRow("UTF-8 in double quotes")
+        << RealUserListAnswer(user(juergenUtf8), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << QStringLiteral("Jürgen");
+    QTest::newRow("blanks around the equals sign, mixed case")
+        << RealUserListAnswer(user(juergenUtf8), "<?xml version='1.0' encoding = 'Utf-8' ?>") << QStringLiteral("Jürgen");
+    QTest::newRow("a name outside ISO-8859-1")
+        << RealUserListAnswer(user("\xc5\x81ukasz")) << QStringLiteral("Łukasz");
+    QTest::newRow("UTF-8 declared, ISO-8859-1 bytes")
+        << RealUserListAnswer(user(juergenLatin1)) << QStringLiteral("Jürgen");
+    QTest::newRow("UTF-8 declared, one byte elsewhere not UTF-8: the whole answer as ISO-8859-1")
+        << RealUserListAnswer(user(juergenUtf8, "Stra\xdf" "e")) << QStringLiteral("J\u00c3\u00bcrgen");
+    QTest::newRow("ISO-8859-1 declared: byte by byte, whatever the bytes")
+        << UserListAnswer(user(juergenUtf8)) << QStringLiteral("J\u00c3\u00bcrgen");
+    QTest::newRow("ISO-8859-1 declared and sent") << UserListAnswer(user(juergenLatin1)) << QStringLiteral("Jürgen");
+    QTest::newRow("no declaration")
+        << RealUserListAnswer(user(juergenUtf8), QByteArray()) << QStringLiteral("J\u00c3\u00bcrgen");
+    QTest::newRow("utf-8 named outside the declaration")
+        << RealUserListAnswer(user(juergenUtf8), "<?xml version='1.0'?><!-- encoding='utf-8' -->")
+        << QStringLiteral("J\u00c3\u00bcrgen");
+}
+
+void TestShipRequests::answerCharacters()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, firstName);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(answer);
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY2(ship->GetUserListTab(error, table, QString()), qPrintable(error));
+    QCOMPARE(table.TotalRowCount(), 1);
+    QCOMPARE(table.RecordAt(0).cVorname, firstName);
+    // The TEMP copy reads the same.
+    QVERIFY(QString::fromUtf8(TempCopy(QStringLiteral("xmlUser.xml")))
+                .contains(QStringLiteral("<FirstName>") + firstName + QStringLiteral("</FirstName>")));
+}
+
+void TestShipRequests::utf8AnswerCopy_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("copy");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("characters copied as they are")
+        << FramedBytes(cRealDeclarationBytes + "<RequestResponse><A>J\xc3\xbcrgen \xc5\x81ukasz \xe2\x82\xac</A></RequestResponse>")
+        << bom + "<RequestResponse><A>J\xc3\xbcrgen \xc5\x81ukasz \xe2\x82\xac</A></RequestResponse>\r\n";
+    // Runs longer than eight bytes with characters of two and three bytes in them, and every line break.
+    const QByteArray run = QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac") + QByteArray(13, 'a') + "\xc5\x81";
+    QTest::newRow("long runs between line breaks")
+        << FramedBytes(cRealDeclarationBytes + "\n<RequestResponse>\r\n" + run + "\n" + run + "\r" + run +
+                       "\r\r\n</RequestResponse>")
+        << bom + "<RequestResponse>\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n\r\n</RequestResponse>\r\n";
+    QTest::newRow("bytes that are no UTF-8 are ISO-8859-1")
+        << FramedBytes(cRealDeclarationBytes + "<RequestResponse><A>J\xfcrgen</A></RequestResponse>")
+        << bom + "<RequestResponse><A>J\xc3\xbcrgen</A></RequestResponse>\r\n";
+}
+
+void TestShipRequests::utf8AnswerCopy()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, copy);
+    QCOMPARE(AnswerCopyBytes(answer), copy);
+    // The same bytes as the text route writes.
+    QCOMPARE(QByteArray("\xEF\xBB\xBF" + JoinLinesCrLf(CutAtRequestResponse(DecodeShipAnswer(answer))).toUtf8()), copy);
+}
+
+void TestShipRequests::nestedExtUserIDsAreNotTheUsers()
+{
+    // Every user's nested lists name another ExtUserID, after the user's own: neither the rows nor the next
+    // page's start may take it.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    QByteArray page;
+    for (int i = 1; i <= 75; ++i)
+        page += UserWithNestedIDs("P" + QByteArray::number(i).rightJustified(3, '0'), "N" + QByteArray::number(i));
+    server.QueueReply(RealUserListAnswer(page));
+    server.QueueReply(RealUserListAnswer(UserWithNestedIDs("P076", "") + UserWithNestedIDs("P077", "N77")));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY2(ship->GetUserListTab(error, table, QString()), qPrintable(error));
+    QCOMPARE(server.Connections(), 2);
+    QCOMPARE(ParamsOf(server.Received(1)),
+             QByteArray("<Params><MaxCount>75</MaxCount><StartingFromExtUserID>P075</StartingFromExtUserID></Params>"));
+    QCOMPARE(table.TotalRowCount(), 77);
+    for (int i = 0; i < 77; ++i)
+        QCOMPARE(table.TextAt(i, TPersonField::cExtUserID), QStringLiteral("P%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+}
+
+void TestShipRequests::nestedExtUserIDMatchesNoRequest()
+{
+    // SALTO no longer knows P002 and answers with P003, whose lists name P002: that is not P002.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    const QByteArray answer = RealUserListAnswer(UserWithNestedIDs("P003", "P002"));
+    server.QueueReply(answer);
+    server.QueueReply(answer);
+    auto ship = NewShip(server);
+    TPersonTable table;
+    table.Open();
+    QString error;
+    QVERIFY(ship->GetUserToTab(error, table, QStringLiteral("P002")));
+    QCOMPARE(table.TotalRowCount(), 0);
+    int status = -5;
+    QString romCode;
+    QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P002"), status, romCode));
+    QCOMPARE(error, QStringLiteral("Die Person \"P002\" ist in SALTO nicht vorhanden."));
+    QCOMPARE(status, -5);
+}
+
+void TestShipRequests::noExpiryIsNoDate_data()
+{
+    // enabled: the text of UserExpiration.Enabled, or "absent" for a user without the element
+    QTest::addColumn<QByteArray>("enabled");
+    QTest::addColumn<QByteArray>("expiration");
+    QTest::addColumn<QDate>("until");
+    QTest::newRow("Enabled 0 with the placeholder date: no date") << QByteArray("0") << QByteArray("2000-01-01T00:00:00")
+                                                                 << QDate();
+    QTest::newRow("Enabled 0 padded: no date") << QByteArray(" 0 ") << QByteArray("2000-01-01T00:00:00") << QDate();
+    QTest::newRow("Enabled 0 with an empty date: no date, no failure") << QByteArray("0") << QByteArray() << QDate();
+    QTest::newRow("Enabled 1: the date") << QByteArray("1") << QByteArray("2030-12-31T23:59:59") << QDate(2030, 12, 31);
+    QTest::newRow("Enabled absent: the date, even the placeholder")
+        << QByteArray("absent") << QByteArray("2000-01-01T00:00:00") << QDate(2000, 1, 1);
+    QTest::newRow("Enabled empty: the date") << QByteArray() << QByteArray("2029-02-28T00:00:00") << QDate(2029, 2, 28);
+    QTest::newRow("end of the day written 24:00") << QByteArray("1") << QByteArray("2027-06-30T24:00:00")
+                                                 << QDate(2027, 6, 30);
+}
+
+void TestShipRequests::noExpiryIsNoDate()
+{
+    QFETCH(QByteArray, enabled);
+    QFETCH(QByteArray, expiration);
+    QFETCH(QDate, until);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    const QByteArray user =
+        enabled == "absent"
+            ? UserXml("P001", {{"UserExpiration", expiration}}, {"UserExpiration.Enabled"})
+            : UserXml("P001", {{"UserExpiration.Enabled", enabled}, {"UserExpiration", expiration}});
+    server.QueueReply(RealUserListAnswer(user));
+    server.QueueReply(RealUserListAnswer(user));
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY2(ship->GetUserListTab(error, table, QString()), qPrintable(error));
+    QCOMPARE(table.TotalRowCount(), 1);
+    QCOMPARE(table.RecordAt(0).dZutrittBis, until);
+    QCOMPARE(table.RecordAt(0).dZutrittVon, QDate(2024, 1, 1));
+    // A search adds the person the same way.
+    QVERIFY(ship->GetUserToTab(error, table, QStringLiteral("P001")));
+    QCOMPARE(table.TotalRowCount(), 2);
+    QCOMPARE(table.RecordAt(1).dZutrittBis, until);
 }
 
 void TestShipRequests::getUserToTab()
