@@ -199,6 +199,7 @@ private slots:
     void checkShipConnection_data();
     void checkShipConnection();
     void loadFillsTableRomCodesAndMarks();
+    void loadOfARealServerAnswer();
     void failedLoadKeepsStamp_data();
     void failedLoadKeepsStamp();
     void applySearchFilter_data();
@@ -376,6 +377,31 @@ void TestPersonSession::loadFillsTableRomCodesAndMarks()
     desk.Session->ApplySearchFilter(desk.View.cSearch);
     QCOMPARE(desk.Table.RowCount(), cUserCount);
     QVERIFY(desk.Table.Record(desk.Table.VisibleRowOf(desk.Table.FindExtUserID(QStringLiteral("P000031")))).bGedruckt);
+}
+
+void TestPersonSession::loadOfARealServerAnswer()
+{
+    // A real server's UTF-8 answer: the names arrive as written, and a person without expiry has no end date
+    // for the grid or a card template to show.
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    server.QueueReply(RealAnswer(QStringLiteral("real_user_list.xml")));
+    TDesk desk(server.Port());
+    desk.Printed.Add(QStringLiteral("0b1c2d3e4f5061728394a5b6c7d8e9f0"));
+
+    desk.Session->LoadPersons();
+
+    QCOMPARE(FDialogs->Calls().size(), 0);
+    QCOMPARE(desk.Table.TotalRowCount(), 3);
+    const int juergen = desk.Table.FindExtUserID(QStringLiteral("8A3F0C2B9D4E4F1A8B7C6D5E4F3A2B1C"));
+    const int lukasz = desk.Table.FindExtUserID(QStringLiteral("0B1C2D3E4F5061728394A5B6C7D8E9F0"));
+    QVERIFY(juergen >= 0 && lukasz >= 0);
+    QCOMPARE(desk.Table.Text(juergen, F::cVorname), QStringLiteral("Jürgen"));
+    QCOMPARE(desk.Table.Text(lukasz, F::cVorname), QStringLiteral("Łukasz"));
+    QCOMPARE(desk.Table.Value(juergen, F::dZutrittBis), QVariant());
+    QCOMPARE(desk.Table.Value(lukasz, F::dZutrittBis), QVariant(QDate(2027, 6, 30)));
+    QVERIFY(desk.Table.Boolean(lukasz, F::bGedruckt));
+    QVERIFY(!desk.Table.Boolean(juergen, F::bGedruckt));
 }
 
 void TestPersonSession::failedLoadKeepsStamp_data()
