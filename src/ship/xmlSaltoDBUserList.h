@@ -101,7 +101,7 @@ public:
     QString GPF4() const { return ChildText("GPF4"); }
     QString GPF5() const { return ChildText("GPF5"); }
     QString AutoKeyEdit_ROMCode() const { return ChildText("AutoKeyEdit.ROMCode"); }
-    QString CurrentROMCode() const { return ChildText("CurrentROMCode"); }
+    QString CurrentROMCode() const { return ShipRomCode(ChildText("CurrentROMCode")); }
     QString UserActivation() const { return ChildText("UserActivation"); }
     int UserExpiration_Enabled() const { return ChildInteger("UserExpiration.Enabled"); }
     QString UserExpiration() const { return ChildText("UserExpiration"); }

@@ -245,7 +245,7 @@ void ReadSaltoUserFields(const IXMLSaltoDBUserType &AUser, TSaltoUserFields &AFi
     AFields.LastName = QString::fromUtf8(text(sLastName));
     for (int i = 0; i < 5; ++i)
         AFields.GPF[i] = QString::fromUtf8(text(sGPF1 + i));
-    AFields.CurrentROMCode = QString::fromUtf8(text(sCurrentROMCode));
+    AFields.CurrentROMCode = ShipRomCode(QString::fromUtf8(text(sCurrentROMCode)));
     // A user without an expiry carries a placeholder date (2000-01-01) that must not read as an end.
     if (!NoExpiry(text(sUserExpirationEnabled)))
         AFields.UserExpiration = SlotDate(text(sUserExpiration), cUserSlotNames[sUserExpiration]);
@@ -253,4 +253,14 @@ void ReadSaltoUserFields(const IXMLSaltoDBUserType &AUser, TSaltoUserFields &AFi
     AFields.CurrentKeyStatus = SlotInteger(text(sCurrentKeyStatus), cUserSlotNames[sCurrentKeyStatus]);
     AFields.CurrentKeyExists = SlotInteger(text(sCurrentKeyExists), cUserSlotNames[sCurrentKeyExists]) == 1;
     AFields.IsBanned = SlotInteger(text(sIsBanned), cUserSlotNames[sIsBanned]) == 1;
+}
+
+QString ShipRomCode(const QString &AText)
+{
+    const QString code = AText.trimmed();
+    for (const QChar c : code) {
+        if (c != QLatin1Char('0'))
+            return AText;
+    }
+    return QString();
 }

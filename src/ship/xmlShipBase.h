@@ -93,6 +93,10 @@ public:
 // A decimal integer as the readers accept it (blanks around it allowed); false for anything else.
 bool ParseXmlInteger(const QString &AText, int &AValue);
 
+// A ROM code as the desk keeps it: SALTO writes "00000000000000" for a user without a medium, which is no
+// card at all and must not read as one; every other value stays as SALTO wrote it.
+QString ShipRomCode(const QString &AText);
+
 // A SALTO date: the first ten characters as an ISO date (yyyy-mm-dd), the local short date form,
 // dd.mm.yyyy, or a number of days since 30 December 1899. False for anything else, the empty text included.
 bool ParseSaltoDate(const QString &AText, QDate &ADate);

@@ -513,7 +513,7 @@ void TestShipRequests::realUserListAnswer()
     QCOMPARE(first.cNachname, QStringLiteral("Müller"));
     QCOMPARE(first.cGPF1, QStringLiteral("Büro Süd"));
     QCOMPARE(first.cGPF2, QString());
-    QCOMPARE(first.cRomCode, QStringLiteral("00000000000000"));
+    QCOMPARE(first.cRomCode, QString()); // "00000000000000": no medium, not a card of zeros
     QCOMPARE(first.dZutrittVon, QDate(2024, 3, 1));
     QCOMPARE(first.dZutrittBis, QDate()); // UserExpiration.Enabled 0
     QCOMPARE(first.iCurrentKeyStatus, 0);
@@ -740,6 +740,7 @@ void TestShipRequests::keyStatusAndRomCode()
     server.QueueReply(UserListAnswer(UserXml("P002", {{"CurrentROMCode", "04AABB"}, {"CurrentKeyStatus", "2"}})));
     server.QueueReply(UserListAnswer(UserXml("P003", {{"CurrentROMCode", "04CCDD"}, {"CurrentKeyStatus", "1"}})));
     server.QueueReply(UserListAnswer(UserXml("P004", {{"CurrentROMCode", "04EEFF"}}, {"CurrentKeyStatus"})));
+    server.QueueReply(UserListAnswer(UserXml("P005", {{"CurrentROMCode", "00000000000000"}, {"CurrentKeyStatus", "0"}})));
     auto ship = NewShip(server);
     QString error;
     int status = -5;
@@ -759,6 +760,12 @@ void TestShipRequests::keyStatusAndRomCode()
     QCOMPARE(error, QStringLiteral("Die Benutzerdaten von Salto konnten nicht gelesen werden: '' ist kein gültiger "
                                    "Integerwert für CurrentKeyStatus."));
     QCOMPARE(status, -5);
+    QCOMPARE(romCode, QString());
+
+    // A real server writes fourteen zeros for a user without a medium: no card, so nothing to withdraw.
+    romCode = QStringLiteral("alt");
+    QVERIFY(ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P005"), status, romCode));
+    QCOMPARE(status, 0);
     QCOMPARE(romCode, QString());
 }
 
