@@ -26,6 +26,8 @@ PACKAGES=(
   dpkg-dev file
   # secrets at rest: AES-256-GCM (OpenSSL) and the desktop's secret service (QtKeychain)
   libssl-dev qtkeychain-qt6-dev
+  # SHIP over HTTPS: the tests make throwaway certificates with the openssl program
+  openssl
   # a test runs the secret service path in a D-Bus session of its own with a GNOME keyring
   dbus gnome-keyring
 )

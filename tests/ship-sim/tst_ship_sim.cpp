@@ -1,8 +1,11 @@
 #include "TSaltoSimulator.h"
 #include "TShipSimServer.h"
 #include "TSimUserGenerator.h"
+#include "TTestCertificate.h"
 
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,6 +278,8 @@ private slots:
     void userListsWhenAsked();
     void exceptionCodesPerStyle_data();
     void exceptionCodesPerStyle();
+    void httpsAnswersTheKeyHolder_data();
+    void httpsAnswersTheKeyHolder();
     void requestFrames_data();
     void requestFrames();
 };
@@ -1295,6 +1300,77 @@ void TestShipSim::exceptionCodesPerStyle()
     QVERIFY(answer.bOk);
     QCOMPARE(answer.ExceptionCode(), code);
     QVERIFY(!answer.ExceptionMessage().isEmpty());
+}
+
+void TestShipSim::httpsAnswersTheKeyHolder_data()
+{
+    QTest::addColumn<QString>("serverKey");
+    QTest::addColumn<QByteArray>("keyHeader"); // empty: no header
+    QTest::addColumn<QByteArray>("status");
+
+    QTest::newRow("right key") << QStringLiteral("s3cret") << QByteArray("Salto-SHIP-Key: s3cret\r\n")
+                               << QByteArray("200");
+    QTest::newRow("wrong key") << QStringLiteral("s3cret") << QByteArray("Salto-SHIP-Key: guess\r\n")
+                               << QByteArray("401");
+    QTest::newRow("no key") << QStringLiteral("s3cret") << QByteArray() << QByteArray("401");
+    QTest::newRow("server without key") << QString() << QByteArray() << QByteArray("200");
+}
+
+void TestShipSim::httpsAnswersTheKeyHolder()
+{
+    QFETCH(QString, serverKey);
+    QFETCH(QByteArray, keyHeader);
+    QFETCH(QByteArray, status);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString certPath, keyPath, error;
+    QVERIFY2(MakeTestCertificate(dir.path(), QStringLiteral("sim"), certPath, keyPath, error), qPrintable(error));
+    TSimOptions options;
+    options.bHttps = true;
+    options.CertFile = certPath;
+    options.KeyFile = keyPath;
+    options.ShipKey = serverKey;
+    TShipSimServer server(options, std::make_unique<TSaltoSimulator>(FileUsers(), StyleSettings(TSimStyle::Real)));
+    QVERIFY2(server.Listen(error), qPrintable(error));
+
+    // A client that trusts only this certificate, as a pinned desk does.
+    QSslSocket client;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(certPath));
+    client.setSslConfiguration(config);
+    client.connectToHostEncrypted(QStringLiteral("localhost"), server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isEncrypted(), 10000);
+
+    const QByteArray body = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>") +
+                            RequestCall(QStringLiteral("GetInfo"), QString()).toUtf8();
+    client.write("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/vnd.saltosystems.ship.v1+xml\r\n" +
+                 keyHeader + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray reply;
+    const auto complete = [&client, &reply] {
+        reply += client.readAll();
+        const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const QRegularExpressionMatch length =
+            QRegularExpression(QStringLiteral("Content-Length: (\\d+)")).match(QString::fromLatin1(reply.left(headEnd)));
+        return length.hasMatch() && reply.size() >= headEnd + 4 + length.captured(1).toLongLong();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(complete(), 10000);
+    QVERIFY2(reply.startsWith(QByteArray("HTTP/1.1 " + status + ' ')), reply.left(40).constData());
+    const QByteArray answer = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    if (status == "200") {
+        QVERIFY(reply.contains("Content-Type: application/vnd.saltosystems.ship.v1+xml"));
+        QVERIFY2(answer.startsWith(cRealDeclaration), answer.left(60).constData());
+        TAnswer document(DocumentOf(answer));
+        QVERIFY(document.bOk);
+        QCOMPARE(Value(document.Root(), "RequestName"), QStringLiteral("GetInfo"));
+        QCOMPARE(document.ExceptionCode(), 0);
+        QCOMPARE(server.RequestCount(), 1);
+    } else {
+        QVERIFY(answer.isEmpty());
+        QCOMPARE(server.RequestCount(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShipSim)

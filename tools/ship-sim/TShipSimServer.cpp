@@ -1,7 +1,11 @@
 #include "TShipSimServer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -72,19 +76,87 @@ TShipFrameReader::TResult TShipFrameReader::Next(QByteArray &ARequest)
     return TResult::Request;
 }
 
+THttpRequestReader::TResult THttpRequestReader::Next(TRequest &ARequest)
+{
+    const qsizetype headEnd = FBuffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (FBuffer.size() <= cMaxHeadBytes)
+            return TResult::NeedMore;
+        FBuffer.clear();
+        return TResult::Invalid;
+    }
+    const QList<QByteArray> lines = FBuffer.left(headEnd).split('\n');
+    const QList<QByteArray> start = lines.first().trimmed().split(' ');
+    TRequest request;
+    if (start.size() != 3 || !start.at(2).startsWith("HTTP/1.")) {
+        FBuffer.clear();
+        return TResult::Invalid;
+    }
+    request.Method = start.at(0);
+    request.Path = start.at(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.Headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    bool ok = true;
+    const QByteArray lengthText = request.Headers.value("content-length", "0");
+    const qint64 length = lengthText.toLongLong(&ok);
+    // Our clients always send a length; a chunked body is not taken.
+    if (!ok || length < 0 || length > TShipFrameReader::cMaxRequestBytes || request.Headers.contains("transfer-encoding")) {
+        FBuffer.clear();
+        return TResult::Invalid;
+    }
+    if (FBuffer.size() < headEnd + 4 + length)
+        return TResult::NeedMore;
+    request.Body = FBuffer.mid(headEnd + 4, length);
+    FBuffer.remove(0, headEnd + 4 + length);
+    ARequest = std::move(request);
+    return TResult::Request;
+}
+
 TShipSimServer::TShipSimServer(const TSimOptions &AOptions, std::unique_ptr<TSaltoSimulator> ASimulator,
                                QObject *AParent)
     : QObject(AParent), FOptions(AOptions),
       FSimulator(ASimulator ? std::move(ASimulator) : std::make_unique<TSaltoSimulator>()),
-      FServer(new QTcpServer(this))
+      FServer(AOptions.bHttps ? new QSslServer(this) : new QTcpServer(this))
 {
-    connect(FServer, &QTcpServer::newConnection, this, &TShipSimServer::OnNewConnection);
+    // A TLS connection is taken once its handshake is through, which QSslServer tells by this signal.
+    if (FOptions.bHttps)
+        connect(FServer, &QTcpServer::pendingConnectionAvailable, this, &TShipSimServer::OnNewConnection);
+    else
+        connect(FServer, &QTcpServer::newConnection, this, &TShipSimServer::OnNewConnection);
 }
 
 TShipSimServer::~TShipSimServer() = default;
 
 bool TShipSimServer::Listen(QString &AError)
 {
+    if (FOptions.bHttps) {
+        QFile certFile(FOptions.CertFile);
+        QFile keyFile(FOptions.KeyFile);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            AError = QStringLiteral("cannot read the certificate or key file: ") +
+                     (certFile.isOpen() ? keyFile.errorString() : certFile.errorString());
+            return false;
+        }
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+        const QByteArray keyBytes = keyFile.readAll();
+        QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+        if (key.isNull())
+            key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+        if (chain.isEmpty() || key.isNull()) {
+            AError = chain.isEmpty() ? QStringLiteral("no PEM certificate in ") + FOptions.CertFile
+                                     : QStringLiteral("no PEM private key in ") + FOptions.KeyFile;
+            return false;
+        }
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificateChain(chain);
+        config.setPrivateKey(key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        static_cast<QSslServer *>(FServer)->setSslConfiguration(config);
+        static_cast<QSslServer *>(FServer)->setHandshakeTimeout(10000);
+    }
     if (FServer->listen(FOptions.Bind, FOptions.iPort))
         return true;
     AError = FServer->errorString();
@@ -96,12 +168,16 @@ quint16 TShipSimServer::Port() const
     return FServer->serverPort();
 }
 
+QByteArray TShipSimServer::AnswerBytes(const QString &ADocument, TSimStyle AStyle)
+{
+    return AStyle == TSimStyle::Real
+               ? QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>") + ADocument.toUtf8()
+               : (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ADocument).toLatin1();
+}
+
 QByteArray TShipSimServer::FramedAnswer(const QString &ADocument, TSimStyle AStyle)
 {
-    const QByteArray text =
-        AStyle == TSimStyle::Real
-            ? QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>") + ADocument.toUtf8()
-            : (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + ADocument).toLatin1();
+    const QByteArray text = AnswerBytes(ADocument, AStyle);
     QByteArray length = QByteArray::number(text.size());
     if (length.size() < 2)
         length.prepend('0');
@@ -137,12 +213,20 @@ void TShipSimServer::OnNewConnection()
     // connection open between two exchanges holds up nobody else.
     while (QTcpSocket *socket = FServer->nextPendingConnection()) {
         socket->setParent(this);
-        FFrames.insert(socket, TShipFrameReader());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             FFrames.remove(socket);
+            FHttpRequests.remove(socket);
             socket->deleteLater();
         });
+        if (FOptions.bHttps) {
+            FHttpRequests.insert(socket, THttpRequestReader());
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnHttpsReadyRead(socket); });
+            if (socket->bytesAvailable() > 0)
+                OnHttpsReadyRead(socket);
+            continue;
+        }
+        FFrames.insert(socket, TShipFrameReader());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         if (socket->bytesAvailable() > 0)
             OnReadyRead(socket);
     }
@@ -202,6 +286,73 @@ void TShipSimServer::HandleRequest(QTcpSocket *ASocket, const QByteArray &AReque
     case TSimFault::Flood: Flood(ASocket, answer); break;
     }
     emit RequestServed(name);
+}
+
+void TShipSimServer::OnHttpsReadyRead(QTcpSocket *ASocket)
+{
+    auto requests = FHttpRequests.find(ASocket);
+    if (requests == FHttpRequests.end())
+        return;
+    requests->Append(ASocket->readAll());
+    for (;;) {
+        requests = FHttpRequests.find(ASocket);
+        if (requests == FHttpRequests.end())
+            return;
+        THttpRequestReader::TRequest request;
+        switch (requests->Next(request)) {
+        case THttpRequestReader::TResult::NeedMore: return;
+        case THttpRequestReader::TResult::Invalid:
+            LogLine(QStringLiteral("invalid HTTP request from %1, connection closed").arg(ASocket->peerAddress().toString()));
+            ASocket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            ASocket->disconnectFromHost();
+            return;
+        case THttpRequestReader::TResult::Request: break;
+        }
+        HandleHttpsRequest(ASocket, request);
+        if (ASocket->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+}
+
+void TShipSimServer::HandleHttpsRequest(QTcpSocket *ASocket, const THttpRequestReader::TRequest &ARequest)
+{
+    const auto reply = [ASocket, &ARequest](const QByteArray &AStatus, const QByteArray &ABody,
+                                            const QByteArray &AContentType) {
+        QByteArray head = "HTTP/1.1 " + AStatus + "\r\nContent-Length: " + QByteArray::number(ABody.size()) + "\r\n";
+        if (!AContentType.isEmpty())
+            head += "Content-Type: " + AContentType + "\r\n";
+        const bool close = ARequest.Headers.value("connection").toLower() == "close";
+        if (close)
+            head += "Connection: close\r\n";
+        ASocket->write(head + "\r\n" + ABody);
+        if (close)
+            ASocket->disconnectFromHost();
+    };
+    const QString peer = ASocket->peerAddress().toString();
+    if (ARequest.Method != "POST") {
+        LogLine(QStringLiteral("%1 %2 refused: only POST").arg(peer, QString::fromLatin1(ARequest.Method)));
+        reply("405 Method Not Allowed", QByteArray(), QByteArray());
+        return;
+    }
+    // The key is compared, never written to the log.
+    if (!FOptions.ShipKey.isEmpty() && ARequest.Headers.value("salto-ship-key") != FOptions.ShipKey.toUtf8()) {
+        LogLine(QStringLiteral("%1 refused: %2 Salto-SHIP-Key")
+                    .arg(peer, ARequest.Headers.contains("salto-ship-key") ? QStringLiteral("wrong")
+                                                                           : QStringLiteral("no")));
+        reply("401 Unauthorized", QByteArray(), QByteArray());
+        return;
+    }
+    const TSimReply answer = FSimulator->Reply(RequestText(ARequest.Body));
+    ++FiRequests;
+    QString what = answer.RequestName.isEmpty() ? QStringLiteral("?") : answer.RequestName;
+    if (!answer.Detail.isEmpty())
+        what += QLatin1Char(' ') + answer.Detail;
+    LogLine(QStringLiteral("%1 %2 (%3 bytes, HTTPS)").arg(peer, what).arg(ARequest.Body.size()));
+    const TSimStyle style = FSimulator->Settings().Style;
+    reply("200 OK", AnswerBytes(answer.Document, style),
+          cShipContentType.toByteArray() +
+              (style == TSimStyle::Real ? QByteArray("; charset=utf-8") : QByteArray("; charset=iso-8859-1")));
+    emit RequestServed(answer.RequestName);
 }
 
 void TShipSimServer::SendSlowly(QPointer<QTcpSocket> ASocket, QByteArray AData)

@@ -31,6 +31,33 @@ struct TSimOptions {
     TSimFault Fault = TSimFault::None;
     int iSlowPauseMs = 200; // pause between the pieces of a slow answer, and between the bytes of a trickle
     int iSlowChunk = 16;    // bytes per piece of a slow answer
+    // SHIP over HTTPS instead of TCP: every request a POST of the bare document, the answer the body of
+    // the reply. The certificate and its private key are PEM files.
+    bool bHttps = false;
+    QString CertFile;
+    QString KeyFile;
+    // When set, a request without this key in "Salto-SHIP-Key" gets 401.
+    QString ShipKey;
+};
+
+// Cuts the HTTP requests out of the bytes a client sends over HTTPS: the head up to its empty line, then
+// as many bytes as Content-Length says.
+class THttpRequestReader {
+public:
+    enum class TResult { NeedMore, Request, Invalid };
+    struct TRequest {
+        QByteArray Method;
+        QByteArray Path;
+        QHash<QByteArray, QByteArray> Headers; // names in lower case
+        QByteArray Body;
+    };
+    static constexpr qsizetype cMaxHeadBytes = 64 * 1024;
+
+    void Append(QByteArrayView ABytes) { FBuffer.append(ABytes.data(), ABytes.size()); }
+    TResult Next(TRequest &ARequest);
+
+private:
+    QByteArray FBuffer;
 };
 
 // Cuts the requests out of the bytes a client sends: "STP/00/<n>/" (or "STP/01/<n>/", which some clients
@@ -75,6 +102,9 @@ public:
     // The request document of a frame's bytes, read in the encoding its declaration names (UTF-8 or
     // ISO-8859-1; ISO-8859-1 without a declaration), without the declaration.
     static QString RequestText(const QByteArray &ARequest);
+    // The answer's declaration and document as bytes, without a frame: what an HTTPS reply carries.
+    static QByteArray AnswerBytes(const QString &ADocument, TSimStyle AStyle);
+    static constexpr QByteArrayView cShipContentType = "application/vnd.saltosystems.ship.v1+xml";
 
 signals:
     void RequestServed(const QString &ARequestName);
@@ -82,6 +112,8 @@ signals:
 private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket *ASocket);
+    void OnHttpsReadyRead(QTcpSocket *ASocket);
+    void HandleHttpsRequest(QTcpSocket *ASocket, const THttpRequestReader::TRequest &ARequest);
     void HandleRequest(QTcpSocket *ASocket, const QByteArray &ARequest);
     void SendSlowly(QPointer<QTcpSocket> ASocket, QByteArray AData);
     void Trickle(QTcpSocket *ASocket, const QByteArray &AAnswer);
@@ -92,6 +124,7 @@ private:
     std::unique_ptr<TSaltoSimulator> FSimulator;
     QTcpServer *FServer = nullptr;
     QHash<QTcpSocket *, TShipFrameReader> FFrames; // the bytes of every open connection not yet taken as requests
+    QHash<QTcpSocket *, THttpRequestReader> FHttpRequests; // the same over HTTPS
     QTextStream *FLog = nullptr;
     int FiRequests = 0;
 };

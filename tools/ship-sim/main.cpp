@@ -85,6 +85,17 @@ int main(int argc, char *argv[])
                                      "T24:00:00, SALTO's exception codes) or as before (classic: ISO-8859-1). "
                                      "Default classic."),
                       QStringLiteral("style"), QStringLiteral("classic")});
+    parser.addOption({QStringLiteral("https"),
+                      QStringLiteral("Serve SHIP over HTTPS on the port instead of TCP: a POST of the bare document, "
+                                     "answered with the document (needs --cert and --key).")});
+    parser.addOption({QStringLiteral("cert"), QStringLiteral("The server's certificate (PEM) for --https."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("key"), QStringLiteral("The certificate's private key (PEM) for --https."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("ship-key"),
+                      QStringLiteral("With --https: answer only requests carrying this key in Salto-SHIP-Key "
+                                     "(401 otherwise)."),
+                      QStringLiteral("key")});
     parser.addOption({QStringLiteral("write-users"),
                       QStringLiteral("Write the users (after --state) as a users file and exit."),
                       QStringLiteral("path")});
@@ -107,6 +118,19 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.iSlowPauseMs = qMax(0, parser.value(QStringLiteral("slow-ms")).toInt());
+    options.bHttps = parser.isSet(QStringLiteral("https"));
+    options.CertFile = parser.value(QStringLiteral("cert"));
+    options.KeyFile = parser.value(QStringLiteral("key"));
+    options.ShipKey = parser.value(QStringLiteral("ship-key"));
+    if (options.bHttps && (options.CertFile.isEmpty() || options.KeyFile.isEmpty())) {
+        err << "ship-sim: --https needs --cert and --key" << Qt::endl;
+        return 2;
+    }
+    if (!options.bHttps && (parser.isSet(QStringLiteral("cert")) || parser.isSet(QStringLiteral("key")) ||
+                            parser.isSet(QStringLiteral("ship-key")))) {
+        err << "ship-sim: --cert, --key and --ship-key go with --https" << Qt::endl;
+        return 2;
+    }
 
     TSimSettings settings;
     const QString paging = parser.value(QStringLiteral("paging"));
@@ -175,6 +199,8 @@ int main(int argc, char *argv[])
     out << server.Port() << Qt::endl;
     out << "ship-sim listening on " << options.Bind.toString() << ':' << server.Port() << ", " << userCount
         << " users, paging " << paging << ", style " << style;
+    if (options.bHttps)
+        out << ", HTTPS" << (options.ShipKey.isEmpty() ? "" : " with SHIP key");
     if (!settings.StatePath.isEmpty())
         out << ", state " << settings.StatePath;
     out << Qt::endl;
