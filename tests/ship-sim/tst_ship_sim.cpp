@@ -256,6 +256,8 @@ private slots:
 
     void generatedUsersAreDeterministic();
     void generatedUsersLookLikeAStaff();
+    void generatedNamesInSeveralScripts();
+    void generatedSpaceIds();
     void usersFileRoundTrip();
     void usersFileDefaultsAndOrder();
     void usersFileErrors_data();
@@ -801,6 +803,78 @@ void TestShipSim::generatedUsersLookLikeAStaff()
     QVERIFY(titled > 0 && titled < 250);
     QVERIFY(endOfDay > 0);
     QVERIFY(year2030 > 0);
+}
+
+void TestShipSim::generatedNamesInSeveralScripts()
+{
+    TSimGeneration anyScript;
+    anyScript.bAnyScript = true;
+    const std::vector<TSimUser> own = TSimUserGenerator::Generate(1000, anyScript);
+    const std::vector<TSimUser> latin1 = TSimUserGenerator::Generate(1000);
+    QVERIFY(own == TSimUserGenerator::Generate(1000, anyScript));
+    QCOMPARE(own.size(), latin1.size());
+
+    const QList<QPair<QString, QRegularExpression>> scripts{
+        {QStringLiteral("Polish"), QRegularExpression(QStringLiteral("[ŁłśŚ]"))},
+        {QStringLiteral("Czech"), QRegularExpression(QStringLiteral("[řŘšŠ]"))},
+        {QStringLiteral("Turkish"), QRegularExpression(QStringLiteral("[şŞğı]"))},
+        {QStringLiteral("Greek"), QRegularExpression(QStringLiteral("[\u0370-\u03FF]"))},
+        {QStringLiteral("Cyrillic"), QRegularExpression(QStringLiteral("[\u0400-\u04FF]"))}};
+    QSet<QString> seen;
+    int foreign = 0;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        const QString name = own[i].Text(TSimUser::cFirstName) + own[i].Text(TSimUser::cLastName);
+        const QString latinName = latin1[i].Text(TSimUser::cFirstName) + latin1[i].Text(TSimUser::cLastName);
+        for (const QChar c : latinName)
+            QVERIFY2(c.unicode() <= 0xFF, qPrintable(latinName));
+        // The same person apart from the spelling of the name.
+        TSimUser sameSpelling = own[i];
+        sameSpelling.Text(TSimUser::cFirstName) = latin1[i].Text(TSimUser::cFirstName);
+        sameSpelling.Text(TSimUser::cLastName) = latin1[i].Text(TSimUser::cLastName);
+        QVERIFY(sameSpelling == latin1[i]);
+        bool outsideLatin1 = false;
+        for (const QChar c : name)
+            outsideLatin1 = outsideLatin1 || c.unicode() > 0xFF;
+        if (!outsideLatin1)
+            continue;
+        QVERIFY2(i >= 100, qPrintable(name)); // the first hundred keep the names tests know
+        ++foreign;
+        for (const auto &script : scripts)
+            if (name.contains(script.second))
+                seen.insert(script.first);
+    }
+    QVERIFY2(foreign > 900 / 30 && foreign < 900 / 5, qPrintable(QString::number(foreign)));
+    QCOMPARE(seen.size(), scripts.size());
+}
+
+void TestShipSim::generatedSpaceIds()
+{
+    TSimGeneration space;
+    space.Ids = TSimIdForm::Space;
+    const std::vector<TSimUser> users = TSimUserGenerator::Generate(300, space);
+    QVERIFY(users == TSimUserGenerator::Generate(300, space));
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{32}$"));
+    QSet<QString> ids;
+    for (const TSimUser &user : users) {
+        QVERIFY2(hex.match(user.ExtUserID()).hasMatch(), qPrintable(user.ExtUserID()));
+        ids.insert(user.ExtUserID());
+    }
+    QCOMPARE(ids.size(), qsizetype(users.size()));
+    QVERIFY(std::is_sorted(users.begin(), users.end(),
+                           [](const TSimUser &A, const TSimUser &B) { return A.ExtUserID() < B.ExtUserID(); }));
+
+    // Person i keeps its ID in a larger set and is the numbered person i under another ID (GPF4 holds
+    // 100000 + i).
+    QHash<QString, QString> idOfNumber;
+    for (const TSimUser &user : TSimUserGenerator::Generate(400, space))
+        idOfNumber.insert(user.Text(TSimUser::cGPF1 + 3), user.ExtUserID());
+    const std::vector<TSimUser> numbered = TSimUserGenerator::Generate(300);
+    for (TSimUser user : numbered) {
+        const QString number = user.Text(TSimUser::cGPF1 + 3);
+        QVERIFY(ids.contains(idOfNumber.value(number)));
+        user.Text(TSimUser::cExtUserID) = idOfNumber.value(number);
+        QVERIFY2(std::find(users.begin(), users.end(), user) != users.end(), qPrintable(number));
+    }
 }
 
 void TestShipSim::usersFileRoundTrip()

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // splitmix64: portable and fully determined by the seed, unlike the standard distributions.
@@ -87,6 +89,58 @@ struct TTables {
     }
 };
 
+// A name as the person writes it and as it reaches a system limited to ISO-8859-1.
+struct TForeignName {
+    QString Own;
+    QString Latin1;
+};
+
+// Colleagues from abroad: first and last names of one language go together.
+struct TForeignNames {
+    QList<TForeignName> FirstNames;
+    QList<TForeignName> LastNames;
+};
+
+const QList<TForeignNames> &ForeignNames()
+{
+    static const QList<TForeignNames> names{
+        {{{QStringLiteral("Łukasz"), QStringLiteral("Lukasz")},
+          {QStringLiteral("Małgorzata"), QStringLiteral("Malgorzata")},
+          {QStringLiteral("Wojciech"), QStringLiteral("Wojciech")}},
+         {{QStringLiteral("Wiśniewski"), QStringLiteral("Wisniewski")},
+          {QStringLiteral("Łukaszewicz"), QStringLiteral("Lukaszewicz")},
+          {QStringLiteral("Wróbel"), QStringLiteral("Wróbel")}}},
+        {{{QStringLiteral("Jiří"), QStringLiteral("Jirí")},
+          {QStringLiteral("Tomáš"), QStringLiteral("Tomás")},
+          {QStringLiteral("Kateřina"), QStringLiteral("Katerina")}},
+         {{QStringLiteral("Dvořák"), QStringLiteral("Dvorák")},
+          {QStringLiteral("Novotný"), QStringLiteral("Novotný")},
+          {QStringLiteral("Procházková"), QStringLiteral("Procházková")}}},
+        {{{QStringLiteral("Ayşe"), QStringLiteral("Ayse")},
+          {QStringLiteral("Ömer"), QStringLiteral("Ömer")},
+          {QStringLiteral("Yiğit"), QStringLiteral("Yigit")}},
+         {{QStringLiteral("Şahin"), QStringLiteral("Sahin")},
+          {QStringLiteral("Yılmaz"), QStringLiteral("Yilmaz")},
+          {QStringLiteral("Doğan"), QStringLiteral("Dogan")}}},
+        {{{QStringLiteral("Γιώργος"), QStringLiteral("Giorgos")},
+          {QStringLiteral("Ελένη"), QStringLiteral("Eleni")},
+          {QStringLiteral("Δημήτρης"), QStringLiteral("Dimitris")}},
+         {{QStringLiteral("Παπαδόπουλος"), QStringLiteral("Papadopoulos")},
+          {QStringLiteral("Οικονόμου"), QStringLiteral("Oikonomou")},
+          {QStringLiteral("Γεωργίου"), QStringLiteral("Georgiou")}}},
+        {{{QStringLiteral("Иван"), QStringLiteral("Ivan")},
+          {QStringLiteral("Светлана"), QStringLiteral("Svetlana")},
+          {QStringLiteral("Дмитрий"), QStringLiteral("Dmitrij")}},
+         {{QStringLiteral("Иванов"), QStringLiteral("Ivanov")},
+          {QStringLiteral("Смирнова"), QStringLiteral("Smirnova")},
+          {QStringLiteral("Кузнецов"), QStringLiteral("Kuznecov")}}}};
+    return names;
+}
+
+// The first hundred persons keep their German names: tests and the manuals know them by name.
+constexpr int cFirstForeignPerson = 101;
+constexpr int cForeignPercent = 10;
+
 const TTables &Tables()
 {
     static const TTables tables;
@@ -107,15 +161,39 @@ TSimPeriod UsePeriodOf(TRandom &ARandom, qint32 &AUsePeriod)
     return AUsePeriod ? TSimPeriod{t.UsePeriodStart, t.UsePeriodEnd} : TSimPeriod{};
 }
 
-TSimUser MakeUser(int ANumber, int AIdDigits)
+// Draws of their own, so that the name and ID choices leave every other value of a person as it was.
+void ChooseForeignName(int ANumber, bool AAnyScript, TSimUser &AUser)
+{
+    TRandom random(quint64(ANumber) * 0xD1B54A32D192ED03ULL + 0x8BB84B93962EACC9ULL);
+    if (ANumber < cFirstForeignPerson || !random.Percent(cForeignPercent))
+        return;
+    const TForeignNames &language = random.Pick(ForeignNames());
+    const TForeignName &first = random.Pick(language.FirstNames);
+    const TForeignName &last = random.Pick(language.LastNames);
+    AUser.Text(TSimUser::cFirstName) = AAnyScript ? first.Own : first.Latin1;
+    AUser.Text(TSimUser::cLastName) = AAnyScript ? last.Own : last.Latin1;
+}
+
+QString SpaceId(int ANumber)
+{
+    TRandom random(quint64(ANumber) * 0x94D049BB133111EBULL + 0x2545F4914F6CDD1DULL);
+    const quint64 high = random.Next();
+    const quint64 low = random.Next();
+    return HexDigits(high >> 32, 8) + HexDigits(high, 8) + HexDigits(low >> 32, 8) + HexDigits(low, 8);
+}
+
+TSimUser MakeUser(int ANumber, int AIdDigits, const TSimGeneration &AHow)
 {
     const TTables &t = Tables();
     TRandom random(quint64(ANumber) * 0x2545F4914F6CDD1DULL);
     TSimUser user;
-    user.Text(TSimUser::cExtUserID) = QStringLiteral("P%1").arg(ANumber, AIdDigits, 10, QLatin1Char('0'));
+    user.Text(TSimUser::cExtUserID) = AHow.Ids == TSimIdForm::Space
+                                          ? SpaceId(ANumber)
+                                          : QStringLiteral("P%1").arg(ANumber, AIdDigits, 10, QLatin1Char('0'));
     user.Text(TSimUser::cTitle) = random.Percent(12) ? random.Pick(t.Titles) : t.Empty;
     user.Text(TSimUser::cFirstName) = random.Pick(t.FirstNames);
     user.Text(TSimUser::cLastName) = random.Pick(t.LastNames);
+    ChooseForeignName(ANumber, AHow.bAnyScript, user);
     user.Integer(SimElementIndex("AuditOpenings")) = 1;
     user.Integer(SimElementIndex("CalendarID")) = 1;
     user.Integer(SimElementIndex("UseAntipassback")) = random.Percent(5) ? 1 : 0;
@@ -164,12 +242,15 @@ TSimUser MakeUser(int ANumber, int AIdDigits)
 
 } // namespace
 
-std::vector<TSimUser> TSimUserGenerator::Generate(int ACount)
+std::vector<TSimUser> TSimUserGenerator::Generate(int ACount, const TSimGeneration &AHow)
 {
     const int digits = qMax(6, int(QString::number(ACount).size()));
     std::vector<TSimUser> users;
     users.reserve(std::size_t(qMax(0, ACount)));
     for (int number = 1; number <= ACount; ++number)
-        users.push_back(MakeUser(number, digits));
+        users.push_back(MakeUser(number, digits, AHow));
+    if (AHow.Ids == TSimIdForm::Space)
+        std::sort(users.begin(), users.end(),
+                  [](const TSimUser &A, const TSimUser &B) { return A.ExtUserID() < B.ExtUserID(); });
     return users;
 }

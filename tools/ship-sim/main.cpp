@@ -66,6 +66,10 @@ int main(int argc, char *argv[])
                       QStringLiteral("Generate N users P000001, P000002, ... (default %1 when no users file is given).")
                           .arg(TSaltoSimulator::cDemoUserCount),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("ids"),
+                      QStringLiteral("ExtUserIDs of generated users: numbered (P000001, ...) or space (32 hex digits, "
+                                     "as SALTO Space gives them). Default numbered."),
+                      QStringLiteral("form"), QStringLiteral("numbered")});
     parser.addOption({QStringLiteral("users-file"),
                       QStringLiteral("Read the users from a JSON file (an array of objects keyed by SaltoDBUser "
                                      "element names; see README.md)."),
@@ -160,6 +164,10 @@ int main(int argc, char *argv[])
             err << "ship-sim: --users and --users-file exclude each other" << Qt::endl;
             return 2;
         }
+        if (parser.isSet(QStringLiteral("ids"))) {
+            err << "ship-sim: --ids goes with generated users, not with --users-file" << Qt::endl;
+            return 2;
+        }
         users = TSimUsers::FromFile(parser.value(QStringLiteral("users-file")), error);
     } else {
         int count = TSaltoSimulator::cDemoUserCount;
@@ -170,7 +178,17 @@ int main(int argc, char *argv[])
                 return 2;
             }
         }
-        users = TSimUsers::FromList(TSimUserGenerator::Generate(count), error);
+        // Names in their own script travel only in UTF-8 answers; classic ones get their Latin-1 spelling.
+        TSimGeneration how;
+        how.bAnyScript = settings.Style == TSimStyle::Real;
+        const QString ids = parser.value(QStringLiteral("ids"));
+        if (ids == QStringLiteral("numbered") || ids == QStringLiteral("space")) {
+            how.Ids = ids == QStringLiteral("space") ? TSimIdForm::Space : TSimIdForm::Numbered;
+        } else {
+            err << "ship-sim: invalid --ids " << ids << Qt::endl;
+            return 2;
+        }
+        users = TSimUsers::FromList(TSimUserGenerator::Generate(count, how), error);
     }
     if (!users) {
         err << "ship-sim: cannot read the users: " << error << Qt::endl;
