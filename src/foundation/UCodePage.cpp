@@ -10,15 +10,22 @@ constexpr std::array<char16_t, 32> cHighTable = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char EncodeChar(char16_t AChar)
+// The byte of a character; -1 when Windows-1252 has none.
+int ByteOf(char16_t AChar)
 {
     if (AChar < 0x80 || (AChar >= 0xA0 && AChar <= 0xFF))
-        return static_cast<char>(AChar);
+        return AChar;
     for (std::size_t i = 0; i < cHighTable.size(); ++i) {
         if (cHighTable[i] == AChar)
-            return static_cast<char>(0x80 + i);
+            return int(0x80 + i);
     }
-    return '?';
+    return -1;
+}
+
+char EncodeChar(char16_t AChar)
+{
+    const int byte = ByteOf(AChar);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 } // namespace
@@ -30,6 +37,14 @@ QByteArray ToAnsi(const QString &AText)
     for (qsizetype i = 0; i < AText.size(); ++i)
         bytes[i] = EncodeChar(AText.at(i).unicode());
     return bytes;
+}
+
+bool FitsAnsi(QStringView AText)
+{
+    for (const QChar c : AText)
+        if (ByteOf(c.unicode()) < 0)
+            return false;
+    return true;
 }
 
 QString FromAnsi(const QByteArray &ABytes)

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Windows-1252, the code page of the files that travel between installations (CONFIG.INI,
 // printed.txt, the encoder tool's files). The five bytes that Windows-1252 leaves undefined
 // map to U+0081, U+008D, U+008F, U+0090 and U+009D and back, as Windows does, so every byte
 // survives a round trip. Characters without a byte become "?".
 QByteArray ToAnsi(const QString &AText);
+// Whether Windows-1252 has a byte for every character of the text, so ToAnsi writes no "?" for it.
+bool FitsAnsi(QStringView AText);
 QString FromAnsi(const QByteArray &ABytes);

@@ -113,18 +113,30 @@ bool TPrintedList::Save(QString &AError)
         FbUnknown = false;
     }
 
+    // Windows-1252 has no byte for "Ł" or "И": such an ID would come back as another one ("?ukasz").
+    // It is refused and leaves the list, the other marks are written as usual.
+    const QStringList before = FEntries;
+    QStringList refused;
+    if (FEncoding == TTextEncoding::Ansi) {
+        for (const QString &entry : before)
+            if (!FitsAnsi(entry))
+                refused.append(entry);
+        FEntries.removeIf([](const QString &AEntry) { return !FitsAnsi(AEntry); });
+        // A Windows-1252 file whose first mark begins like a byte-order mark ("ï»¿", "þÿ", "ÿþ") would be
+        // read back in that encoding: such a list is kept as UTF-8 with its mark from now on, and UTF-8
+        // holds every mark.
+        const QByteArray first = FEntries.isEmpty() ? QByteArray() : ToAnsi(FEntries.first());
+        if (first.startsWith("\xEF\xBB\xBF") || first.startsWith("\xFE\xFF") || first.startsWith("\xFF\xFE")) {
+            FEncoding = TTextEncoding::Utf8;
+            FEntries = before;
+            refused.clear();
+        }
+    }
+
     QString text;
     for (const QString &entry : FEntries)
         text += entry + QStringLiteral("\r\n");
-
-    QByteArray bytes = EncodeText(text, FEncoding);
-    // A Windows-1252 file whose first mark begins like a byte-order mark ("ï»¿", "þÿ", "ÿþ") would be
-    // read back in that encoding: such a list is kept as UTF-8 with its mark from now on.
-    if (FEncoding == TTextEncoding::Ansi &&
-        (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))) {
-        FEncoding = TTextEncoding::Utf8;
-        bytes = EncodeText(text, FEncoding);
-    }
+    const QByteArray bytes = EncodeText(text, FEncoding);
 
     // A temporary file renamed over the old one: a crash or a full disk never costs the previous marks.
     const QString path = FilePath();
@@ -142,7 +154,21 @@ bool TPrintedList::Save(QString &AError)
         reason = file.errorString();
     }
     if (!reason.isNull()) {
+        FEntries = before;
         AError = QStringLiteral("Die Druckkennzeichen konnten nicht in %1 gespeichert werden: %2").arg(path, reason);
+        return false;
+    }
+    if (!refused.isEmpty()) {
+        QString characters;
+        for (const QString &entry : std::as_const(refused))
+            for (const QChar c : entry)
+                if (!FitsAnsi(QStringView(&c, 1)) && !characters.contains(c))
+                    characters += c;
+        AError = QStringLiteral("Das Druckkennzeichen für %1 kann nicht in %2 gespeichert werden: Die Datei ist im "
+                                "Zeichensatz Windows-1252 geschrieben, der die Zeichen \"%3\" nicht enthält. Ohne "
+                                "Kennzeichen gilt die Person nach dem nächsten Start als nicht gedruckt; die übrigen "
+                                "Druckkennzeichen wurden gespeichert.")
+                     .arg(refused.join(QStringLiteral(", ")), path, characters);
         return false;
     }
     return true;

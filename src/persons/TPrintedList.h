@@ -36,6 +36,9 @@ public:
     // An unknown list is never written over the file: the file is read first, and once that works the
     // marks set since are added to the file's own (the list then holds all and is known). While it
     // cannot be read nothing is written: true when the list holds no mark, else false with AError.
+    // A Windows-1252 file has no byte for characters such as "Ł" or "И": a mark whose ExtUserID holds one
+    // is refused (never written with "?"): it leaves the list, the other marks are written, and false
+    // with AError names it.
     bool Save(QString &AError);
 
     bool Contains(const QString &AExtUserID) const { return IndexOf(AExtUserID) >= 0; }

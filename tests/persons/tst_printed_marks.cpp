@@ -146,6 +146,8 @@ private slots:
 
     void markThatLooksLikeAByteOrderMark_data();
     void markThatLooksLikeAByteOrderMark();
+    void markTheFileCannotHoldIsRefused_data();
+    void markTheFileCannotHoldIsRefused();
     void failedWriteKeepsPreviousMarks_data();
     void failedWriteKeepsPreviousMarks();
 
@@ -489,6 +491,60 @@ void TPrintedMarksTest::markThatLooksLikeAByteOrderMark()
     TPrintedList reread;
     reread.Load();
     QCOMPARE(reread.Entries(), entries);
+}
+
+void TPrintedMarksTest::markTheFileCannotHoldIsRefused_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("Polish ID, windows-1252 file keeps its marks and gets the others")
+        << true << QByteArray("A1\r\n") << QStringList{u"Łukasz-7"_s, u"B2"_s} << QStringList{u"Łukasz-7"_s}
+        << QByteArray("A1\r\nB2\r\n");
+    QTest::newRow("Greek and Cyrillic IDs, no file yet")
+        << false << QByteArray() << QStringList{u"Παπαδόπουλος"_s, u"Müller-€"_s, u"Иванов"_s}
+        << QStringList{u"Παπαδόπουλος"_s, u"Иванов"_s} << Hex("4d fc 6c 6c 65 72 2d 80 0d 0a");
+    QTest::newRow("utf-8 file holds every ID") << true << Hex("ef bb bf 41 31 0d 0a") << QStringList{u"Иванов"_s}
+                                               << QStringList()
+                                               << Hex("ef bb bf 41 31 0d 0a d0 98 d0 b2 d0 b0 d0 bd d0 be d0 b2 0d 0a");
+}
+
+void TPrintedMarksTest::markTheFileCannotHoldIsRefused()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, refused);
+    QFETCH(QByteArray, written);
+    if (fileExists)
+        WriteFile(file);
+    TPrintedList list;
+    list.Load();
+    for (const QString &id : std::as_const(added))
+        list.Add(id);
+
+    QString error;
+    QCOMPARE(list.Save(error), refused.isEmpty());
+    // Never a "?" in place of the character: the mark is left out and the message names it.
+    QCOMPARE(ReadFile(), written);
+    for (const QString &id : std::as_const(refused)) {
+        QVERIFY2(error.contains(id), qPrintable(error));
+        QVERIFY(!list.Contains(id));
+    }
+    if (!refused.isEmpty())
+        QVERIFY2(error.contains(QStringLiteral("Windows-1252")) && error.contains(refused.first().at(0)),
+                 qPrintable(error));
+    TPrintedList reread;
+    reread.Load();
+    QCOMPARE(reread.Entries(), list.Entries());
+
+    // The refusal is told once: the next save writes the same file without a complaint.
+    error.clear();
+    QVERIFY2(list.Save(error), qPrintable(error));
+    QCOMPARE(ReadFile(), written);
 }
 
 void TPrintedMarksTest::failedWriteKeepsPreviousMarks_data()
