@@ -2,8 +2,12 @@
 
 #include "persons/TPersonTable.h"
 
+#include "foundation/UCodePage.h"
+#include "foundation/UTextFile.h"
+
 #include <QDate>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTextStream>
 
 namespace {
@@ -50,6 +54,18 @@ bool CellValue(const TPersonFieldDef &ADef, const QString &AText, QVariant &AVal
     return false;
 }
 
+// The file as badgoractl writes it is UTF-8; one saved from a spreadsheet may be UTF-16 with a mark or
+// Windows-1252. Bytes that are no UTF-8 are read as Windows-1252 rather than turned into U+FFFD, so
+// "Müller" from such a file stays "Müller".
+QString PersonsText(const QByteArray &ABytes)
+{
+    if (ABytes.startsWith("\xEF\xBB\xBF") || ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF"))
+        return DecodeText(ABytes);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(ABytes);
+    return utf8.hasError() ? FromAnsi(ABytes) : text;
+}
+
 } // namespace
 
 void WritePersonsTsv(const TPersonTable &ATable, QTextStream &AOut)
@@ -69,13 +85,17 @@ void WritePersonsTsv(const TPersonTable &ATable, QTextStream &AOut)
 bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AError)
 {
     QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         AError = QStringLiteral("Die Personendatei \"%1\" kann nicht gelesen werden: %2").arg(AFileName, file.errorString());
         return false;
     }
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    const QStringList header = in.readLine().split(QLatin1Char('\t'));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        AError = QStringLiteral("Die Personendatei \"%1\" kann nicht gelesen werden: %2").arg(AFileName, file.errorString());
+        return false;
+    }
+    const QStringList lines = SplitLines(PersonsText(bytes));
+    const QStringList header = lines.value(0).split(QLatin1Char('\t'));
     QList<const TPersonFieldDef *> columns;
     bool hasId = false;
     for (const QString &name : header) {
@@ -90,10 +110,9 @@ bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AEr
         AError = QStringLiteral("Die Personendatei \"%1\" hat keine Kopfzeile mit der Spalte cExtUserID.").arg(AFileName);
         return false;
     }
-    int lineNumber = 1;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const qsizetype lineNumber = i + 1;
         if (line.trimmed().isEmpty())
             continue;
         const QStringList cells = line.split(QLatin1Char('\t'));
@@ -102,16 +121,16 @@ bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AEr
             return false;
         }
         ATable.Append();
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const TPersonFieldDef *def = columns.at(i);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const TPersonFieldDef *def = columns.at(c);
             if (!def)
                 continue;
             QVariant value;
-            if (!CellValue(*def, cells.at(i), value) || !ATable.SetFieldByName(def->cName, value)) {
+            if (!CellValue(*def, cells.at(c), value) || !ATable.SetFieldByName(def->cName, value)) {
                 ATable.Cancel();
                 AError = QStringLiteral("Zeile %1 der Personendatei: \"%2\" passt nicht in das Feld %3.")
                              .arg(lineNumber)
-                             .arg(cells.at(i), def->cName);
+                             .arg(cells.at(c), def->cName);
                 return false;
             }
         }

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTextStream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using F = TPersonField;
@@ -101,7 +103,11 @@ private slots:
     void modelRowChangeEmitsDataChanged();
     void modelFilterAndClearReset();
 
+    void namesInAnyScriptAreShownAndFound_data();
+    void namesInAnyScriptAreShownAndFound();
     void tsvRoundTripKeepsEveryField();
+    void tsvReadsTheFileInItsEncoding_data();
+    void tsvReadsTheFileInItsEncoding();
     void tsvMalformedLineNamesItAndKeepsEarlierRows_data();
     void tsvMalformedLineNamesItAndKeepsEarlierRows();
 };
@@ -183,6 +189,10 @@ void TestPersonTable::textsAreCutToFieldSize_data()
     QTest::newRow("ExtUserID of 33 keeps 32") << F::cExtUserID << x45.left(33) << x45.left(32);
     QTest::newRow("umlauts count as one character each")
         << F::cTitel << QStringLiteral("ÄÖÜäöüßÄÖÜä") << QStringLiteral("ÄÖÜäöüßÄÖÜ");
+    QTest::newRow("Cyrillic name of 41 keeps its first 40 characters")
+        << F::cNachname << (QStringLiteral("Иванов") + QString(35, QChar(0x0416))) << (QStringLiteral("Иванов") + QString(34, QChar(0x0416)));
+    QTest::newRow("Greek name of 40 stays whole")
+        << F::cVorname << QString(40, QChar(0x03A9)) << QString(40, QChar(0x03A9));
     // A pair cut in half would leave a lone surrogate that no code page can write.
     QTest::newRow("surrogate pair at the border is dropped whole")
         << F::cTitel << (QString(9, QLatin1Char('t')) + QStringLiteral("\U0001F600")) << QString(9, QLatin1Char('t'));
@@ -636,6 +646,42 @@ void TestPersonTable::modelHeadersAndValues()
     QCOMPARE(cell(F::cNachname, TPersonModel::KeyStatusRole), QVariant(7));
 }
 
+void TestPersonTable::namesInAnyScriptAreShownAndFound_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("prefix");
+
+    QTest::newRow("Czech, lower case") << u"Dvořák"_s << u"dvořák"_s << false;
+    QTest::newRow("Polish first letter, prefix") << u"Łukasz"_s << u"łuk"_s << true;
+    QTest::newRow("Turkish, upper case") << u"Şahin"_s << u"ŞAHIN"_s << false;
+    QTest::newRow("Greek, lower case with final sigma") << u"Παπαδόπουλος"_s << u"παπαδόπουλος"_s << false;
+    QTest::newRow("Greek, capitals find the final sigma") << u"Παπαδόπουλος"_s << u"ΠΑΠΑΔΌΠΟΥΛΟΣ"_s << false;
+    QTest::newRow("Cyrillic, lower case") << u"Иванов"_s << u"иванов"_s << false;
+    QTest::newRow("Cyrillic, prefix") << u"Иванов"_s << u"ИВАН"_s << true;
+}
+
+// The characters SALTO sent reach the grid as they are, and the search box finds them in any letter case.
+void TestPersonTable::namesInAnyScriptAreShownAndFound()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, search);
+    QFETCH(bool, prefix);
+    TPersonTable table;
+    TPersonModel model(table);
+    table.Open();
+    const QStringList names{u"Dvořák"_s, u"Łukasz"_s, u"Şahin"_s, u"Παπαδόπουλος"_s, u"Иванов"_s, u"Ivanova"_s};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        table.AppendRecord(Person(QStringLiteral("S%1").arg(i), u"Anna"_s, names.at(i)));
+    const QString id = QStringLiteral("S%1").arg(names.indexOf(name));
+
+    table.SetFilter(cSearchFields, search, prefix);
+    QCOMPARE(VisibleIDs(table), QStringList{id});
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0, int(F::cNachname))).toString(), name);
+    QCOMPARE(table.Record(0).cNachname, name);
+}
+
 void TestPersonTable::modelBulkLoadUnderBeginUpdateEmitsOneReset()
 {
     TPersonTable table;
@@ -769,6 +815,49 @@ void TestPersonTable::tsvRoundTripKeepsEveryField()
     QVERIFY(back.Record(0).bGedruckt);
     QCOMPARE(back.Record(1).cVorname, QStringLiteral("Jörg"));
     QVERIFY(!back.Record(1).dZutrittBis.isValid());
+}
+
+void TestPersonTable::tsvReadsTheFileInItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+
+    const QString text = u"cExtUserID\tcVorname\tcNachname\r\n1\tJürgen\tMüller\r\n2\tŁukasz\tDvořák\r\n"
+                         u"3\tΕλένη\tΠαπαδόπουλος\r\n4\tИван\tИванов\r\n"_s;
+    const QStringList all{u"Jürgen Müller"_s, u"Łukasz Dvořák"_s, u"Ελένη Παπαδόπουλος"_s, u"Иван Иванов"_s};
+    QTest::newRow("utf-8 as badgoractl writes it") << text.toUtf8() << all;
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << all;
+    QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
+            std::swap(utf16[i], utf16[i + 1]);
+    QTest::newRow("utf-16 with mark, as a spreadsheet saves Unicode text") << QByteArray("\xFF\xFE" + utf16) << all;
+    // Saved as plain text by a spreadsheet on a German Windows: "ü" is the single byte FC, "€" is 80.
+    QTest::newRow("windows-1252 without mark")
+        << QByteArray("cExtUserID\tcVorname\tcNachname\r\n1\tJ\xFCrgen\tM\xFCller\r\n2\tEuro\t\x80-Stelle\r\n")
+        << QStringList{u"Jürgen Müller"_s, u"Euro €-Stelle"_s};
+}
+
+void TestPersonTable::tsvReadsTheFileInItsEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personen.tsv"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
+    TPersonTable table;
+    table.Open();
+    QString error;
+    QVERIFY2(ReadPersonsTsv(file, table, error), qPrintable(error));
+    QStringList read;
+    for (int row = 0; row < table.RowCount(); ++row)
+        read << table.Record(row).cVorname + QLatin1Char(' ') + table.Record(row).cNachname;
+    QCOMPARE(read, names);
+    QCOMPARE(table.Record(0).cExtUserID, QStringLiteral("1"));
 }
 
 void TestPersonTable::tsvMalformedLineNamesItAndKeepsEarlierRows_data()
