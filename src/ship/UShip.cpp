@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace {
@@ -52,13 +54,74 @@ bool TShip::Load()
     if (FcPort.isEmpty())
         FcPort = QString::number(cDefaultPort);
     FbActive = !FcHost.isEmpty();
+    LoadTransport();
     return FbActive;
+}
+
+void TShip::SetTransport(TShipTransport ATransport, const TShipHttpsSettings &AHttps)
+{
+    FTransport = ATransport;
+    FHttps = AHttps;
+    FTransportError.clear();
+}
+
+void TShip::LoadTransport()
+{
+    FTransport = TShipTransport::Tcp;
+    FHttps = TShipHttpsSettings();
+    FTransportError.clear();
+    const QString transport = ReadConfigIni(cSection, QStringLiteral("Transport"), QString()).trimmed().toLower();
+    if (transport == QStringLiteral("https")) {
+        FTransport = TShipTransport::Https;
+    } else if (!transport.isEmpty() && transport != QStringLiteral("tcp")) {
+        FTransportError = QStringLiteral("Die SHIP-Übertragung \"%1\" ([SHIP] Transport) ist unbekannt; "
+                                         "möglich sind \"tcp\" und \"https\".")
+                              .arg(transport);
+        return;
+    }
+    if (FTransport != TShipTransport::Https)
+        return;
+    const QString path = ReadConfigIni(cSection, QStringLiteral("Path"), QString()).trimmed();
+    if (!path.isEmpty())
+        FHttps.cPath = path;
+    const QString check = ReadConfigIni(cSection, QStringLiteral("CertCheck"), QString()).trimmed().toLower();
+    if (check == QStringLiteral("pinned")) {
+        FHttps.CertCheck = TShipCertCheck::Pinned;
+    } else if (!check.isEmpty() && check != QStringLiteral("system")) {
+        FTransportError = QStringLiteral("Die Zertifikatsprüfung \"%1\" ([SHIP] CertCheck) ist unbekannt; "
+                                         "möglich sind \"system\" und \"pinned\".")
+                              .arg(check);
+        return;
+    }
+    FHttps.cCertFingerprint = ReadConfigIni(cSection, QStringLiteral("CertFingerprint"), QString()).trimmed();
+    // The key is kept protected like the card keys; a plain value would lie readable in CONFIG.INI.
+    const QString stored = ReadConfigIni(cSection, QStringLiteral("Key"), QString());
+    if (stored.isEmpty())
+        return;
+    QString error;
+    if (stored.size() < 2 || !stored.startsWith(QLatin1Char('*')) || !stored.endsWith(QLatin1Char('*'))) {
+        FTransportError = QStringLiteral("Der SHIP-Schlüssel ([SHIP] Key) ist nicht geschützt gespeichert. Bitte im "
+                                         "Einstellungsdialog eingeben oder mit \"badgoractl config set-key SHIP Key "
+                                         "WERT\" speichern.");
+    } else if (!ReadStoredKey(stored, FHttps.cKey, error)) {
+        FTransportError = QStringLiteral("Der SHIP-Schlüssel ([SHIP] Key) kann nicht gelesen werden: ") + error;
+    }
 }
 
 bool TShip::Save()
 {
     WriteConfigIni(cSection, QStringLiteral("Host"), FcHost);
     WriteConfigIni(cSection, QStringLiteral("Port"), FcPort);
+    WriteConfigIni(cSection, QStringLiteral("Transport"),
+                   FTransport == TShipTransport::Https ? QStringLiteral("https") : QStringLiteral("tcp"));
+    if (FTransport == TShipTransport::Https) {
+        WriteConfigIni(cSection, QStringLiteral("Path"), FHttps.cPath);
+        WriteConfigIni(cSection, QStringLiteral("Key"), StoredKeyOf(FHttps.cKey));
+        WriteConfigIni(cSection, QStringLiteral("CertCheck"), FHttps.CertCheck == TShipCertCheck::Pinned
+                                                                  ? QStringLiteral("pinned")
+                                                                  : QStringLiteral("system"));
+        WriteConfigIni(cSection, QStringLiteral("CertFingerprint"), FHttps.cCertFingerprint);
+    }
     FbActive = !FcHost.isEmpty();
     return FbActive;
 }
@@ -81,6 +144,8 @@ void TShip::CloseConnection()
 {
     if (FTcpClient && FTcpClient->state() != QAbstractSocket::UnconnectedState)
         FTcpClient->abort();
+    if (FSslClient && FSslClient->state() != QAbstractSocket::UnconnectedState)
+        FSslClient->abort();
 }
 
 bool TShip::FailExchange(const QString &AMessage, QString &AError)
@@ -140,6 +205,12 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
 bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
 {
     CloseConnection();
+    if (!FTransportError.isEmpty()) {
+        AError = FTransportError;
+        return false;
+    }
+    if (FTransport == TShipTransport::Https)
+        return ExchangeHttps(ARequest, AReader, AError);
     bool isNumber = false;
     int port = FcPort.trimmed().toInt(&isNumber);
     if (!isNumber)
@@ -215,6 +286,203 @@ bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QSt
         return FailExchange(QStringLiteral("Fehler beim Lesen der Antwort von Salto: ") + FTcpClient->errorString(),
                             AError);
     }
+}
+
+namespace {
+
+// What a pinned server certificate answers for: who issued it and which names it carries. Any other
+// fault (expired, revoked, a broken signature) still ends the connection.
+bool AnsweredByPin(QSslError::SslError AError)
+{
+    switch (AError) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::InvalidCaCertificate:
+    case QSslError::HostNameMismatch: return true;
+    default: return false;
+    }
+}
+
+QString SslReasons(const QList<QSslError> &AErrors)
+{
+    QStringList reasons;
+    for (const QSslError &error : AErrors) {
+        if (!reasons.contains(error.errorString()))
+            reasons.append(error.errorString());
+    }
+    return reasons.join(QStringLiteral("; "));
+}
+
+QString PinMismatch(const QSslCertificate &ACertificate)
+{
+    return QStringLiteral("Das Zertifikat des SALTO-Servers passt nicht zum hinterlegten Fingerabdruck "
+                          "(SHA-256 des Servers: %1).")
+        .arg(ACertificate.isNull() ? QStringLiteral("kein Zertifikat") : CertificateFingerprint(ACertificate));
+}
+
+} // namespace
+
+bool TShip::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
+{
+    if (!QSslSocket::supportsSsl()) {
+        AError = QStringLiteral("Verschlüsselte Verbindungen (TLS) sind auf diesem Rechner nicht verfügbar.");
+        return false;
+    }
+    const bool pinned = FHttps.CertCheck == TShipCertCheck::Pinned;
+    if (pinned && FHttps.cCertFingerprint.isEmpty()) {
+        AError = QStringLiteral("Für die Prüfung des SALTO-Zertifikats ist kein Fingerabdruck hinterlegt "
+                                "([SHIP] CertFingerprint).");
+        return false;
+    }
+    bool isNumber = false;
+    int port = FcPort.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        port = cDefaultPort;
+    if (port <= 0 || port > 0xFFFF) {
+        AError = QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden.");
+        return false;
+    }
+
+    // A fresh socket per exchange: nothing of an earlier server's session is carried over.
+    FSslClient = std::make_unique<QSslSocket>();
+    QSslSocket *socket = FSslClient.get();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(config);
+    bool tcpConnected = false;
+    bool pinMismatch = false;
+    QObject::connect(socket, &QAbstractSocket::connected, socket, [&tcpConnected] { tcpConnected = true; });
+    if (pinned) {
+        // The handshake proved that the server holds the key of the certificate it showed; when that is
+        // the pinned certificate, it needs no authority's word.
+        const QString fingerprint = FHttps.cCertFingerprint;
+        QObject::connect(socket, &QSslSocket::sslErrors, socket,
+                         [socket, fingerprint, &pinMismatch](const QList<QSslError> &AErrors) {
+                             if (!SameFingerprint(CertificateFingerprint(socket->peerCertificate()), fingerprint)) {
+                                 pinMismatch = true;
+                                 return;
+                             }
+                             for (const QSslError &error : AErrors) {
+                                 if (!AnsweredByPin(error.error()))
+                                     return;
+                             }
+                             socket->ignoreSslErrors(AErrors);
+                         });
+    }
+    socket->connectToHostEncrypted(FcHost, static_cast<quint16>(port));
+    if (!socket->waitForEncrypted(cConnectWaitMs)) {
+        const QList<QSslError> errors = socket->sslHandshakeErrors();
+        const QSslCertificate peer = socket->peerCertificate();
+        QString message;
+        if (pinMismatch)
+            message = PinMismatch(peer);
+        else if (!errors.isEmpty())
+            message = QStringLiteral("Das Zertifikat des SALTO-Servers ist nicht vertrauenswürdig: ") + SslReasons(errors);
+        else if (!tcpConnected)
+            message = QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden.");
+        else if (socket->error() == QAbstractSocket::SocketTimeoutError)
+            message = QStringLiteral("Zeitüberschreitung: die verschlüsselte Verbindung zu Salto kam nicht innerhalb "
+                                     "von %1 ms zustande.")
+                          .arg(cConnectWaitMs);
+        else
+            message = QStringLiteral("Die verschlüsselte Verbindung zu Salto konnte nicht aufgebaut werden: ") +
+                      socket->errorString();
+        socket->abort();
+        AError = message;
+        if (tcpConnected)
+            WriteDailyLog(message); // certificate faults may be an attack: the log keeps them
+        return false;
+    }
+    if (pinned && !SameFingerprint(CertificateFingerprint(socket->peerCertificate()), FHttps.cCertFingerprint))
+        return FailExchange(PinMismatch(socket->peerCertificate()), AError);
+
+    const QDeadlineTimer deadline(FiAnswerDeadlineMs);
+    int waited = cReadWaitMs;
+    const auto wait = [&deadline, &waited] {
+        const qint64 left = deadline.remainingTime(); // -1: no deadline
+        waited = left < 0 ? cReadWaitMs : int(qMin<qint64>(cReadWaitMs, left));
+        return waited;
+    };
+    const auto failLate = [this, &AError] {
+        return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von %1 "
+                                           "vollständig gesendet, sie wird nicht weiter gelesen.")
+                                .arg(DurationText(FiAnswerDeadlineMs)),
+                            AError);
+    };
+
+    const QByteArray request = ShipHttpsRequest(FcHost, static_cast<quint16>(port), FHttps, ShipDocumentOfFrame(ARequest));
+    if (socket->write(request) != request.size())
+        return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") + socket->errorString(),
+                            AError);
+    while (socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0) {
+        if (deadline.hasExpired())
+            return failLate();
+        if (!socket->waitForBytesWritten(wait()))
+            return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
+                                    socket->errorString(),
+                                AError);
+    }
+
+    THttpResponseReader response(FiMaxAnswerBytes);
+    for (;;) {
+        THttpResponseReader::TState state = response.State();
+        if (socket->bytesAvailable() > 0)
+            state = response.Append(socket->readAll());
+        if (state == THttpResponseReader::TState::Complete)
+            break;
+        if (state == THttpResponseReader::TState::TooLarge)
+            return FailExchange(AnswerTooLargeMessage(FiMaxAnswerBytes), AError);
+        if (state == THttpResponseReader::TState::Invalid)
+            return FailExchange(QStringLiteral("Salto hat keine gültige HTTP-Antwort gesendet."), AError);
+        if (deadline.hasExpired())
+            return failLate();
+        if (socket->waitForReadyRead(wait()))
+            continue;
+        if (socket->bytesAvailable() > 0)
+            continue;
+        if (socket->error() == QAbstractSocket::SocketTimeoutError && socket->state() == QAbstractSocket::ConnectedState) {
+            if (waited < cReadWaitMs || deadline.hasExpired())
+                return failLate();
+            return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, "
+                                               "die Antwort ist unvollständig.")
+                                    .arg(cReadWaitMs),
+                                AError);
+        }
+        if (socket->error() == QAbstractSocket::RemoteHostClosedError ||
+            socket->state() != QAbstractSocket::ConnectedState) {
+            // A response without a length ends with the connection.
+            if (response.Closed() == THttpResponseReader::TState::Complete)
+                break;
+            return FailExchange(QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen."),
+                                AError);
+        }
+        return FailExchange(QStringLiteral("Fehler beim Lesen der Antwort von Salto: ") + socket->errorString(), AError);
+    }
+    CloseConnection();
+
+    if (response.Status() == 401)
+        return FailExchange(FHttps.cKey.isEmpty()
+                                ? QStringLiteral("Salto verlangt einen SHIP-Schlüssel (HTTP 401), in den Einstellungen "
+                                                 "ist keiner hinterlegt.")
+                                : QStringLiteral("Salto hat den SHIP-Schlüssel abgelehnt (HTTP 401). Bitte den "
+                                                 "Schlüssel in den Einstellungen prüfen."),
+                            AError);
+    if (response.Status() < 200 || response.Status() > 299)
+        return FailExchange(QStringLiteral("Salto hat die Anfrage mit dem HTTP-Status %1 %2 beantwortet.")
+                                .arg(response.Status())
+                                .arg(response.Reason())
+                                .trimmed(),
+                            AError);
+    switch (AReader.Append(response.Body())) {
+    case TShipAnswerReader::TState::Complete: return true;
+    case TShipAnswerReader::TState::TooLarge: return FailExchange(AnswerTooLargeMessage(AReader.MaxBytes()), AError);
+    case TShipAnswerReader::TState::Reading: break;
+    }
+    return FailExchange(QStringLiteral("Die Antwort von Salto endet vor \"</RequestResponse>\"."), AError);
 }
 
 bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "foundation/USALTOInterface.h"
+#include "ship/UShipHttps.h"
 
 #include <QByteArray>
 
 #include <array>
 #include <memory>
 
+class QSslSocket;
 class QTcpSocket;
 class TShipAnswerReader;
 class TShipParams;
@@ -15,7 +17,8 @@ namespace pugi {
 class xml_document;
 }
 
-// The SHIP client: every operation sends one request document over TCP and reads one answer.
+// The SHIP client: every operation sends one request document and reads one answer, over TCP in an
+// STP frame or, with [SHIP] Transport=https, as an HTTPS POST.
 class TShip : public IShip {
 public:
     // The longest wait for further bytes of an answer.
@@ -42,6 +45,13 @@ public:
     QString cPort() const override { return FcPort; }
     void SetcPort(const QString &AValue) override { FcPort = AValue; }
     bool bActive() const override { return FbActive; }
+    TShipTransport Transport() const { return FTransport; }
+    const TShipHttpsSettings &HttpsSettings() const { return FHttps; }
+    void SetTransport(TShipTransport ATransport, const TShipHttpsSettings &AHttps = {});
+    // Reads the transport, path, key and certificate check from CONFIG.INI again (the settings dialog's
+    // connection test, after it stored them). A value that cannot be used fails every exchange with its
+    // message until it is mended: a mistyped transport must never fall back to sending in clear.
+    void LoadTransport();
     // Lowers the answer limit, so tests need not send hundreds of megabytes.
     void SetMaxAnswerBytes(qsizetype ABytes) { FiMaxAnswerBytes = ABytes; }
     // Shortens the time an exchange may take, so tests need not wait minutes.
@@ -68,6 +78,8 @@ protected:
     virtual bool Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError);
     // Ends an exchange that failed while sending or reading: message to the log, connection closed.
     bool FailExchange(const QString &AMessage, QString &AError);
+    // Exchange over HTTPS: the request's document posted, the response's body handed to AReader.
+    bool ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError);
 
 private:
     bool CheckSettings(QString &AError) const;
@@ -94,6 +106,10 @@ private:
     QString FcPort;
     bool FbActive = false;
     std::unique_ptr<QTcpSocket> FTcpClient;
+    std::unique_ptr<QSslSocket> FSslClient;
+    TShipTransport FTransport = TShipTransport::Tcp;
+    TShipHttpsSettings FHttps;
+    QString FTransportError; // why the stored transport settings cannot be used; empty when they can
     qsizetype FiMaxAnswerBytes = cMaxAnswerBytes;
     int FiAnswerDeadlineMs = cAnswerDeadlineMs;
 };

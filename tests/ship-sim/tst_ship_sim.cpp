@@ -1379,7 +1379,7 @@ void TestShipSim::exceptionCodesPerStyle()
 void TestShipSim::httpsAnswersTheKeyHolder_data()
 {
     QTest::addColumn<QString>("serverKey");
-    QTest::addColumn<QByteArray>("keyHeader"); // empty: no header
+    QTest::addColumn<QByteArray>("headers"); // besides Host and Content-Length; a Content-Type here replaces the SHIP type
     QTest::addColumn<QByteArray>("status");
 
     QTest::newRow("right key") << QStringLiteral("s3cret") << QByteArray("Salto-SHIP-Key: s3cret\r\n")
@@ -1388,12 +1388,13 @@ void TestShipSim::httpsAnswersTheKeyHolder_data()
                                << QByteArray("401");
     QTest::newRow("no key") << QStringLiteral("s3cret") << QByteArray() << QByteArray("401");
     QTest::newRow("server without key") << QString() << QByteArray() << QByteArray("200");
+    QTest::newRow("not a SHIP document") << QString() << QByteArray("Content-Type: text/plain\r\n") << QByteArray("415");
 }
 
 void TestShipSim::httpsAnswersTheKeyHolder()
 {
     QFETCH(QString, serverKey);
-    QFETCH(QByteArray, keyHeader);
+    QFETCH(QByteArray, headers);
     QFETCH(QByteArray, status);
 
     QTemporaryDir dir;
@@ -1418,8 +1419,10 @@ void TestShipSim::httpsAnswersTheKeyHolder()
 
     const QByteArray body = QByteArrayLiteral("<?xml version='1.0' encoding='utf-8'?>") +
                             RequestCall(QStringLiteral("GetInfo"), QString()).toUtf8();
-    client.write("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/vnd.saltosystems.ship.v1+xml\r\n" +
-                 keyHeader + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray type = headers.startsWith("Content-Type")
+                                ? QByteArray()
+                                : QByteArray("Content-Type: application/vnd.saltosystems.ship.v1+xml\r\n");
+    client.write("POST / HTTP/1.1\r\nHost: localhost\r\n" + type + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray reply;
     const auto complete = [&client, &reply] {
         reply += client.readAll();

@@ -57,8 +57,9 @@ void PrintUsage()
              "  print-card EXTID [--pdf DATEI]    Karte der Person drucken (oder als PDF), ohne Kodierung\n"
              "  config get ABSCHNITT SCHLÜSSEL    Wert aus CONFIG.INI ausgeben\n"
              "  config set ABSCHNITT SCHLÜSSEL WERT  Wert in CONFIG.INI schreiben\n"
-             "  config set-key ABSCHNITT SCHLÜSSEL WERT  Kartenschlüssel (KeyA, KeyB) so speichern,\n"
-             "                                    wie der Einstellungsdialog sie speichert\n"
+             "  config set-key ABSCHNITT SCHLÜSSEL WERT  Kartenschlüssel (Badgora KeyA, KeyB) und den\n"
+             "                                    SHIP-Schlüssel (SHIP Key) geschützt speichern, wie der\n"
+             "                                    Einstellungsdialog sie speichert\n"
              "\n"
              "--home ORDNER   Programmordner mit CONFIG.INI (sonst BADGORA_HOME oder der Ordner des Programms)\n"
              "--host, --port  SHIP-Server statt [SHIP] Host und Port aus CONFIG.INI (bei allen SALTO-Befehlen)\n"
@@ -282,7 +283,7 @@ int CmdConfig(const QStringList &AArgs)
         WriteConfigIni(AArgs.at(1), AArgs.at(2), AArgs.at(3));
         return 0;
     }
-    // Card keys are kept in the stored form the settings dialog writes, never as plain text.
+    // Card keys and the SHIP key are kept in the stored form the settings dialog writes, never as plain text.
     if (AArgs.size() == 4 && AArgs.at(0) == QStringLiteral("set-key")) {
         WriteConfigIni(AArgs.at(1), AArgs.at(2), StoredKeyOf(AArgs.at(3)));
         return 0;

@@ -334,6 +334,12 @@ void TShipSimServer::HandleHttpsRequest(QTcpSocket *ASocket, const THttpRequestR
         reply("405 Method Not Allowed", QByteArray(), QByteArray());
         return;
     }
+    const QByteArray type = ARequest.Headers.value("content-type");
+    if (!type.toLower().startsWith(cShipContentType.toByteArray())) {
+        LogLine(QStringLiteral("%1 refused: Content-Type %2").arg(peer, QString::fromLatin1(type)));
+        reply("415 Unsupported Media Type", QByteArray(), QByteArray());
+        return;
+    }
     // The key is compared, never written to the log.
     if (!FOptions.ShipKey.isEmpty() && ARequest.Headers.value("salto-ship-key") != FOptions.ShipKey.toUtf8()) {
         LogLine(QStringLiteral("%1 refused: %2 Salto-SHIP-Key")
