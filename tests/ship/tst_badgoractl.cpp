@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,7 @@ private slots:
     void encodersAndEncode();
     void reportRendersCardOfOnePerson();
     void issueAndPrintCard();
+    void namesInAnyScriptReachTsvAndCard();
 
 private:
     TRun Run(QStringList AArgs, bool AWithServer = true, const QByteArray &AInput = QByteArray());
@@ -454,4 +459,74 @@ void TestBadgoractl::issueAndPrintCard()
 }
 
 QTEST_GUILESS_MAIN(TestBadgoractl)
+// A real-style server with SALTO Space IDs and colleagues from abroad: "users" writes every name as the
+// server sent it, and a card printed from that list carries it too.
+void TestBadgoractl::namesInAnyScriptReachTsvAndCard()
+{
+    QTemporaryDir dir;
+    const QStringList simArgs{QStringLiteral("--style"), QStringLiteral("real"), QStringLiteral("--ids"),
+                              QStringLiteral("space"), QStringLiteral("--users"), QStringLiteral("300")};
+    const QString usersFile = dir.filePath(QStringLiteral("users.json"));
+    QCOMPARE(QProcess::execute(FcBin + QStringLiteral("/ship-sim"),
+                               simArgs + QStringList{QStringLiteral("--write-users"), usersFile}),
+             0);
+    QFile json(usersFile);
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    QHash<QString, QString> sent; // ExtUserID -> "first last"
+    for (const QJsonValue &user : QJsonDocument::fromJson(json.readAll()).array())
+        sent.insert(user[QStringLiteral("ExtUserID")].toString(),
+                    user[QStringLiteral("FirstName")].toString() + QLatin1Char(' ') +
+                        user[QStringLiteral("LastName")].toString());
+    QCOMPARE(sent.size(), 300);
+
+    QProcess sim;
+    sim.start(FcBin + QStringLiteral("/ship-sim"), simArgs + QStringList{QStringLiteral("--port"), QStringLiteral("0")});
+    const auto stop = qScopeGuard([&sim] {
+        sim.kill();
+        sim.waitForFinished();
+    });
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 20000);
+    const QString port = QString::fromLatin1(sim.readLine().trimmed());
+    const TRun run = Run({QStringLiteral("users"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), port},
+                         false);
+    QVERIFY2(run.iExit == 0, qPrintable(run.cErr));
+    const QStringList lines = run.cOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 301);
+    QString cyrillicId;
+    bool greek = false;
+    for (const QString &line : lines.mid(1)) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        QVERIFY2(sent.contains(cells.at(0)), qPrintable(line));
+        const QString name = cells.at(2) + QLatin1Char(' ') + cells.at(3);
+        QCOMPARE(name, sent.value(cells.at(0)));
+        greek = greek || name.contains(QRegularExpression(QStringLiteral("[\u0370-\u03FF]")));
+        if (cyrillicId.isEmpty() && name.contains(QRegularExpression(QStringLiteral("[\u0400-\u04FF]"))))
+            cyrillicId = cells.at(0);
+    }
+    QVERIFY(greek);
+    QVERIFY(!cyrillicId.isEmpty());
+
+    // The list as the operator saved it prints the Cyrillic name on the card.
+    const QString persons = dir.filePath(QStringLiteral("personen.tsv"));
+    QFile list(persons);
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(run.cOut.toUtf8());
+    list.close();
+    const QString pdf = dir.filePath(QStringLiteral("karte.pdf"));
+    const TRun card = Run({QStringLiteral("report"), QStringLiteral(SHIPPED_REPORTS "/Auswertungen/Ausweis.fr3"),
+                           QStringLiteral("--var"), QStringLiteral("ID=") + cyrillicId, QStringLiteral("--var"),
+                           QStringLiteral("FotoPath="), QStringLiteral("--persons"), persons, QStringLiteral("--pdf"), pdf},
+                          false);
+    QVERIFY2(card.iExit == 0, qPrintable(card.cErr));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        QSKIP("pdftotext is not available");
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString lastName = sent.value(cyrillicId).section(QLatin1Char(' '), 1);
+    QVERIFY2(content.contains(lastName), qPrintable(content));
+}
+
 #include "tst_badgoractl.moc"
