@@ -87,8 +87,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("style"),
                       QStringLiteral("Answer as a real SALTO server (real: UTF-8, lists only when asked for, \"no expiry\", "
                                      "T24:00:00, SALTO's exception codes) or as before (classic: ISO-8859-1). "
-                                     "Default classic."),
-                      QStringLiteral("style"), QStringLiteral("classic")});
+                                     "Default real."),
+                      QStringLiteral("style"), QStringLiteral("real")});
     parser.addOption({QStringLiteral("https"),
                       QStringLiteral("Serve SHIP over HTTPS on the port instead of TCP: a POST of the bare document, "
                                      "answered with the document (needs --cert and --key).")});
