@@ -10,9 +10,13 @@
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPrintedList.h"
+#include "ship/UShip.h"
+#include "ship/UShipHttps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -118,6 +122,7 @@ TfrmSettings::TfrmSettings(QWidget *AParent) : TfrmParentTopBottom(AParent)
     actConnectSaltoDB = NewAction(this, "actConnectSaltoDB", QStringLiteral("DB Konfiguration"));
     actConnectSignatureDB = NewAction(this, "actConnectSignatureDB", QStringLiteral("DB Konfiguration"));
     actResetPrinted = NewAction(this, "actResetPrinted", QStringLiteral("Druckkennzeichen zurücksetzen"));
+    actCertFile = NewAction(this, "actCertFile", QStringLiteral("Zertifikatsdatei ..."));
 
     auto *layout = new QVBoxLayout(pnlClient);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -125,6 +130,7 @@ TfrmSettings::TfrmSettings(QWidget *AParent) : TfrmParentTopBottom(AParent)
     layout->addWidget(pgcMain);
     BuildAllgemein();
     BuildSignatur();
+    BuildShip();
 
     // OK saves first and closes only when everything was written.
     disconnect(actOk, &QAction::triggered, this, &QDialog::accept);
@@ -134,7 +140,11 @@ TfrmSettings::TfrmSettings(QWidget *AParent) : TfrmParentTopBottom(AParent)
     connect(actResetPrinted, &QAction::triggered, this, &TfrmSettings::actResetPrintedExecute);
     connect(actConnectSaltoDB, &QAction::triggered, this, &TfrmSettings::actConnectSaltoDBExecute);
     connect(actConnectSignatureDB, &QAction::triggered, this, &TfrmSettings::actConnectSignatureDBExecute);
-    for (const auto &[button, edit] : {std::pair{btnShowKeyA, edtKeyA}, std::pair{btnShowKeyB, edtKeyB}}) {
+    connect(actCertFile, &QAction::triggered, this, &TfrmSettings::actCertFileExecute);
+    connect(cobShipTransport, &QComboBox::currentIndexChanged, this, &TfrmSettings::UpdateShipTransportControls);
+    connect(cobCertCheck, &QComboBox::currentIndexChanged, this, &TfrmSettings::UpdateShipTransportControls);
+    for (const auto &[button, edit] : {std::pair{btnShowKeyA, edtKeyA}, std::pair{btnShowKeyB, edtKeyB},
+                                       std::pair{btnShowShipKey, edtShipKey}}) {
         QLineEdit *key = edit;
         connect(button, &QToolButton::pressed, this, [this, key] { actTooglePwViewExecute(key, true); });
         connect(button, &QToolButton::released, this, [this, key] { actTooglePwViewExecute(key, false); });
@@ -262,6 +272,85 @@ void TfrmSettings::BuildSignatur()
     page->addWidget(grpSignature);
 }
 
+void TfrmSettings::BuildShip()
+{
+    tbsShip = Named(new QWidget(pgcMain), "tbsShip");
+    pgcMain->addTab(tbsShip, QStringLiteral("SHIP-Verbindung"));
+    auto *page = new QVBoxLayout(tbsShip);
+    grbShipTransport = Named(new QGroupBox(QStringLiteral("Übertragung zum SALTO-Server - Neustart erforderlich"), tbsShip),
+                             "grbShipTransport");
+    auto *group = new QGridLayout(grbShipTransport);
+    cobShipTransport = Named(new QComboBox(grbShipTransport), "cobShipTransport");
+    cobShipTransport->addItem(QStringLiteral("TCP (unverschlüsselt)"), QStringLiteral("tcp"));
+    cobShipTransport->addItem(QStringLiteral("HTTPS (verschlüsselt)"), QStringLiteral("https"));
+    edtShipPath = Named(new QLineEdit(grbShipTransport), "edtShipPath");
+    edtShipPath->setPlaceholderText(QStringLiteral("/"));
+    edtShipKey = Named(new QLineEdit(grbShipTransport), "edtShipKey");
+    edtShipKey->setEchoMode(QLineEdit::Password);
+    edtShipKey->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    btnShowShipKey = ShowKeyButton(grbShipTransport, "btnShowShipKey");
+    cobCertCheck = Named(new QComboBox(grbShipTransport), "cobCertCheck");
+    cobCertCheck->addItem(QStringLiteral("Zertifizierungsstellen des Systems"), QStringLiteral("system"));
+    cobCertCheck->addItem(QStringLiteral("Serverzertifikat per Fingerabdruck"), QStringLiteral("pinned"));
+    edtCertFingerprint = Named(new QLineEdit(grbShipTransport), "edtCertFingerprint");
+    edtCertFingerprint->setReadOnly(true);
+    edtCertFingerprint->setPlaceholderText(QStringLiteral("Zertifikatsdatei wählen"));
+    edtCertFingerprint->setToolTip(QStringLiteral("SHA-256-Fingerabdruck des Serverzertifikats"));
+    btnCertFile = ActionButton(grbShipTransport, actCertFile, "btnCertFile", QStringLiteral("Zertifikatsdatei ..."));
+    lblCertFile = Named(new QLabel(grbShipTransport), "lblCertFile");
+    lblCertFile->setWordWrap(true);
+    group->addWidget(LabelFor(grbShipTransport, cobShipTransport, QStringLiteral("Übertragung")), 0, 0);
+    group->addWidget(cobShipTransport, 0, 1, 1, 2);
+    group->addWidget(LabelFor(grbShipTransport, edtShipPath, QStringLiteral("Pfad")), 1, 0);
+    group->addWidget(edtShipPath, 1, 1, 1, 2);
+    group->addWidget(LabelFor(grbShipTransport, edtShipKey, QStringLiteral("SHIP-Schlüssel")), 2, 0);
+    group->addWidget(edtShipKey, 2, 1);
+    group->addWidget(btnShowShipKey, 2, 2);
+    group->addWidget(LabelFor(grbShipTransport, cobCertCheck, QStringLiteral("Zertifikat prüfen")), 3, 0);
+    group->addWidget(cobCertCheck, 3, 1, 1, 2);
+    group->addWidget(LabelFor(grbShipTransport, edtCertFingerprint, QStringLiteral("Fingerabdruck")), 4, 0);
+    group->addWidget(edtCertFingerprint, 4, 1, 1, 2);
+    group->addWidget(btnCertFile, 5, 1, Qt::AlignLeft);
+    group->addWidget(lblCertFile, 6, 0, 1, 3);
+    group->setColumnStretch(1, 1);
+    page->addWidget(grbShipTransport);
+    page->addStretch(1);
+}
+
+void TfrmSettings::UpdateShipTransportControls()
+{
+    const bool https = cobShipTransport->currentData().toString() == QStringLiteral("https");
+    const bool pinned = cobCertCheck->currentData().toString() == QStringLiteral("pinned");
+    for (QWidget *control : {static_cast<QWidget *>(edtShipPath), static_cast<QWidget *>(edtShipKey),
+                             static_cast<QWidget *>(btnShowShipKey), static_cast<QWidget *>(cobCertCheck)})
+        control->setEnabled(https);
+    edtCertFingerprint->setEnabled(https && pinned);
+    actCertFile->setEnabled(https && pinned);
+    btnCertFile->setEnabled(https && pinned);
+}
+
+bool TfrmSettings::TakeCertificateFile(const QString &AFileName)
+{
+    QString fingerprint;
+    QString error;
+    if (!CertificateFileFingerprint(AFileName, fingerprint, error)) {
+        ShowError(error);
+        return false;
+    }
+    edtCertFingerprint->setText(fingerprint);
+    edtCertFingerprint->setCursorPosition(0);
+    lblCertFile->setText(QStringLiteral("Aus: ") + QDir::toNativeSeparators(AFileName));
+    return true;
+}
+
+void TfrmSettings::actCertFileExecute()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Zertifikat des SALTO-Servers"), QString(),
+                                                      QStringLiteral("Zertifikate (*.crt *.pem *.cer *.der);;Alle Dateien (*)"));
+    if (!file.isEmpty())
+        TakeCertificateFile(file);
+}
+
 void TfrmSettings::FormCreate()
 {
     oS = TServiceRegistry::Instance().Ship();
@@ -306,6 +395,16 @@ void TfrmSettings::LoadSettings()
     chbEncoder->setChecked(ReadConfigBool(cBadgora, QStringLiteral("EncoderActive")));
     LoadKey(edtKeyA, QStringLiteral("KeyA"), FcUnreadableKeyA);
     LoadKey(edtKeyB, QStringLiteral("KeyB"), FcUnreadableKeyB);
+    const QString transport = ReadConfigIni(cSHIP, QStringLiteral("Transport")).trimmed().toLower();
+    cobShipTransport->setCurrentIndex(qMax(0, cobShipTransport->findData(transport)));
+    edtShipPath->setText(ReadConfigIni(cSHIP, QStringLiteral("Path")));
+    LoadKey(edtShipKey, QStringLiteral("Key"), FcUnreadableShipKey, cSHIP);
+    const QString check = ReadConfigIni(cSHIP, QStringLiteral("CertCheck")).trimmed().toLower();
+    cobCertCheck->setCurrentIndex(qMax(0, cobCertCheck->findData(check)));
+    edtCertFingerprint->setText(ReadConfigIni(cSHIP, QStringLiteral("CertFingerprint")));
+    edtCertFingerprint->setCursorPosition(0);
+    lblCertFile->clear();
+    UpdateShipTransportControls();
     chbReportSelector->setChecked(ReadConfigBool(cBadgora, QStringLiteral("UsingReportSelector")));
     chbUsingSignature->setChecked(ReadConfigBool(cDB2, QStringLiteral("UsingSignaturePad")));
     // The memo separates its lines with LF only.
@@ -313,9 +412,9 @@ void TfrmSettings::LoadSettings()
         ReadConfigMultiLine(cDB2, QStringLiteral("SignatureText")).replace(cCRLF, QStringLiteral("\n")));
 }
 
-void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable)
+void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable, const QString &ASection)
 {
-    const QString stored = ReadConfigIni(cBadgora, AName, QStringLiteral("**"));
+    const QString stored = ReadConfigIni(ASection.isEmpty() ? cBadgora : ASection, AName, QStringLiteral("**"));
     QString key;
     QString error;
     AUnreadable.clear();
@@ -329,11 +428,11 @@ void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnr
     AEdit->setText(key);
 }
 
-void TfrmSettings::SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable)
+void TfrmSettings::SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable, const QString &ASection)
 {
     if (!AUnreadable.isEmpty() && AEdit->text().isEmpty())
         return;
-    WriteConfigIni(cBadgora, AName, StoredKeyOf(AEdit->text()));
+    WriteConfigIni(ASection.isEmpty() ? cBadgora : ASection, AName, StoredKeyOf(AEdit->text()));
 }
 
 QString TfrmSettings::SignatureTextToStore() const
@@ -370,6 +469,18 @@ void TfrmSettings::SaveSettings()
     WriteConfigBool(cBadgora, QStringLiteral("UsingReportSelector"), chbReportSelector->isChecked());
     WriteConfigBool(cDB2, QStringLiteral("UsingSignaturePad"), chbUsingSignature->isChecked());
     WriteConfigMultiLine(cDB2, QStringLiteral("SignatureText"), SignatureTextToStore());
+    // A desk on TCP that never chose a transport keeps its CONFIG.INI as it was; going back to TCP keeps
+    // the HTTPS values for a later return.
+    const bool https = cobShipTransport->currentData().toString() == QStringLiteral("https");
+    const QString missing = QStringLiteral("\x01");
+    if (https || ReadConfigIni(cSHIP, QStringLiteral("Transport"), missing) != missing)
+        WriteConfigIni(cSHIP, QStringLiteral("Transport"), cobShipTransport->currentData().toString());
+    if (https) {
+        WriteConfigIni(cSHIP, QStringLiteral("Path"), edtShipPath->text().trimmed());
+        SaveKey(edtShipKey, QStringLiteral("Key"), FcUnreadableShipKey, cSHIP);
+        WriteConfigIni(cSHIP, QStringLiteral("CertCheck"), cobCertCheck->currentData().toString());
+        WriteConfigIni(cSHIP, QStringLiteral("CertFingerprint"), edtCertFingerprint->text());
+    }
 }
 
 void TfrmSettings::UpdateEnabling()
@@ -431,6 +542,9 @@ void TfrmSettings::actSaltoCheckExecute()
     SaveSettings();
     oS->SetcHost(edtShip->text());
     oS->SetcPort(edtPort->text());
+    // The test runs over the transport just stored, TCP or HTTPS.
+    if (auto *ship = dynamic_cast<TShip *>(oS.get()))
+        ship->LoadTransport();
     QString error;
     QString info;
     {

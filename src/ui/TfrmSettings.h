@@ -23,6 +23,11 @@ class TfrmSettings : public TfrmParentTopBottom {
     Q_OBJECT
 
 public:
+    // Takes the server certificate in AFileName for the check by fingerprint: its SHA-256 fingerprint is
+    // shown and stored with the settings. False with a message to the operator when it holds none.
+    bool TakeCertificateFile(const QString &AFileName);
+    void UpdateShipTransportControls();
+
     // Longest signature text, line breaks counting two characters each.
     static constexpr int cMaxSignatureText = 200;
 
@@ -38,6 +43,7 @@ public:
     QTabWidget *pgcMain = nullptr;
     QWidget *tbsAllgemein = nullptr;
     QWidget *tabSignature = nullptr;
+    QWidget *tbsShip = nullptr;
 
     QGroupBox *grbSHIP = nullptr;
     QLineEdit *edtShip = nullptr;
@@ -59,6 +65,17 @@ public:
     QPushButton *btnResetPrinted = nullptr;
     QCheckBox *chbReportSelector = nullptr;
 
+    // How SHIP travels: TCP as before, or HTTPS with the SHIP key and a certificate check.
+    QGroupBox *grbShipTransport = nullptr;
+    QComboBox *cobShipTransport = nullptr;
+    QLineEdit *edtShipPath = nullptr;
+    QLineEdit *edtShipKey = nullptr;
+    class QToolButton *btnShowShipKey = nullptr;
+    QComboBox *cobCertCheck = nullptr;
+    QLineEdit *edtCertFingerprint = nullptr;
+    QPushButton *btnCertFile = nullptr;
+    QLabel *lblCertFile = nullptr;
+
     QGroupBox *grpSignature = nullptr;
     QCheckBox *chbUsingSignature = nullptr;
     QLabel *lblSignaturInfo = nullptr;
@@ -72,6 +89,7 @@ public:
     QAction *actConnectSaltoDB = nullptr;
     QAction *actConnectSignatureDB = nullptr;
     QAction *actResetPrinted = nullptr;
+    QAction *actCertFile = nullptr;
     // The small buttons beside the two key edits: a key shows in clear only while its button is held.
     class QToolButton *btnShowKeyA = nullptr;
     class QToolButton *btnShowKeyB = nullptr;
@@ -79,6 +97,8 @@ public:
 private:
     void BuildAllgemein();
     void BuildSignatur();
+    void BuildShip();
+    void actCertFileExecute();
     void FormCreate();
     void FillPrinterList();
     void FillEncoderList();
@@ -96,10 +116,11 @@ private:
 
     // A card key into its edit, and back in its stored form. A stored key this user cannot read is
     // kept in AUnreadable and stays stored as long as its edit is left empty.
-    void LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable);
-    void SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable);
+    void LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable, const QString &ASection = {});
+    void SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable, const QString &ASection = {});
     QString FcUnreadableKeyA;
     QString FcUnreadableKeyB;
+    QString FcUnreadableShipKey;
 
     // The signature text as stored: the memo's lines, each followed by CR LF, cut to cMaxSignatureText.
     QString SignatureTextToStore() const;

@@ -1,5 +1,6 @@
 #include "TCupsTestServer.h"
 #include "TSimThread.h"
+#include "TTestCertificate.h"
 
 #include "app/UServices.h"
 #include "db/TdtmDB.h"
@@ -10,6 +11,8 @@
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
+#include "ship/UShip.h"
+#include "ship/UShipHttps.h"
 #include "ui/TfrmSettings.h"
 
 #include <QApplication>
@@ -116,6 +119,12 @@ private slots:
     void testenReportsSuccessAndKeepsValuesAfterCancel();
     void testenReportsFailure_data();
     void testenReportsFailure();
+    void shipTransportControlsFollowTheChoice_data();
+    void shipTransportControlsFollowTheChoice();
+    void shipTransportRoundTrip();
+    void certificateFileWithoutCertificate();
+    void testenOverHttps_data();
+    void testenOverHttps();
     void databaseConfiguration_data();
     void databaseConfiguration();
     void resetPrintedMarks_data();
@@ -207,8 +216,9 @@ void TSettingsDialogTest::windowShowsOnlyOkAndCancel()
     QVERIFY(!form->btnUebernehmen->isVisible());
     QVERIFY(!form->btnDrucken->isVisible());
     QVERIFY(!form->docTop->isVisible());
-    QCOMPARE(form->pgcMain->count(), 2);
+    QCOMPARE(form->pgcMain->count(), 3);
     QCOMPARE(form->pgcMain->currentWidget(), form->tbsAllgemein);
+    QCOMPARE(form->pgcMain->tabText(2), QStringLiteral("SHIP-Verbindung"));
     QCOMPARE(form->lblSignatureInfo->text(), QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma\n- Bildschirm-Pad (Maus, Stift, Touch)"));
 }
 
@@ -725,6 +735,154 @@ void TSettingsDialogTest::testenReportsFailure()
     // Written nonetheless.
     QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Host")), host);
     QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Port")), port);
+}
+
+void TSettingsDialogTest::shipTransportControlsFollowTheChoice_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<bool>("fingerprint");
+
+    QTest::newRow("tcp") << QStringLiteral("tcp") << QStringLiteral("pinned") << false << false;
+    QTest::newRow("https, system authorities") << QStringLiteral("https") << QStringLiteral("system") << true << false;
+    QTest::newRow("https, pinned") << QStringLiteral("https") << QStringLiteral("pinned") << true << true;
+}
+
+void TSettingsDialogTest::shipTransportControlsFollowTheChoice()
+{
+    QFETCH(QString, transport);
+    QFETCH(QString, check);
+    QFETCH(bool, https);
+    QFETCH(bool, fingerprint);
+    const auto form = NewForm();
+    form->cobCertCheck->setCurrentIndex(form->cobCertCheck->findData(check));
+    form->cobShipTransport->setCurrentIndex(form->cobShipTransport->findData(transport));
+    QCOMPARE(form->edtShipPath->isEnabled(), https);
+    QCOMPARE(form->edtShipKey->isEnabled(), https);
+    QCOMPARE(form->btnShowShipKey->isEnabled(), https);
+    QCOMPARE(form->cobCertCheck->isEnabled(), https);
+    QCOMPARE(form->edtCertFingerprint->isEnabled(), fingerprint);
+    QCOMPARE(form->btnCertFile->isEnabled(), fingerprint);
+}
+
+void TSettingsDialogTest::shipTransportRoundTrip()
+{
+    QTemporaryDir certs;
+    QString certPath, keyPath, error, fingerprint;
+    QVERIFY2(MakeTestCertificate(certs.path(), QStringLiteral("salto"), certPath, keyPath, error), qPrintable(error));
+    QVERIFY(CertificateFileFingerprint(certPath, fingerprint, error));
+    const QString key = QStringLiteral("ship-geheim");
+    {
+        const auto form = NewForm();
+        // A new dialog offers TCP, the system's authorities and nothing pinned.
+        QCOMPARE(form->cobShipTransport->currentData().toString(), QStringLiteral("tcp"));
+        QCOMPARE(form->cobCertCheck->currentData().toString(), QStringLiteral("system"));
+        QCOMPARE(form->edtCertFingerprint->text(), QString());
+        form->cobShipTransport->setCurrentIndex(form->cobShipTransport->findData(QStringLiteral("https")));
+        form->edtShipPath->setText(QStringLiteral("/ship"));
+        form->edtShipKey->setText(key);
+        QCOMPARE(form->edtShipKey->displayText(), QString(key.size(), QLatin1Char('*')));
+        QTest::mousePress(form->btnShowShipKey, Qt::LeftButton);
+        QCOMPARE(form->edtShipKey->displayText(), key);
+        QTest::mouseRelease(form->btnShowShipKey, Qt::LeftButton);
+        QCOMPARE(form->edtShipKey->displayText(), QString(key.size(), QLatin1Char('*')));
+        form->cobCertCheck->setCurrentIndex(form->cobCertCheck->findData(QStringLiteral("pinned")));
+        QVERIFY(form->TakeCertificateFile(certPath));
+        QCOMPARE(form->edtCertFingerprint->text(), fingerprint);
+        QVERIFY(form->lblCertFile->text().contains(QStringLiteral("salto.crt")));
+        form->actOk->trigger();
+    }
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Transport")), QStringLiteral("https"));
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Path")), QStringLiteral("/ship"));
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("CertCheck")), QStringLiteral("pinned"));
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("CertFingerprint")), fingerprint);
+    const QString storedKey = Stored(QStringLiteral("SHIP"), QStringLiteral("Key"));
+    QVERIFY(!storedKey.contains(key));
+    QCOMPARE(KeyFromStoredForDialog(storedKey), key);
+
+    {
+        const auto form = NewForm();
+        QCOMPARE(form->cobShipTransport->currentData().toString(), QStringLiteral("https"));
+        QCOMPARE(form->edtShipPath->text(), QStringLiteral("/ship"));
+        QCOMPARE(form->edtShipKey->text(), key);
+        QCOMPARE(form->cobCertCheck->currentData().toString(), QStringLiteral("pinned"));
+        QCOMPARE(form->edtCertFingerprint->text(), fingerprint);
+        // Back to TCP: the HTTPS values stay for a later return.
+        form->cobShipTransport->setCurrentIndex(form->cobShipTransport->findData(QStringLiteral("tcp")));
+        form->actOk->trigger();
+    }
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Transport")), QStringLiteral("tcp"));
+    QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("CertFingerprint")), fingerprint);
+    QCOMPARE(KeyFromStoredForDialog(Stored(QStringLiteral("SHIP"), QStringLiteral("Key"))), key);
+}
+
+void TSettingsDialogTest::certificateFileWithoutCertificate()
+{
+    const QString path = FHome.filePath(QStringLiteral("kein-zertifikat.pem"));
+    WriteBytes(path, "nur Text\n");
+    Store({QStringLiteral("SHIP/CertFingerprint=AA:BB")});
+    const auto form = NewForm();
+    QVERIFY(!form->TakeCertificateFile(path));
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error),
+             QStringList{QStringLiteral("Die Datei \"%1\" enthält kein Zertifikat (PEM oder DER).").arg(path)});
+    // The fingerprint on file stays.
+    QCOMPARE(form->edtCertFingerprint->text(), QStringLiteral("AA:BB"));
+}
+
+void TSettingsDialogTest::testenOverHttps_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // a message of the operator dialogs; a leading "^" compares its start
+
+    QTest::newRow("pinned certificate, right key")
+        << QStringLiteral("pinned") << QStringLiteral("ship-geheim") << QStringLiteral("Erfolgreich: \rOk.");
+    QTest::newRow("wrong key") << QStringLiteral("pinned") << QStringLiteral("falsch")
+                               << QStringLiteral("Fehler: Salto hat den SHIP-Schlüssel abgelehnt (HTTP 401). Bitte den "
+                                                 "Schlüssel in den Einstellungen prüfen.");
+    QTest::newRow("self-signed certificate, system authorities")
+        << QStringLiteral("system") << QStringLiteral("ship-geheim")
+        << QStringLiteral("^Fehler: Das Zertifikat des SALTO-Servers ist nicht vertrauenswürdig: ");
+}
+
+void TSettingsDialogTest::testenOverHttps()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QTemporaryDir certs;
+    QString certPath, keyPath, error;
+    QVERIFY2(MakeTestCertificate(certs.path(), QStringLiteral("salto"), certPath, keyPath, error), qPrintable(error));
+    TSimOptions options;
+    options.bHttps = true;
+    options.CertFile = certPath;
+    options.KeyFile = keyPath;
+    options.ShipKey = QStringLiteral("ship-geheim");
+    TSimThread sim(options);
+    const quint16 port = sim.Launch();
+    QVERIFY(port > 0);
+    // The shared client speaks TCP again for the tests after this one.
+    const auto tcpAgain = qScopeGuard([] {
+        if (auto *ship = dynamic_cast<TShip *>(TServiceRegistry::Instance().Ship().get()))
+            ship->SetTransport(TShipTransport::Tcp);
+    });
+
+    const auto form = NewForm();
+    form->edtShip->setText(QStringLiteral("localhost"));
+    form->edtPort->setText(QString::number(port));
+    form->cobShipTransport->setCurrentIndex(form->cobShipTransport->findData(QStringLiteral("https")));
+    form->edtShipKey->setText(key);
+    form->cobCertCheck->setCurrentIndex(form->cobCertCheck->findData(check));
+    QVERIFY(form->TakeCertificateFile(certPath));
+    form->btnSaltoCheck->click();
+    const QStringList messages =
+        FDialogs->Texts(TScriptedDialogs::TKind::Info) + FDialogs->Texts(TScriptedDialogs::TKind::Error);
+    QCOMPARE(messages.size(), 1);
+    if (expected.startsWith(QLatin1Char('^')))
+        QVERIFY2(messages.first().startsWith(expected.mid(1)), qPrintable(messages.first()));
+    else
+        QCOMPARE(messages.first(), expected);
 }
 
 void TSettingsDialogTest::databaseConfiguration_data()
