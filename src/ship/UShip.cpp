@@ -168,6 +168,42 @@ QString DurationText(int AMs)
     return QStringLiteral("%1 ms").arg(AMs);
 }
 
+// The time limits of one exchange: each wait for further bytes is limited, and so is the whole exchange, so
+// that a server that sends a byte now and then but never the end of its answer is given up at the deadline.
+class TExchangeWaits {
+public:
+    explicit TExchangeWaits(int ADeadlineMs) : FDeadline(ADeadlineMs), FiDeadlineMs(ADeadlineMs) {}
+
+    bool Expired() const { return FDeadline.hasExpired(); }
+    // The next wait: a whole read wait, or less when the deadline comes first.
+    int Next()
+    {
+        const qint64 left = FDeadline.remainingTime(); // -1: no deadline
+        FiWaited = left < 0 ? TShip::cReadWaitMs : int(qMin<qint64>(TShip::cReadWaitMs, left));
+        return FiWaited;
+    }
+    QString LateMessage() const
+    {
+        return QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von %1 vollständig "
+                              "gesendet, sie wird nicht weiter gelesen.")
+            .arg(DurationText(FiDeadlineMs));
+    }
+    // A wait that passed without a byte: cut short by the deadline, or a whole read wait of silence.
+    QString TimeoutMessage() const
+    {
+        if (FiWaited < TShip::cReadWaitMs || Expired())
+            return LateMessage();
+        return QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, die Antwort ist "
+                              "unvollständig.")
+            .arg(TShip::cReadWaitMs);
+    }
+
+private:
+    QDeadlineTimer FDeadline;
+    int FiDeadlineMs;
+    int FiWaited = TShip::cReadWaitMs;
+};
+
 } // namespace
 
 bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError)
@@ -225,30 +261,16 @@ bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QSt
         return false;
     }
 
-    // Each wait for further bytes is limited, and so is the whole exchange: a server that sends a byte now
-    // and then but never the end of its answer is given up at the deadline.
-    const QDeadlineTimer deadline(FiAnswerDeadlineMs);
-    int waited = cReadWaitMs; // the last wait: shorter than cReadWaitMs when the deadline cut it
-    const auto wait = [&deadline, &waited] {
-        const qint64 left = deadline.remainingTime(); // -1: no deadline
-        waited = left < 0 ? cReadWaitMs : int(qMin<qint64>(cReadWaitMs, left));
-        return waited;
-    };
-    const auto failLate = [this, &AError] {
-        return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von %1 "
-                                           "vollständig gesendet, sie wird nicht weiter gelesen.")
-                                .arg(DurationText(FiAnswerDeadlineMs)),
-                            AError);
-    };
+    TExchangeWaits waits(FiAnswerDeadlineMs);
 
     if (FTcpClient->write(ARequest) != ARequest.size())
         return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                 FTcpClient->errorString(),
                             AError);
     while (FTcpClient->bytesToWrite() > 0) {
-        if (deadline.hasExpired())
-            return failLate();
-        if (!FTcpClient->waitForBytesWritten(wait()))
+        if (waits.Expired())
+            return FailExchange(waits.LateMessage(), AError);
+        if (!FTcpClient->waitForBytesWritten(waits.Next()))
             return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                     FTcpClient->errorString(),
                                 AError);
@@ -265,20 +287,14 @@ bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QSt
             return true;
         if (state == TShipAnswerReader::TState::TooLarge)
             return FailExchange(AnswerTooLargeMessage(AReader.MaxBytes()), AError);
-        if (deadline.hasExpired())
-            return failLate();
-        if (FTcpClient->waitForReadyRead(wait()))
+        if (waits.Expired())
+            return FailExchange(waits.LateMessage(), AError);
+        if (FTcpClient->waitForReadyRead(waits.Next()))
             continue;
         if (FTcpClient->bytesAvailable() > 0)
             continue; // the last bytes came together with the end of the connection
-        if (FTcpClient->error() == QAbstractSocket::SocketTimeoutError) {
-            if (waited < cReadWaitMs || deadline.hasExpired())
-                return failLate();
-            return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, "
-                                               "die Antwort ist unvollständig.")
-                                    .arg(cReadWaitMs),
-                                AError);
-        }
+        if (FTcpClient->error() == QAbstractSocket::SocketTimeoutError)
+            return FailExchange(waits.TimeoutMessage(), AError);
         if (FTcpClient->error() == QAbstractSocket::RemoteHostClosedError ||
             FTcpClient->state() != QAbstractSocket::ConnectedState)
             return FailExchange(QStringLiteral("Salto hat die Verbindung vor dem Ende der Antwort geschlossen."),
@@ -400,28 +416,16 @@ bool TShip::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader
     if (pinned && !SameFingerprint(CertificateFingerprint(socket->peerCertificate()), FHttps.cCertFingerprint))
         return FailExchange(PinMismatch(socket->peerCertificate()), AError);
 
-    const QDeadlineTimer deadline(FiAnswerDeadlineMs);
-    int waited = cReadWaitMs;
-    const auto wait = [&deadline, &waited] {
-        const qint64 left = deadline.remainingTime(); // -1: no deadline
-        waited = left < 0 ? cReadWaitMs : int(qMin<qint64>(cReadWaitMs, left));
-        return waited;
-    };
-    const auto failLate = [this, &AError] {
-        return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat die Antwort nicht innerhalb von %1 "
-                                           "vollständig gesendet, sie wird nicht weiter gelesen.")
-                                .arg(DurationText(FiAnswerDeadlineMs)),
-                            AError);
-    };
+    TExchangeWaits waits(FiAnswerDeadlineMs);
 
     const QByteArray request = ShipHttpsRequest(FcHost, static_cast<quint16>(port), FHttps, ShipDocumentOfFrame(ARequest));
     if (socket->write(request) != request.size())
         return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") + socket->errorString(),
                             AError);
     while (socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0) {
-        if (deadline.hasExpired())
-            return failLate();
-        if (!socket->waitForBytesWritten(wait()))
+        if (waits.Expired())
+            return FailExchange(waits.LateMessage(), AError);
+        if (!socket->waitForBytesWritten(waits.Next()))
             return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                     socket->errorString(),
                                 AError);
@@ -438,20 +442,14 @@ bool TShip::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader
             return FailExchange(AnswerTooLargeMessage(FiMaxAnswerBytes), AError);
         if (state == THttpResponseReader::TState::Invalid)
             return FailExchange(QStringLiteral("Salto hat keine gültige HTTP-Antwort gesendet."), AError);
-        if (deadline.hasExpired())
-            return failLate();
-        if (socket->waitForReadyRead(wait()))
+        if (waits.Expired())
+            return FailExchange(waits.LateMessage(), AError);
+        if (socket->waitForReadyRead(waits.Next()))
             continue;
         if (socket->bytesAvailable() > 0)
             continue;
-        if (socket->error() == QAbstractSocket::SocketTimeoutError && socket->state() == QAbstractSocket::ConnectedState) {
-            if (waited < cReadWaitMs || deadline.hasExpired())
-                return failLate();
-            return FailExchange(QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, "
-                                               "die Antwort ist unvollständig.")
-                                    .arg(cReadWaitMs),
-                                AError);
-        }
+        if (socket->error() == QAbstractSocket::SocketTimeoutError && socket->state() == QAbstractSocket::ConnectedState)
+            return FailExchange(waits.TimeoutMessage(), AError);
         if (socket->error() == QAbstractSocket::RemoteHostClosedError ||
             socket->state() != QAbstractSocket::ConnectedState) {
             // A response without a length ends with the connection.
