@@ -1,10 +1,11 @@
 # Sourced by the demo scripts: start_ship_sim LOG USERS starts build/bin/ship-sim on a free loopback port
 # with USERS generated persons, its output in LOG, and sets SIM_PID and PORT; it stops the script with the
 # simulator's output when no port appears within ten seconds. Expects BIN to name the build's bin folder.
-# SHIP_SIM_STYLE=real makes the simulator answer as a SALTO server writes (default classic).
+# The simulator answers as a SALTO server writes (UTF-8, names in their own script); SHIP_SIM_STYLE=classic
+# brings back the old ISO-8859-1 answers.
 start_ship_sim() {
   local log="$1" users="$2"
-  "$BIN/ship-sim" --port 0 --users "$users" --style "${SHIP_SIM_STYLE:-classic}" >"$log" 2>&1 &
+  "$BIN/ship-sim" --port 0 --users "$users" --style "${SHIP_SIM_STYLE:-real}" >"$log" 2>&1 &
   SIM_PID=$!
   PORT=""
   for _ in $(seq 1 100); do
