@@ -83,15 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
                                                                        QStringLiteral(" / ") +
                                                                        QString::number(whole.Requests.size()));
     for (const QByteArray &request : whole.Requests) {
-        QString document = QString::fromLatin1(request);
-        const qsizetype root = document.indexOf(QStringLiteral("<RequestResponse"));
-        if (root > 0)
-            document = document.mid(root);
-        const TSimReply reply = Simulator().Reply(document);
+        // As the server reads a request: in the encoding its declaration names, without the declaration.
+        const TSimReply reply = Simulator().Reply(TShipSimServer::RequestText(request));
         if (!reply.Document.startsWith(QStringLiteral("<RequestResponse>")) ||
             !reply.Document.endsWith(QStringLiteral("</RequestResponse>")))
             FuzzFiles::Broken("reply is no answer document", reply.Document.left(80));
-        (void)TShipSimServer::FramedAnswer(reply.Document);
+        // Both styles frame it; the real one counts the bytes of the UTF-8 document.
+        (void)TShipSimServer::FramedAnswer(reply.Document, TSimStyle::Classic);
+        const QByteArray real = TShipSimServer::FramedAnswer(reply.Document, TSimStyle::Real);
+        const qsizetype slash = real.indexOf('/', 7);
+        if (slash < 0 || real.mid(7, slash - 7).toLongLong() != real.size() - slash - 1)
+            FuzzFiles::Broken("real frame length is not the document's bytes", QString::fromLatin1(real.left(40)));
     }
     return 0;
 }
