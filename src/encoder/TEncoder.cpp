@@ -10,7 +10,6 @@
 #include "foundation/USettings.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace {
@@ -23,21 +22,6 @@ struct TProgressCloser {
 QString Quoted(const QString &AValue)
 {
     return QLatin1Char('"') + AValue + QLatin1Char('"');
-}
-
-// Whole seconds from 0 to AMax; a number too large even for 64 bits is as large as allowed, and
-// anything that is no number gives the default.
-int SecondsWithin(const QString &AText, int ADefault, int AMax)
-{
-    const QString text = AText.trimmed();
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok, 10);
-    if (ok)
-        return static_cast<int>(qBound(qlonglong(0), value, qlonglong(AMax)));
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(text).hasMatch())
-        return ADefault;
-    return text.startsWith(QLatin1Char('-')) ? 0 : AMax;
 }
 
 // A message and a remark on what followed, on a line of its own.
@@ -86,8 +70,7 @@ QString TEncoder::DecodeStoredKey(const QString &AStored)
 
 int TEncoder::WatchdogInterval()
 {
-    return SecondsWithin(ReadConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout")), 20,
-                         cMaxEncoderTimeoutSeconds) *
+    return ReadConfigSeconds(QStringLiteral("Settings"), QStringLiteral("Timeout"), 20, cMaxEncoderTimeoutSeconds) *
                1000 +
            2000;
 }

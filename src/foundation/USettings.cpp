@@ -6,6 +6,7 @@
 #include "foundation/ULog.h"
 #include "foundation/USecretStore.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -79,6 +80,20 @@ int TextToInt(const QString &AText, int ADefault)
 int ReadConfigInt(const QString &ASection, const QString &AKey, int ADefault)
 {
     return TextToInt(ReadConfigIni(ASection, AKey, QString()), ADefault);
+}
+
+int ReadConfigSeconds(const QString &ASection, const QString &AKey, int ADefault, int AMax)
+{
+    const QString text = ReadConfigIni(ASection, AKey, QString()).trimmed();
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (ok)
+        return static_cast<int>(qBound(qlonglong(0), value, qlonglong(AMax)));
+    // Digits beyond even 64 bits are still a number: as large (or as small) as allowed.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return ADefault;
+    return text.startsWith(QLatin1Char('-')) ? 0 : AMax;
 }
 
 void WriteConfigInt(const QString &ASection, const QString &AKey, int AValue)

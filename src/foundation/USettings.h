@@ -23,8 +23,11 @@ int TextToInt(const QString &AText, int ADefault);
 int ReadConfigInt(const QString &ASection, const QString &AKey, int ADefault);
 // Upper bounds of the two waits read from CONFIG.INI: larger values would overflow the timer's
 // millisecond interval into a negative one (no watchdog, a wait that never ends).
-constexpr int cMaxEncoderTimeoutSeconds = 3600; // [Settings] Timeout
+constexpr int cMaxEncoderTimeoutSeconds = 3600; // [Settings] Timeout; the dialog holds [Badgora] Timeout to it too
 constexpr int cMaxTimerPrintSeconds = 600;      // [Badgora] TimerPrint
+// A wait in whole seconds from 0 to AMax; a number beyond AMax (even beyond 64 bits) counts as AMax, a
+// negative one as 0, anything that is no number gives ADefault.
+int ReadConfigSeconds(const QString &ASection, const QString &AKey, int ADefault, int AMax);
 void WriteConfigInt(const QString &ASection, const QString &AKey, int AValue);
 // Multi-line text: each CR LF travels as the six characters "#13#10".
 QString ReadConfigMultiLine(const QString &ASection, const QString &AKey, const QString &ADefault = QString());

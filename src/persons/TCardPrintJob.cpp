@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -63,16 +62,8 @@ QString TCardPrintJob::DefaultReportPath()
 int TCardPrintJob::TimerPrintSeconds()
 {
     // A negative wait cannot be waited; it counts as none. A huge one would overflow the timer's
-    // milliseconds into a wait that never ends: it counts as the longest allowed, also beyond 64 bits.
-    const QString text = ReadConfigIni(cSectionBadgora, QStringLiteral("TimerPrint")).trimmed();
-    bool ok = false;
-    const qlonglong seconds = text.toLongLong(&ok, 10);
-    if (ok)
-        return static_cast<int>(qBound(qlonglong(0), seconds, qlonglong(cMaxTimerPrintSeconds)));
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(text).hasMatch())
-        return cDefaultTimerPrint;
-    return text.startsWith(QLatin1Char('-')) ? 0 : cMaxTimerPrintSeconds;
+    // milliseconds into a wait that never ends: it counts as the longest allowed.
+    return ReadConfigSeconds(cSectionBadgora, QStringLiteral("TimerPrint"), cDefaultTimerPrint, cMaxTimerPrintSeconds);
 }
 
 void TCardPrintJob::WaitProcessingEvents(int ASeconds)

@@ -167,7 +167,7 @@ void TPersonSession::NoteRomCode(const QString &AExtUserID, const QString &ARomC
         oRomCodes.insert(ARomCode, AExtUserID);
 }
 
-bool TPersonSession::RefreshPersonKey(const QString &AExtUserID, bool AShowError)
+void TPersonSession::RefreshPersonKey(const QString &AExtUserID, bool AShowError)
 {
     QString error;
     int keyStatus = 0;
@@ -175,11 +175,8 @@ bool TPersonSession::RefreshPersonKey(const QString &AExtUserID, bool AShowError
     if (!FShip->GetUserKeyStatusAndRomCode(error, AExtUserID, keyStatus, romCode)) {
         // The SHIP client names the reason, SALTO not knowing the person included.
         if (AShowError)
-            ShowError(error.isEmpty()
-                          ? QStringLiteral("Der Medienstatus von \"%1\" konnte nicht von SALTO gelesen werden.")
-                                .arg(AExtUserID)
-                          : error);
-        return false;
+            ShowError(error);
+        return;
     }
     NoteRomCode(AExtUserID, romCode);
 
@@ -203,5 +200,4 @@ bool TPersonSession::RefreshPersonKey(const QString &AExtUserID, bool AShowError
     }
     // In search mode this leaves no filter.
     ApplySearchFilter(FView.SearchText());
-    return true;
 }

@@ -46,7 +46,7 @@ public:
     // Re-reads the person's key status and ROM code from SALTO into the one row with that ExtUserID
     // (letter case ignored) and into the ROM-code map; the search box's filter and the grid's row stay.
     // A failure is shown unless AShowError is false (the caller then has a message of its own to show).
-    bool RefreshPersonKey(const QString &AExtUserID, bool AShowError = true);
+    void RefreshPersonKey(const QString &AExtUserID, bool AShowError = true);
     // The person now holds the card ARomCode (empty: none): the map forgets every card it named for them.
     void NoteRomCode(const QString &AExtUserID, const QString &ARomCode);
 
