@@ -35,12 +35,11 @@ bool ReadMarks(const QString &APath, QStringList &AEntries, TTextEncoding &AEnco
     if (!QFileInfo::exists(APath))
         return true;
     QFile file(APath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AReason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    // readAll hands back what came before a read error: part of the marks is no list of them.
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    // A failed open leaves an error, and so does a read that breaks off: readAll then hands back what
+    // came before, and part of the marks is no list of them.
     if (file.error() != QFileDevice::NoError) {
         AReason = file.errorString();
         return false;
@@ -118,10 +117,9 @@ bool TPrintedList::Save(QString &AError)
     const QStringList before = FEntries;
     QStringList refused;
     if (FEncoding == TTextEncoding::Ansi) {
+        FEntries.clear();
         for (const QString &entry : before)
-            if (!FitsAnsi(entry))
-                refused.append(entry);
-        FEntries.removeIf([](const QString &AEntry) { return !FitsAnsi(AEntry); });
+            (FitsAnsi(entry) ? FEntries : refused).append(entry);
         // A Windows-1252 file whose first mark begins like a byte-order mark ("ï»¿", "þÿ", "ÿþ") would be
         // read back in that encoding: such a list is kept as UTF-8 with its mark from now on, and UTF-8
         // holds every mark.

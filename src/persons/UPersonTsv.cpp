@@ -85,11 +85,11 @@ void WritePersonsTsv(const TPersonTable &ATable, QTextStream &AOut)
 bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AError)
 {
     QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AError = QStringLiteral("Die Personendatei \"%1\" kann nicht gelesen werden: %2").arg(AFileName, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    // A failed open and a read that breaks off (readAll hands back only the part before) both leave
+    // an error; part of the file must not pass for all of it.
     if (file.error() != QFileDevice::NoError) {
         AError = QStringLiteral("Die Personendatei \"%1\" kann nicht gelesen werden: %2").arg(AFileName, file.errorString());
         return false;

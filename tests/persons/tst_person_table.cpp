@@ -53,6 +53,13 @@ QStringList VisibleIDs(const TPersonTable &ATable)
     return ids;
 }
 
+// A file holding exactly these bytes; false when it cannot be written whole.
+bool WriteFile(const QString &APath, const QByteArray &ABytes)
+{
+    QFile out(APath);
+    return out.open(QIODevice::WriteOnly) && out.write(ABytes) == ABytes.size();
+}
+
 QStringList AllIDs(const TPersonTable &ATable)
 {
     QStringList ids;
@@ -844,11 +851,7 @@ void TestPersonTable::tsvReadsTheFileInItsEncoding()
     QFETCH(QStringList, names);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("personen.tsv"));
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
+    QVERIFY(WriteFile(file, bytes));
     TPersonTable table;
     table.Open();
     QString error;
@@ -879,10 +882,7 @@ void TestPersonTable::tsvMalformedLineNamesItAndKeepsEarlierRows()
     QFETCH(int, rows);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("personen.tsv"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    QVERIFY(WriteFile(file, content));
     TPersonTable table;
     table.Open();
     QString error;
