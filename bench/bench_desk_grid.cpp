@@ -199,11 +199,9 @@ int main(int argc, char *argv[])
         << " rows, first " << form.grdData->model()->index(0, 0).data().toString() << Qt::endl;
     bench::Figure(QStringLiteral("grid: sort by a heading + repaint, all columns, 100k"), bench::Median(allSortTimes),
                   50, QStringLiteral("ms"));
-    for (const auto &[name, column] : sortColumns) {
-        Q_UNUSED(column);
-        bench::Figure(QStringLiteral("grid: sort by %1 + repaint, 100k").arg(name), bench::Median(sortTimes[name]), 50,
-                      QStringLiteral("ms"));
-    }
+    for (const auto &column : sortColumns)
+        bench::Figure(QStringLiteral("grid: sort by %1 + repaint, 100k").arg(column.first),
+                      bench::Median(sortTimes[column.first]), 50, QStringLiteral("ms"));
 
     // Sorted by last name: every filter sorts what it leaves.
     header->setSortIndicator(TfrmMain::ColumnOf(QStringLiteral("colNachname")), Qt::AscendingOrder);

@@ -3,7 +3,6 @@
 #include "persons/TPersonModel.h"
 #include "ui/TdtmGlobal.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -270,16 +269,16 @@ void TMainGridModel::BuildOrder()
 
 std::vector<int> TMainGridModel::SortedRows(int AColumn, Qt::SortOrder AOrder) const
 {
-    const int count = sourceModel()->rowCount();
     const auto *persons = qobject_cast<const TPersonModel *>(sourceModel());
-    // A view may sort while a suspended change of the table is still pending: rows it no longer has sort first.
-    const int rows = persons ? std::min(count, persons->Table().RowCount()) : count;
     const TPersonField field = TPersonModel::FieldOfColumn(AColumn);
     const TPersonFieldType type = persons ? PersonFieldDef(field).Type : TPersonFieldType::Text;
-    const bool ascending = AOrder == Qt::AscendingOrder;
-
     if (type == TPersonFieldType::Text)
         return SortedTextRows(AColumn, AOrder);
+
+    const int count = sourceModel()->rowCount();
+    // A view may sort while a suspended change of the table is still pending: rows it no longer has sort first.
+    const int rows = std::min(count, persons->Table().RowCount());
+    const bool ascending = AOrder == Qt::AscendingOrder;
 
     // Every value becomes an unsigned 32-bit number in its order, 0 for rows without a value.
     std::vector<std::uint32_t> values(count, 0);
@@ -396,15 +395,11 @@ void TMainGridModel::SourceRowsAboutToBeInserted(const QModelIndex &AParent, int
 {
     if (AParent.isValid())
         return;
-    if (!Sorted()) {
-        beginInsertRows(QModelIndex(), AFirst, ALast);
-        return;
-    }
-    if (AFirst != static_cast<int>(FSourceRows.size())) {
+    // Rows appended while sorted join at the end until SortAppendedRows; rows inserted elsewhere start afresh.
+    if (Sorted() && AFirst != static_cast<int>(FSourceRows.size())) {
         SourceAboutToReset();
         return;
     }
-    // Rows appended while sorted join at the end until SortAppendedRows.
     beginInsertRows(QModelIndex(), AFirst, ALast);
 }
 

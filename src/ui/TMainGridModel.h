@@ -35,8 +35,6 @@ public:
     // Sorts the rows appended since the last sort in; rows appended while sorted wait at the end, so a load
     // of 100,000 persons row by row costs one sort when it is done instead of one per person.
     void SortAppendedRows();
-    int SortColumn() const { return FiSortColumn; }
-    Qt::SortOrder SortOrder() const { return FSortOrder; }
 
     // The row of the source (the person table's visible row) shown in grid row ARow and back; -1 for none.
     int SourceRow(int ARow) const;

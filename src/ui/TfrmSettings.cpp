@@ -326,7 +326,6 @@ void TfrmSettings::UpdateShipTransportControls()
         control->setEnabled(https);
     edtCertFingerprint->setEnabled(https && pinned);
     actCertFile->setEnabled(https && pinned);
-    btnCertFile->setEnabled(https && pinned);
 }
 
 bool TfrmSettings::TakeCertificateFile(const QString &AFileName)
@@ -393,12 +392,12 @@ void TfrmSettings::LoadSettings()
     edtTimeout->setValue(ReadConfigInt(cBadgora, QStringLiteral("Timeout"), cDefaultSeconds));
     edtTimerDruck->setValue(ReadConfigInt(cBadgora, QStringLiteral("TimerPrint"), cDefaultSeconds));
     chbEncoder->setChecked(ReadConfigBool(cBadgora, QStringLiteral("EncoderActive")));
-    LoadKey(edtKeyA, QStringLiteral("KeyA"), FcUnreadableKeyA);
-    LoadKey(edtKeyB, QStringLiteral("KeyB"), FcUnreadableKeyB);
+    LoadKey(edtKeyA, cBadgora, QStringLiteral("KeyA"), FcUnreadableKeyA);
+    LoadKey(edtKeyB, cBadgora, QStringLiteral("KeyB"), FcUnreadableKeyB);
     const QString transport = ReadConfigIni(cSHIP, QStringLiteral("Transport")).trimmed().toLower();
     cobShipTransport->setCurrentIndex(qMax(0, cobShipTransport->findData(transport)));
     edtShipPath->setText(ReadConfigIni(cSHIP, QStringLiteral("Path")));
-    LoadKey(edtShipKey, QStringLiteral("Key"), FcUnreadableShipKey, cSHIP);
+    LoadKey(edtShipKey, cSHIP, QStringLiteral("Key"), FcUnreadableShipKey);
     const QString check = ReadConfigIni(cSHIP, QStringLiteral("CertCheck")).trimmed().toLower();
     cobCertCheck->setCurrentIndex(qMax(0, cobCertCheck->findData(check)));
     edtCertFingerprint->setText(ReadConfigIni(cSHIP, QStringLiteral("CertFingerprint")));
@@ -412,9 +411,9 @@ void TfrmSettings::LoadSettings()
         ReadConfigMultiLine(cDB2, QStringLiteral("SignatureText")).replace(cCRLF, QStringLiteral("\n")));
 }
 
-void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable, const QString &ASection)
+void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &ASection, const QString &AName, QString &AUnreadable)
 {
-    const QString stored = ReadConfigIni(ASection.isEmpty() ? cBadgora : ASection, AName, QStringLiteral("**"));
+    const QString stored = ReadConfigIni(ASection, AName, QStringLiteral("**"));
     QString key;
     QString error;
     AUnreadable.clear();
@@ -428,11 +427,11 @@ void TfrmSettings::LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnr
     AEdit->setText(key);
 }
 
-void TfrmSettings::SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable, const QString &ASection)
+void TfrmSettings::SaveKey(QLineEdit *AEdit, const QString &ASection, const QString &AName, const QString &AUnreadable)
 {
     if (!AUnreadable.isEmpty() && AEdit->text().isEmpty())
         return;
-    WriteConfigIni(ASection.isEmpty() ? cBadgora : ASection, AName, StoredKeyOf(AEdit->text()));
+    WriteConfigIni(ASection, AName, StoredKeyOf(AEdit->text()));
 }
 
 QString TfrmSettings::SignatureTextToStore() const
@@ -464,8 +463,8 @@ void TfrmSettings::SaveSettings()
     WriteConfigIni(cBadgora, QStringLiteral("Printer"), SelectedEntry(cobPrinter));
     WriteConfigInt(cBadgora, QStringLiteral("Timeout"), edtTimeout->value());
     WriteConfigInt(cBadgora, QStringLiteral("TimerPrint"), edtTimerDruck->value());
-    SaveKey(edtKeyA, QStringLiteral("KeyA"), FcUnreadableKeyA);
-    SaveKey(edtKeyB, QStringLiteral("KeyB"), FcUnreadableKeyB);
+    SaveKey(edtKeyA, cBadgora, QStringLiteral("KeyA"), FcUnreadableKeyA);
+    SaveKey(edtKeyB, cBadgora, QStringLiteral("KeyB"), FcUnreadableKeyB);
     WriteConfigBool(cBadgora, QStringLiteral("UsingReportSelector"), chbReportSelector->isChecked());
     WriteConfigBool(cDB2, QStringLiteral("UsingSignaturePad"), chbUsingSignature->isChecked());
     WriteConfigMultiLine(cDB2, QStringLiteral("SignatureText"), SignatureTextToStore());
@@ -477,7 +476,7 @@ void TfrmSettings::SaveSettings()
         WriteConfigIni(cSHIP, QStringLiteral("Transport"), cobShipTransport->currentData().toString());
     if (https) {
         WriteConfigIni(cSHIP, QStringLiteral("Path"), edtShipPath->text().trimmed());
-        SaveKey(edtShipKey, QStringLiteral("Key"), FcUnreadableShipKey, cSHIP);
+        SaveKey(edtShipKey, cSHIP, QStringLiteral("Key"), FcUnreadableShipKey);
         WriteConfigIni(cSHIP, QStringLiteral("CertCheck"), cobCertCheck->currentData().toString());
         WriteConfigIni(cSHIP, QStringLiteral("CertFingerprint"), edtCertFingerprint->text());
     }

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 
 // "Einstellungen": everything CONFIG.INI holds for the SHIP connection, the photo and signature databases,
 // the card printer with its encoder and the signature pad's text. Also tests the SHIP connection, opens the
@@ -70,7 +71,7 @@ public:
     QComboBox *cobShipTransport = nullptr;
     QLineEdit *edtShipPath = nullptr;
     QLineEdit *edtShipKey = nullptr;
-    class QToolButton *btnShowShipKey = nullptr;
+    QToolButton *btnShowShipKey = nullptr;
     QComboBox *cobCertCheck = nullptr;
     QLineEdit *edtCertFingerprint = nullptr;
     QPushButton *btnCertFile = nullptr;
@@ -91,8 +92,8 @@ public:
     QAction *actResetPrinted = nullptr;
     QAction *actCertFile = nullptr;
     // The small buttons beside the two key edits: a key shows in clear only while its button is held.
-    class QToolButton *btnShowKeyA = nullptr;
-    class QToolButton *btnShowKeyB = nullptr;
+    QToolButton *btnShowKeyA = nullptr;
+    QToolButton *btnShowKeyB = nullptr;
 
 private:
     void BuildAllgemein();
@@ -114,10 +115,10 @@ private:
     void chbUsingSaltoDBClick();
     void chbUsingSignatureClick();
 
-    // A card key into its edit, and back in its stored form. A stored key this user cannot read is
-    // kept in AUnreadable and stays stored as long as its edit is left empty.
-    void LoadKey(QLineEdit *AEdit, const QString &AName, QString &AUnreadable, const QString &ASection = {});
-    void SaveKey(QLineEdit *AEdit, const QString &AName, const QString &AUnreadable, const QString &ASection = {});
+    // A key of CONFIG.INI's section ASection into its edit, and back in its stored form. A stored key this
+    // user cannot read is kept in AUnreadable and stays stored as long as its edit is left empty.
+    void LoadKey(QLineEdit *AEdit, const QString &ASection, const QString &AName, QString &AUnreadable);
+    void SaveKey(QLineEdit *AEdit, const QString &ASection, const QString &AName, const QString &AUnreadable);
     QString FcUnreadableKeyA;
     QString FcUnreadableKeyB;
     QString FcUnreadableShipKey;
