@@ -10,7 +10,6 @@
 #include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPrintedList.h"
-#include "ship/UShip.h"
 #include "ship/UShipHttps.h"
 
 #include <QCheckBox>
@@ -539,11 +538,10 @@ void TfrmSettings::actUebernehmenExecute()
 void TfrmSettings::actSaltoCheckExecute()
 {
     SaveSettings();
+    // The test runs over the transport just stored, TCP or HTTPS; host and port as the edits hold them.
+    oS->Load();
     oS->SetcHost(edtShip->text());
     oS->SetcPort(edtPort->text());
-    // The test runs over the transport just stored, TCP or HTTPS.
-    if (auto *ship = dynamic_cast<TShip *>(oS.get()))
-        ship->LoadTransport();
     QString error;
     QString info;
     {
