@@ -109,6 +109,10 @@ bool IsExceptionAnswer(QByteArrayView AAnswer)
     return FindInAnswer(AAnswer, "<Exception>") >= 0;
 }
 
+namespace {
+
+// Does the answer's XML declaration (the markup its text begins with after the frame header) name
+// UTF-8, in any letter case and between either kind of quote?
 bool AnswerDeclaresUtf8(QByteArrayView AAnswer)
 {
     // The declaration is the first markup; only the frame header stands before it.
@@ -136,6 +140,8 @@ bool AnswerDeclaresUtf8(QByteArrayView AAnswer)
     const qsizetype end = declaration.indexOf(declaration[i], i + 1);
     return end >= 0 && declaration.sliced(i + 1, end - i - 1).toByteArray().toLower() == "utf-8";
 }
+
+} // namespace
 
 bool AnswerIsUtf8(QByteArrayView AAnswer)
 {

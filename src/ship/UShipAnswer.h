@@ -40,9 +40,6 @@ QString AnswerTooLargeMessage(qsizetype AMaxBytes);
 // Does a complete answer report an error (an "<Exception>" anywhere in it)?
 bool IsExceptionAnswer(QByteArrayView AAnswer);
 
-// Does the answer's XML declaration (the markup its text begins with after the frame header) name
-// UTF-8, in any letter case and between either kind of quote?
-bool AnswerDeclaresUtf8(QByteArrayView AAnswer);
 // Are the answer's bytes UTF-8? Only when its declaration says so and they are valid UTF-8: real
 // SALTO servers write UTF-8, while an answer without that declaration, or one that names it but
 // carries other bytes, is read as ISO-8859-1, each byte the character of the same code.

@@ -51,7 +51,6 @@ public:
     TState State() const { return FState; }
     int Status() const { return FiStatus; }
     QString Reason() const { return FReason; }
-    QByteArray Header(const QByteArray &AName) const { return FHeaders.value(AName.toLower()); }
     const QByteArray &Body() const { return FBody; }
 
 private:

@@ -8,8 +8,7 @@
 
 QByteArray Framed(const QByteArray &ADocument)
 {
-    const QByteArray text = cShipDeclarationBytes + ADocument;
-    return "STP/00/" + QByteArray::number(text.size()) + '/' + text;
+    return FramedBytes(cShipDeclarationBytes + ADocument);
 }
 
 QByteArray UserXml(const QByteArray &AExtUserID, const QList<QPair<QByteArray, QByteArray>> &AOverrides,

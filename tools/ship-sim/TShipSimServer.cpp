@@ -18,6 +18,15 @@ namespace {
 const QByteArray cFramePrefix = QByteArrayLiteral("STP/00/");
 const QByteArray cFramePrefix01 = QByteArrayLiteral("STP/01/");
 
+// What the request log shows of an answered request, whichever transport brought it.
+QString ServedText(const TSimReply &AReply)
+{
+    QString what = AReply.RequestName.isEmpty() ? QStringLiteral("?") : AReply.RequestName;
+    if (!AReply.Detail.isEmpty())
+        what += QLatin1Char(' ') + AReply.Detail;
+    return what;
+}
+
 // Parses "STP/00/<n>/" or "STP/01/<n>/" at the start of ABuffer: the header length and n, or false while
 // incomplete. AValid turns false when the bytes cannot be a frame header: n is one to ten decimal digits,
 // no more than cMaxRequestBytes. The bytes alone decide, not how many of them have come so far.
@@ -93,7 +102,6 @@ THttpRequestReader::TResult THttpRequestReader::Next(TRequest &ARequest)
         return TResult::Invalid;
     }
     request.Method = start.at(0);
-    request.Path = start.at(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines.at(i).indexOf(':');
         if (colon > 0)
@@ -264,10 +272,7 @@ void TShipSimServer::HandleRequest(QTcpSocket *ASocket, const QByteArray &AReque
     const TSimReply reply = FSimulator->Reply(RequestText(ARequest));
     const QString &name = reply.RequestName;
     ++FiRequests;
-    QString what = name.isEmpty() ? QStringLiteral("?") : name;
-    if (!reply.Detail.isEmpty())
-        what += QLatin1Char(' ') + reply.Detail;
-    LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(ASocket->peerAddress().toString(), what).arg(ARequest.size()));
+    LogLine(QStringLiteral("%1 %2 (%3 bytes)").arg(ASocket->peerAddress().toString(), ServedText(reply)).arg(ARequest.size()));
 
     const QByteArray answer = FramedAnswer(reply.Document, FSimulator->Settings().Style);
     switch (FOptions.Fault) {
@@ -350,10 +355,7 @@ void TShipSimServer::HandleHttpsRequest(QTcpSocket *ASocket, const THttpRequestR
     }
     const TSimReply answer = FSimulator->Reply(RequestText(ARequest.Body));
     ++FiRequests;
-    QString what = answer.RequestName.isEmpty() ? QStringLiteral("?") : answer.RequestName;
-    if (!answer.Detail.isEmpty())
-        what += QLatin1Char(' ') + answer.Detail;
-    LogLine(QStringLiteral("%1 %2 (%3 bytes, HTTPS)").arg(peer, what).arg(ARequest.Body.size()));
+    LogLine(QStringLiteral("%1 %2 (%3 bytes, HTTPS)").arg(peer, ServedText(answer)).arg(ARequest.Body.size()));
     const TSimStyle style = FSimulator->Settings().Style;
     reply("200 OK", AnswerBytes(answer.Document, style),
           cShipContentType.toByteArray() +

@@ -47,7 +47,6 @@ public:
     enum class TResult { NeedMore, Request, Invalid };
     struct TRequest {
         QByteArray Method;
-        QByteArray Path;
         QHash<QByteArray, QByteArray> Headers; // names in lower case
         QByteArray Body;
     };

@@ -123,11 +123,6 @@ void TSimAnswers::AppendEscaped(QString &AOut, QStringView AText)
     AOut += AText.mid(done);
 }
 
-void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser)
-{
-    AppendUser(AOut, AUser, TSimListShape{});
-}
-
 void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser, const TSimListShape &AShape)
 {
     TWriter out{AOut, AShape.Style == TSimStyle::Real};
@@ -185,11 +180,6 @@ void TSimAnswers::AppendUser(QString &AOut, const TSimUser &AUser, const TSimLis
         }
     }
     AOut += QLatin1String("</SaltoDBUser>");
-}
-
-QString TSimAnswers::UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof)
-{
-    return UserList(AFirst, ACount, AEof, TSimListShape{});
 }
 
 QString TSimAnswers::UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof, const TSimListShape &AShape)

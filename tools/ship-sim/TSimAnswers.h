@@ -32,16 +32,14 @@ public:
     };
     using TRow = QList<QPair<QString, QString>>; // element name, text
 
-    static QString UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof);
-    static QString UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof, const TSimListShape &AShape);
+    static QString UserList(const TSimUser *AFirst, qsizetype ACount, bool AEof, const TSimListShape &AShape = {});
     static QString Empty(const QString &ARequestName);
     static QString MifareKeyData(const QString &AExtUserID, const QList<TBlock> &ABlocks);
     static QString DesfireKeyData(const QString &AExtUserID, const QString &AHex);
     static QString Rows(const QString &AEntity, const QList<TRow> &ARows, bool AEof);
     static QString Exception(const QString &ARequestName, int ACode, const QString &AMessage);
 
-    static void AppendUser(QString &AOut, const TSimUser &AUser);
-    static void AppendUser(QString &AOut, const TSimUser &AUser, const TSimListShape &AShape);
+    static void AppendUser(QString &AOut, const TSimUser &AUser, const TSimListShape &AShape = {});
     // The text with &, < and > as entities.
     static void AppendEscaped(QString &AOut, QStringView AText);
 };
