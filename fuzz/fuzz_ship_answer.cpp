@@ -27,6 +27,8 @@ public:
     int Exchanges() const { return FiExchanges; }
 
 protected:
+    // The input has no connection to send a request ahead on: every answer comes from Exchange.
+    void PrepareExchange(const QByteArray &) override {}
     bool Exchange(const QByteArray &, TShipAnswerReader &AReader, QString &AError) override
     {
         ++FiExchanges;

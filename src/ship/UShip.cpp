@@ -18,6 +18,8 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace {
 
 const QString cSection = QStringLiteral("SHIP");
@@ -146,6 +148,49 @@ void TShip::CloseConnection()
         FTcpClient->abort();
     if (FSslClient && FSslClient->state() != QAbstractSocket::UnconnectedState)
         FSslClient->abort();
+    DropPreparedExchange();
+}
+
+void TShip::DropPreparedExchange()
+{
+    if (FPreparedClient && FPreparedClient->state() != QAbstractSocket::UnconnectedState)
+        FPreparedClient->abort();
+    FPreparedRequest.clear();
+    FbPreparedUnconnected = false;
+}
+
+bool TShip::ConnectTcp(QTcpSocket &ASocket) const
+{
+    bool isNumber = false;
+    int port = FcPort.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        port = cDefaultPort;
+    if (port > 0 && port <= 0xFFFF) {
+        ASocket.connectToHost(FcHost, static_cast<quint16>(port));
+        ASocket.waitForConnected(cConnectWaitMs);
+    }
+    if (ASocket.state() == QAbstractSocket::ConnectedState)
+        return true;
+    ASocket.abort();
+    return false;
+}
+
+void TShip::PrepareExchange(const QByteArray &ARequest)
+{
+    DropPreparedExchange();
+    if (FTransport != TShipTransport::Tcp || !FTransportError.isEmpty() || FcHost.isEmpty() || FcPort.isEmpty())
+        return;
+    if (!FPreparedClient)
+        FPreparedClient = std::make_unique<QTcpSocket>();
+    FPreparedRequest = ARequest;
+    if (!ConnectTcp(*FPreparedClient)) {
+        // Trying again at once would only wait as long once more: the exchange reports it.
+        FbPreparedUnconnected = true;
+        return;
+    }
+    // Out of the socket's buffer into the system's now, so the server starts on it while we go on.
+    if (FPreparedClient->write(ARequest) != ARequest.size() || !FPreparedClient->flush())
+        DropPreparedExchange(); // the exchange sends it again and reports what fails
 }
 
 bool TShip::FailExchange(const QString &AMessage, QString &AError)
@@ -240,30 +285,31 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
 
 bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
 {
-    CloseConnection();
+    // A request sent ahead with these bytes has its answer on its own connection; any other is closed.
+    const bool prepared = !FPreparedRequest.isEmpty() && FPreparedRequest == ARequest;
+    const bool preparedUnconnected = prepared && FbPreparedUnconnected;
+    if (prepared) {
+        // The connection that carries the request becomes this exchange's; every other one ends.
+        std::unique_ptr<QTcpSocket> carrying = std::exchange(FPreparedClient, std::move(FTcpClient));
+        CloseConnection();
+        FTcpClient = std::move(carrying);
+    } else {
+        CloseConnection();
+    }
     if (!FTransportError.isEmpty()) {
         AError = FTransportError;
         return false;
     }
     if (FTransport == TShipTransport::Https)
         return ExchangeHttps(ARequest, AReader, AError);
-    bool isNumber = false;
-    int port = FcPort.trimmed().toInt(&isNumber);
-    if (!isNumber)
-        port = cDefaultPort;
-    if (port > 0 && port <= 0xFFFF) {
-        FTcpClient->connectToHost(FcHost, static_cast<quint16>(port));
-        FTcpClient->waitForConnected(cConnectWaitMs);
-    }
-    if (FTcpClient->state() != QAbstractSocket::ConnectedState) {
-        FTcpClient->abort();
+    if (preparedUnconnected || (!prepared && !ConnectTcp(*FTcpClient))) {
         AError = QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden.");
         return false;
     }
 
     TExchangeWaits waits(FiAnswerDeadlineMs);
 
-    if (FTcpClient->write(ARequest) != ARequest.size())
+    if (!prepared && FTcpClient->write(ARequest) != ARequest.size())
         return FailExchange(QStringLiteral("Die Anfrage konnte nicht an Salto gesendet werden: ") +
                                 FTcpClient->errorString(),
                             AError);
@@ -623,19 +669,32 @@ QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &AC
     return result;
 }
 
-bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
-                         pugi::xml_document &ADoc)
+QString TShip::UserListRequest(int AMaxCount, const QString &AStartExtUserID) const
 {
     TShipParams params;
     params.Set(QStringLiteral("MaxCount"), QString::number(AMaxCount));
     params.Set(QStringLiteral("StartingFromExtUserID"), EscapeShipValue(AStartExtUserID));
+    return BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params);
+}
+
+bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
+                         pugi::xml_document &ADoc)
+{
+    return FetchUserList(AError, AMaxCount, AStartExtUserID, ABuffers) && LoadUserList(AError, ABuffers, ADoc);
+}
+
+bool TShip::FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers)
+{
     int errorCode = 0;
-    if (!SendRequestBytes(BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params), ABuffers.Answer, errorCode,
-                          AError))
-        return false;
+    return SendRequestBytes(UserListRequest(AMaxCount, AStartExtUserID), ABuffers.Answer, errorCode, AError);
+}
+
+bool TShip::LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_document &ADoc)
+{
     QString path;
     QString readError;
-    if (LoadAnswerBytes(ABuffers.Answer, QStringLiteral("xmlUser.xml"), ABuffers.Copy, ADoc, path, readError))
+    if (LoadAnswerBytes(ABuffers.Answer, QStringLiteral("xmlUser.xml"), ABuffers.Copy, ADoc, path, readError,
+                        &ABuffers.CopyFile))
         return true;
     AError = UnreadableUserList(readError);
     return false;
@@ -711,9 +770,20 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
     bool following = false;
     int read = 0;
     TAnswerBuffers buffers; // reused from page to page
+    // A request sent ahead and not read (the load stopped, or the guess was wrong) is closed unread.
+    const auto dropPrepared = qScopeGuard([this] { DropPreparedExchange(); });
     for (;;) {
         pugi::xml_document doc;
-        if (!ReadUserList(AError, cPageSize, start, buffers, doc))
+        if (!FetchUserList(AError, cPageSize, start, buffers))
+            return false;
+        // The next page starts from the last user of this one, which a look at the answer's bytes finds
+        // long before the page is parsed: its request goes out now, and the server prepares that page while
+        // this one is copied, parsed and stored. When the parse finds another last user, or this page ends
+        // the list, the request is closed unread; it only reads, so it changes nothing at the server.
+        const QString guess = QString::fromLatin1(PeekLastUserID(buffers.Answer, cPageSize));
+        if (!guess.isEmpty() && !(following && guess == start))
+            PrepareExchange(ShipWireBytes(UserListRequest(cPageSize, guess)));
+        if (!LoadUserList(AError, buffers, doc))
             return false;
         QString lastID;
         int count = 0;

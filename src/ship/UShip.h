@@ -4,6 +4,7 @@
 #include "ship/UShipHttps.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <array>
 #include <memory>
@@ -78,6 +79,11 @@ protected:
     virtual bool Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError);
     // Ends an exchange that failed while sending or reading: message to the log, connection closed.
     bool FailExchange(const QString &AMessage, QString &AError);
+    // Sends ARequest now on a connection of its own, over TCP, without waiting for the answer: the next
+    // Exchange of the same bytes reads the answer from there instead of connecting again, and any other
+    // exchange closes it unread. Only a request that changes nothing at the server may go out early: it may
+    // never be read. The fuzz targets, which have no connection, turn it off.
+    virtual void PrepareExchange(const QByteArray &ARequest);
     // Exchange over HTTPS: the request's document posted, the response's body handed to AReader.
     bool ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError);
 
@@ -89,16 +95,27 @@ private:
     bool SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError);
     bool ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError);
     void CloseConnection();
+    // Closes the connection of a prepared request that was not read.
+    void DropPreparedExchange();
+    // Connects ASocket to the host and port; false (and the socket aborted) when that fails.
+    bool ConnectTcp(QTcpSocket &ASocket) const;
     // The bytes of a user list answer and of its TEMP copy, in which the document is parsed; they must
     // outlive the document. Kept from page to page, their memory is reused.
     struct TAnswerBuffers {
         QByteArray Answer;
         QByteArray Copy;
+        QFile CopyFile; // the copy's file, open while pages follow one another
     };
-    // Sends "SaltoDBUserList.Read" and loads the answer (xmlUser.xml). False with AError set when the
-    // exchange fails, false with AError untouched when the answer cannot be read.
+    // The request "SaltoDBUserList.Read" for AMaxCount users from AStartExtUserID on.
+    QString UserListRequest(int AMaxCount, const QString &AStartExtUserID) const;
+    // Sends "SaltoDBUserList.Read" and loads the answer (xmlUser.xml): FetchUserList and LoadUserList.
+    // False with AError set when the exchange fails or the answer cannot be read.
     bool ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
                       pugi::xml_document &ADoc);
+    // The exchange alone: the answer's bytes in ABuffers.Answer.
+    bool FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers);
+    // The TEMP copy of the fetched answer and its document.
+    bool LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_document &ADoc);
     // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
     void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
 
@@ -107,6 +124,11 @@ private:
     bool FbActive = false;
     std::unique_ptr<QTcpSocket> FTcpClient;
     std::unique_ptr<QSslSocket> FSslClient;
+    // A request sent ahead (PrepareExchange): its connection and its bytes, empty when there is none;
+    // FbPreparedUnconnected when no connection came about for it.
+    std::unique_ptr<QTcpSocket> FPreparedClient;
+    QByteArray FPreparedRequest;
+    bool FbPreparedUnconnected = false;
     TShipTransport FTransport = TShipTransport::Tcp;
     TShipHttpsSettings FHttps;
     QString FTransportError; // why the stored transport settings cannot be used; empty when they can

@@ -4,6 +4,7 @@
 #include "foundation/UTextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -12,10 +13,18 @@ namespace {
 // Replaces the file's content by ABytes. The file is overwritten and then cut to the new length
 // instead of being emptied first: a file system like ext4 flushes a file that is emptied and written
 // again at once, which costs milliseconds per answer.
-bool WriteCopyFile(const QString &APath, const QByteArray &ABytes, QString &AError)
+// AOpen, when given, stays open for the next answer and is written over in place then.
+bool WriteCopyFile(const QString &APath, const QByteArray &ABytes, QString &AError, QFile *AOpen = nullptr)
 {
-    QFile file(APath);
-    if (!file.open(QIODevice::ReadWrite) || file.write(ABytes) != ABytes.size() || !file.resize(ABytes.size())) {
+    QFile own;
+    QFile &file = AOpen ? *AOpen : own;
+    if (file.isOpen() && file.fileName() != APath)
+        file.close();
+    if (!file.isOpen())
+        file.setFileName(APath);
+    if ((!file.isOpen() && !file.open(QIODevice::ReadWrite)) || !file.seek(0) || file.write(ABytes) != ABytes.size() ||
+        !file.resize(ABytes.size())) {
+        file.close();
         AError = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(APath, file.errorString());
         return false;
     }
@@ -94,6 +103,36 @@ TShipAnswerReader::TState TShipAnswerReader::Append(QByteArrayView ABytes)
     if (!ABytes.isEmpty())
         std::memcpy(Reserve(ABytes.size()), ABytes.data(), size_t(ABytes.size()));
     return Commit(ABytes.size());
+}
+
+QByteArray PeekLastUserID(QByteArrayView AAnswer, int AUsers)
+{
+    static constexpr QByteArrayView user = "<SaltoDBUser>";
+    static constexpr QByteArrayView id = "<ExtUserID>";
+    // Real servers say after the list that it ends there ("<EOF>1</EOF>").
+    if (AAnswer.last(qMin<qsizetype>(AAnswer.size(), 128)).indexOf("<EOF>1</EOF>") >= 0)
+        return QByteArray();
+    qsizetype last = -1;
+    for (int i = 0; i < AUsers; ++i) {
+        last = FindInAnswer(AAnswer, user, last + 1);
+        if (last < 0)
+            return QByteArray();
+    }
+    last = qMax(last, AAnswer.lastIndexOf(user));
+    const qsizetype from = FindInAnswer(AAnswer, id, last + user.size());
+    if (from < 0)
+        return QByteArray();
+    const qsizetype start = from + id.size();
+    qsizetype end = start;
+    while (end < AAnswer.size() && AAnswer[end] != '<') {
+        const auto c = static_cast<unsigned char>(AAnswer[end]);
+        if (c >= 0x80 || c == '&')
+            return QByteArray();
+        ++end;
+    }
+    if (end >= AAnswer.size())
+        return QByteArray();
+    return AAnswer.sliced(start, end - start).toByteArray();
 }
 
 QString AnswerTooLargeMessage(qsizetype AMaxBytes)
@@ -293,12 +332,16 @@ void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy)
 }
 
 bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteArray &ACopy, pugi::xml_document &ADoc,
-                     QString &APath, QString &AError)
+                     QString &APath, QString &AError, QFile *AFile)
 {
     AnswerCopyBytes(AAnswer, ACopy);
     const QByteArray &copy = ACopy;
-    APath = TempFolder() + AFileName;
-    if (!WriteCopyFile(APath, copy, AError))
+    // The file kept open from the page before is where this copy goes too: the folder was checked then.
+    if (AFile && AFile->isOpen() && QFileInfo(AFile->fileName()).fileName() == AFileName)
+        APath = AFile->fileName();
+    else
+        APath = TempFolder() + AFileName;
+    if (!WriteCopyFile(APath, copy, AError, AFile))
         return false;
 
     // Only markup may stand before the root element (see LoadAnswerDocument), blanks as QChar::isSpace

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QFile;
+
 // The first AWhat in AIn from AFrom on, -1 when there is none; what QByteArrayView::indexOf gives,
 // many times faster on long answers.
 qsizetype FindInAnswer(QByteArrayView AIn, QByteArrayView AWhat, qsizetype AFrom = 0);
@@ -34,6 +36,13 @@ private:
     qsizetype FiReserved = 0;
     TState FState = TState::Reading;
 };
+
+// The ExtUserID of the last user in a user list answer, read from its bytes before the answer is parsed:
+// the text of the first "<ExtUserID>" after the last "<SaltoDBUser>". Empty when the answer holds fewer
+// than AUsers users or says that it ends the list ("<EOF>1</EOF>"), or when the text is not plain ASCII
+// (an entity, a character beyond ASCII): only the parser reads those right. A guess the parse confirms
+// or not; nothing may rely on it.
+QByteArray PeekLastUserID(QByteArrayView AAnswer, int AUsers);
 
 // The message for an answer that went beyond AMaxBytes without its end tag.
 QString AnswerTooLargeMessage(qsizetype AMaxBytes);
@@ -72,6 +81,7 @@ void AnswerCopyBytes(const QByteArray &AAnswer, QByteArray &ACopy);
 inline constexpr unsigned int cAnswerParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 // LoadAnswerDocument for the answer's bytes as they came off the wire: the same TEMP copy and the same
 // checks. The copy's bytes go to ACopy and the document is parsed in them, in place: ACopy must
-// outlive ADoc and stay as it is while ADoc is read.
+// outlive ADoc and stay as it is while ADoc is read. AFile, when given, keeps the copy's file open from
+// one answer to the next (the pages of a load), which saves opening and closing it for every page.
 bool LoadAnswerBytes(const QByteArray &AAnswer, const QString &AFileName, QByteArray &ACopy, pugi::xml_document &ADoc,
-                     QString &APath, QString &AError);
+                     QString &APath, QString &AError, QFile *AFile = nullptr);

@@ -136,6 +136,8 @@ private slots:
     void userFieldsReachTheRow();
     void failingUserStopsTheLoad_data();
     void failingUserStopsTheLoad();
+    void nextPageAskedForAheadIsCheckedByTheParse_data();
+    void nextPageAskedForAheadIsCheckedByTheParse();
     void indentedAnswerReadsLikeOneLine();
     void rootWithAttributesFails();
     void exchangeFailureReportsError();
@@ -360,7 +362,61 @@ void TestShipRequests::failingUserStopsTheLoad()
     QCOMPARE(table.TotalRowCount(), 2);
     QCOMPARE(table.RecordAt(1).cExtUserID, QStringLiteral("P002"));
     QVERIFY(!table.IsAppending());
-    QCOMPARE(server.Connections(), 1);
+    // The next page was asked for while this one was read; the load stops without reading it, and the
+    // connection that carried the request is closed.
+    QTRY_COMPARE(server.Connections(), 2);
+    QTRY_COMPARE(ParamsOf(server.Received(1)),
+                 QByteArray("<Params><MaxCount>75</MaxCount><StartingFromExtUserID>P075</StartingFromExtUserID></Params>"));
+    QTRY_VERIFY(!server.ConnectionOpen(1));
+}
+
+void TestShipRequests::nextPageAskedForAheadIsCheckedByTheParse_data()
+{
+    // last: the last user of a full first page; guess: the start of the request sent ahead, or empty when
+    // none goes out; then the load asks for the page from P075 as always.
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QByteArray>("guess");
+    QTest::newRow("own ExtUserID first: the request sent ahead is the one") << UserXml("P075") << QByteArray("P075");
+    QByteArray doorFirst = UserXml("P075");
+    doorFirst.replace("<SaltoDBUser>", "<SaltoDBUser><SaltoDB.AccessPermissionList.User_Door><SaltoDB.AccessPermission."
+                                       "User_Door><ExtUserID>DOOR1</ExtUserID></SaltoDB.AccessPermission.User_Door>"
+                                       "</SaltoDB.AccessPermissionList.User_Door>");
+    QTest::newRow("a door list ahead of the own ExtUserID: wrong guess, closed") << doorFirst << QByteArray("DOOR1");
+    QTest::newRow("an entity in the ExtUserID: nothing sent ahead") << UserXml("P&#48;75") << QByteArray();
+}
+
+void TestShipRequests::nextPageAskedForAheadIsCheckedByTheParse()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QByteArray, guess);
+    TScriptedShipServer server;
+    QVERIFY(server.Start());
+    QByteArray first;
+    for (const QByteArray &id : Ids(1, 74).split(','))
+        first += UserXml(id);
+    server.QueueReply(UserListAnswer(first + last));
+    // Whichever of the requests the server answers first gets the same page.
+    const QByteArray second = UserListAnswer(Ids(76, 80).split(','));
+    server.QueueReply(second);
+    server.QueueReply(second);
+    auto ship = NewShip(server);
+    TPersonTable table;
+    QString error;
+    QVERIFY2(ship->GetUserListTab(error, table, QString()), qPrintable(error));
+    QCOMPARE(error, QString());
+    QCOMPARE(table.TotalRowCount(), 80);
+    QCOMPARE(table.TextAt(79, TPersonField::cExtUserID), QStringLiteral("P080"));
+    const QString lastID = table.TextAt(74, TPersonField::cExtUserID);
+    const QByteArray right = "<Params><MaxCount>75</MaxCount><StartingFromExtUserID>" + lastID.toLatin1() +
+                             "</StartingFromExtUserID></Params>";
+    const bool rightGuess = !guess.isEmpty() && lastID == QString::fromLatin1(guess);
+    QCOMPARE(server.Connections(), guess.isEmpty() || rightGuess ? 2 : 3);
+    if (!guess.isEmpty())
+        QVERIFY(ParamsOf(server.Received(1)).contains(QByteArray("<StartingFromExtUserID>" + guess + "</StartingFromExtUserID>")));
+    QCOMPARE(ParamsOf(server.Received(server.Connections() - 1)), right);
+    // A wrong guess is closed unread; the connection of the last exchange stays open, as after every exchange.
+    if (!guess.isEmpty() && !rightGuess)
+        QTRY_VERIFY(!server.ConnectionOpen(1));
 }
 
 void TestShipRequests::indentedAnswerReadsLikeOneLine()
