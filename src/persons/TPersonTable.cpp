@@ -657,8 +657,13 @@ TPersonRecord TPersonTable::Record(int ARow) const
 
 QString TPersonTable::Text(int ARow, TPersonField AField) const
 {
+    return TextView(ARow, AField).toString();
+}
+
+QStringView TPersonTable::TextView(int ARow, TPersonField AField) const
+{
     RequireType(AField, TPersonFieldType::Text);
-    return FStore->Text(CheckedIndex(ARow), FieldNo(AField)).toString();
+    return FStore->Text(CheckedIndex(ARow), FieldNo(AField));
 }
 
 QDate TPersonTable::Date(int ARow, TPersonField AField) const

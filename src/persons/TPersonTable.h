@@ -120,6 +120,8 @@ public:
     int TotalRowCount() const; // all rows, filter lifted
     TPersonRecord Record(int ARow) const;
     QString Text(int ARow, TPersonField AField) const;
+    // The text where the table keeps it, without a copy: valid until the table changes.
+    QStringView TextView(int ARow, TPersonField AField) const;
     QDate Date(int ARow, TPersonField AField) const;
     qint32 Integer(int ARow, TPersonField AField) const;
     bool Boolean(int ARow, TPersonField AField) const;

@@ -12,15 +12,34 @@
 
 namespace {
 
-QString FieldText(const TPersonTable &ATable, int ARow, const TPersonFieldDef &ADef)
+// A date as yyyy-MM-dd, nothing for no date.
+void AppendDate(QString &AOut, const QDate &ADate)
+{
+    if (!ADate.isValid())
+        return;
+    const int year = ADate.year();
+    if (year < 1000 || year > 9999) {
+        AOut += ADate.toString(QStringLiteral("yyyy-MM-dd"));
+        return;
+    }
+    const int month = ADate.month();
+    const int day = ADate.day();
+    const char text[10] = {char('0' + year / 1000),      char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                           char('0' + year % 10),        '-',
+                           char('0' + month / 10),       char('0' + month % 10),
+                           '-',                          char('0' + day / 10),
+                           char('0' + day % 10)};
+    AOut += QLatin1StringView(text, 10);
+}
+
+void AppendFieldText(QString &AOut, const TPersonTable &ATable, int ARow, const TPersonFieldDef &ADef)
 {
     switch (ADef.Type) {
-    case TPersonFieldType::Text: return ATable.Text(ARow, ADef.Field);
-    case TPersonFieldType::Date: return ATable.Date(ARow, ADef.Field).toString(QStringLiteral("yyyy-MM-dd"));
-    case TPersonFieldType::Integer: return QString::number(ATable.Integer(ARow, ADef.Field));
-    case TPersonFieldType::Boolean: return ATable.Boolean(ARow, ADef.Field) ? QStringLiteral("1") : QStringLiteral("0");
+    case TPersonFieldType::Text: AOut += ATable.TextView(ARow, ADef.Field); return;
+    case TPersonFieldType::Date: AppendDate(AOut, ATable.Date(ARow, ADef.Field)); return;
+    case TPersonFieldType::Integer: AOut += QString::number(ATable.Integer(ARow, ADef.Field)); return;
+    case TPersonFieldType::Boolean: AOut += QLatin1Char(ATable.Boolean(ARow, ADef.Field) ? '1' : '0'); return;
     }
-    return QString();
 }
 
 // The typed value of one cell; false when the text does not fit the field's type.
@@ -74,12 +93,26 @@ void WritePersonsTsv(const TPersonTable &ATable, QTextStream &AOut)
     for (const TPersonFieldDef &def : PersonFieldDefs())
         header.append(def.cName);
     AOut << header.join(QLatin1Char('\t')) << '\n';
+    // The rows go out a block at a time, each cell appended where it stands: a list of texts per row
+    // made writing 100,000 persons take about as long as loading them from SALTO.
+    constexpr qsizetype cBlockChars = 64 * 1024;
+    QString block;
+    block.reserve(cBlockChars + 4096);
     for (int row = 0; row < ATable.RowCount(); ++row) {
-        QStringList values;
-        for (const TPersonFieldDef &def : PersonFieldDefs())
-            values.append(FieldText(ATable, row, def));
-        AOut << values.join(QLatin1Char('\t')) << '\n';
+        bool first = true;
+        for (const TPersonFieldDef &def : PersonFieldDefs()) {
+            if (!first)
+                block += QLatin1Char('\t');
+            first = false;
+            AppendFieldText(block, ATable, row, def);
+        }
+        block += QLatin1Char('\n');
+        if (block.size() >= cBlockChars) {
+            AOut << block;
+            block.resize(0);
+        }
     }
+    AOut << block;
 }
 
 bool ReadPersonsTsv(const QString &AFileName, TPersonTable &ATable, QString &AError)
