@@ -2,7 +2,8 @@
 // loopback through TShip::GetUserListTab into the person table, against the floor of the protocol:
 // a bare client that sends the same request bytes per page, one connection each, and only reads up
 // to the end tag. Both sides run in turns in the same process against the same server, so the
-// ratio holds on a busy machine. Also: how long ship-sim takes for a page as the client sees it, and
+// ratio holds on a busy machine. The same for "badgoractl users", a process of its own with its
+// output to a file, as a script runs it. Also: how long ship-sim takes for a page as the client sees it, and
 // the longest time without an event-loop turn while TPersonSession::LoadPersons loads 100,000.
 
 #include "BenchReport.h"
@@ -208,6 +209,27 @@ TLoadRun FullLoad(quint16 APort, int AUsers)
     return run;
 }
 
+// "badgoractl users" from start to exit, its table of persons to a file.
+double CtlUsersMs(quint16 APort, const QString &AFolder, int AUsers)
+{
+    QProcess ctl;
+    const QString out = AFolder + QStringLiteral("/users.tsv");
+    ctl.setStandardOutputFile(out);
+    ctl.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    ctl.start(QCoreApplication::applicationDirPath() + QStringLiteral("/badgoractl"),
+              {QStringLiteral("--home"), AFolder, QStringLiteral("users"), QStringLiteral("--host"),
+               QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(APort)});
+    if (!ctl.waitForFinished(300000) || ctl.exitStatus() != QProcess::NormalExit || ctl.exitCode() != 0)
+        qFatal("badgoractl users fails: %s", qPrintable(ctl.errorString()));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll().count('\n') != AUsers + 1)
+        qFatal("badgoractl users does not write %d persons", AUsers);
+    return ms;
+}
+
 // The progress window's way of letting events run, without the window.
 class TEventProgress : public IProgress {
 public:
@@ -294,7 +316,7 @@ int main(int argc, char *argv[])
     }
     for (const int users : counts) {
         TSimProcess sim(users, folder.path());
-        const int runs = users >= 100000 ? 5 : 9;
+        const int runs = users >= 100000 ? 7 : 9;
         // The first round of each warms the server and the caches.
         FloorLoad(sim.Port());
         FullLoad(sim.Port(), users);
@@ -321,7 +343,7 @@ int main(int argc, char *argv[])
         bench::Info(QStringLiteral("SHIP load %1 full").arg(users), Median(full), QStringLiteral("ms"));
         bench::Info(QStringLiteral("SHIP load %1 floor").arg(users), Median(floor), QStringLiteral("ms"));
         if (users == 100000)
-            bench::Figure(QStringLiteral("SHIP load %1 / floor").arg(users), ratio, 1.5, QStringLiteral("x"));
+            bench::Figure(QStringLiteral("SHIP load %1 / floor").arg(users), ratio, 1.3, QStringLiteral("x"));
         else
             bench::Info(QStringLiteral("SHIP load %1 / floor").arg(users), ratio, QStringLiteral("x"));
         bench::Info(QStringLiteral("SHIP load %1 client CPU per person").arg(users), Median(cpu) / users * 1e6,
@@ -333,6 +355,19 @@ int main(int argc, char *argv[])
                      << QString::number(Median(cpu) * 1e3 / floorResult.iPages, 'f', 3) << " ms" << Qt::endl;
 
         if (users == 100000) {
+            // badgoractl users in turns with the floor, as the load above.
+            std::vector<double> ctl, ctlFloor;
+            CtlUsersMs(sim.Port(), folder.path(), users);
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                FloorLoad(sim.Port());
+                ctlFloor.push_back(double(timer.nsecsElapsed()) / 1e6);
+                ctl.push_back(CtlUsersMs(sim.Port(), folder.path(), users));
+            }
+            bench::Info(QStringLiteral("badgoractl users %1").arg(users), Median(ctl), QStringLiteral("ms"));
+            bench::Figure(QStringLiteral("badgoractl users %1 / floor").arg(users), Median(ctl) / Median(ctlFloor), 1.3,
+                          QStringLiteral("x"));
             bench::Info(QStringLiteral("SHIP load peak memory (VmHWM) after 100000 loads"), StatusMb("VmHWM:"),
                         QStringLiteral("MB"));
             // ship-sim's time for a page as the client sees it: connect, request, answer up to the end tag.

@@ -136,7 +136,9 @@ int main()
 {
     const QByteArray page = BuildUserListAnswer(cUsersPerPage);
     std::vector<TSaltoUserFields> rows;
-    if (ReadPage(page, rows) != cUsersPerPage || rows.front().UserExpiration.isNull())
+    // Users without an expiry have none; the others must have theirs read.
+    if (ReadPage(page, rows) != cUsersPerPage ||
+        std::none_of(rows.begin(), rows.end(), [](const TSaltoUserFields &ARow) { return !ARow.UserExpiration.isNull(); }))
         qFatal("the reader does not read the sample's %d users", cUsersPerPage);
 
     const std::vector<std::vector<double>> times =
