@@ -11,4 +11,24 @@ public:
     virtual bool Variable(const QString &AName, QVariant &AValue) const = 0;
     // A field of a bound dataset's current row; false when unknown.
     virtual bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const = 0;
+    // Page, Page#, TotalPages, TotalPages#, Line, Line# of the report being printed; false when unknown here.
+    virtual bool SystemVariable(const QString &AName, QVariant &AValue) const
+    {
+        Q_UNUSED(AName);
+        Q_UNUSED(AValue);
+        return false;
+    }
+    // An aggregate (SUM, MIN, MAX, AVG, COUNT) of AExpression over the rows of the data band ABand; false with
+    // AError set when it cannot be computed.
+    virtual bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
+                           QVariant &AValue, QString &AError) const
+    {
+        Q_UNUSED(AFunction);
+        Q_UNUSED(AExpression);
+        Q_UNUSED(ABand);
+        Q_UNUSED(AFlags);
+        Q_UNUSED(AValue);
+        Q_UNUSED(AError);
+        return false;
+    }
 };
