@@ -1,7 +1,13 @@
 #include "reports/UReportBarcode.h"
 
+#include "foundation/EBadgoraError.h"
+#include "reports/TReportObject.h"
+#include "reports/UReportUnits.h"
+
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 #include <zint.h>
 
@@ -75,6 +81,74 @@ bool PrepareEan(const TBarType &AType, QString &AData, int &ASymbology, QString 
         AData = AData.rightJustified(12, u'0');
     }
     return true;
+}
+
+QFont ViewFont(const TReportObject &AView, int ADefaultHeight)
+{
+    QFont font(AView.FontName());
+    // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
+    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), ADefaultHeight)))));
+    const int style = AView.FontStyle();
+    font.setBold(style & TReportObject::fsBold);
+    font.setItalic(style & TReportObject::fsItalic);
+    font.setUnderline(style & TReportObject::fsUnderline);
+    font.setStrikeOut(style & TReportObject::fsStrikeOut);
+    return font;
+}
+
+QColor TextColor(const TReportObject &AView)
+{
+    const QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.FontColor()));
+    return color.alpha() == 0 ? QColor(Qt::black) : color;
+}
+
+int NormalizedDegrees(int ADegrees)
+{
+    return ((ADegrees % 360) + 360) % 360;
+}
+
+// Turns the painter so that what is laid out upright in the returned box appears turned by ADegrees
+// counter-clockwise about the centre of ARect; at 90 and 270 degrees the box has ARect's height as width.
+QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
+{
+    const int degrees = NormalizedDegrees(ADegrees);
+    if (degrees == 0)
+        return ARect;
+    const QSizeF size = degrees == 90 || degrees == 270 ? ARect.size().transposed() : ARect.size();
+    APainter.translate(ARect.center());
+    // The y axis points down, so a negative angle turns counter-clockwise on the page.
+    APainter.rotate(-degrees);
+    return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
+}
+
+// Bars from the box's top left, the human-readable text centred below them.
+void DrawLinearBarcode(QPainter &APainter, const TReportObject &AView, const TReportBarcodeSymbol &ASymbol,
+                       const QRectF &ABox)
+{
+    const QFont font = ViewFont(AView, -12);
+    bool showText = AView.Flag(QStringLiteral("ShowText"), true) && !ASymbol.Text.isEmpty();
+    double textHeight = showText ? QFontMetricsF(font).height() : 0;
+    // Bars matter more than their text: a box too low for both gets bars only.
+    if (ABox.height() - textHeight < ABox.height() / 3) {
+        showText = false;
+        textHeight = 0;
+    }
+    // As the template designer draws it, a module is Zoom pixels wide and the symbol starts at the object's left
+    // edge; it shrinks to the object's width when the data are too long, and AutoSize off stretches it to fill.
+    const double fitting = ABox.width() / ASymbol.Size.width();
+    double module = fitting;
+    if (AView.Flag(QStringLiteral("AutoSize"), true)) {
+        const double zoom = AView.Number(QStringLiteral("Zoom"), 1);
+        module = qMin(zoom > 0 ? zoom : 1.0, fitting);
+    }
+    const QRectF bars(ABox.left(), ABox.top(), ASymbol.Size.width() * module, ABox.height() - textHeight);
+    PaintReportBarcode(APainter, ASymbol, bars, Qt::black);
+    if (!showText)
+        return;
+    APainter.setFont(font);
+    APainter.setPen(TextColor(AView));
+    APainter.drawText(QRectF(bars.left(), bars.bottom(), bars.width(), textHeight),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, ASymbol.Text);
 }
 
 } // namespace
@@ -154,4 +228,29 @@ void PaintReportBarcode(QPainter &APainter, const TReportBarcodeSymbol &ASymbol,
     APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.fillPath(path, AColor);
     APainter.restore();
+}
+
+void PaintBarcodeView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AData)
+{
+    const bool twoD = AView.ClassName() == QStringLiteral("TfrxBarcode2DView");
+    QString barType = AView.BarType().trimmed();
+    if (barType.isEmpty())
+        barType = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
+    TReportBarcodeSymbol symbol;
+    QString reason;
+    if (!EncodeReportBarcode(barType, AData, AView.Flag(QStringLiteral("CalcCheckSum"), false), symbol, reason))
+        throw EBadgoraError(
+            QStringLiteral("%1: Der Barcode kann \"%2\" nicht darstellen (%3).").arg(AView.Name(), AData, reason));
+
+    APainter.save();
+    const auto restore = qScopeGuard([&] { APainter.restore(); });
+    if (NormalizedDegrees(AView.Rotation()) % 90 == 0)
+        APainter.setClipRect(ARect);
+    const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
+    if (symbol.Matrix) {
+        const double scale = qMin(box.width() / symbol.Size.width(), box.height() / symbol.Size.height());
+        PaintReportBarcode(APainter, symbol, QRectF(box.topLeft(), symbol.Size * scale), Qt::black);
+    } else {
+        DrawLinearBarcode(APainter, AView, symbol, box);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QPainter;
+class TReportObject;
 
 // Barcodes of the templates' bar types (bcCode128, bcCodeEAN13, bcCodeQR, …) through libzint, kept as dark
 // rectangles in module units so that any painter (image, PDF, printer, designer) draws them sharp at its
@@ -33,3 +34,8 @@ bool EncodeReportBarcode(const QString &ABarType, const QString &AData, bool ACh
 // Fills the dark areas of ASymbol in AColor, its whole Size stretched onto ATarget (painter units).
 void PaintReportBarcode(QPainter &APainter, const TReportBarcodeSymbol &ASymbol, const QRectF &ATarget,
                         const QColor &AColor);
+
+// Paints the bar code view AView with the data AData into ARect (painter units = template pixels): the symbol
+// of its bar type turned by its rotation, and below linear bars the human-readable text. Fill and frame are
+// the caller's. Throws EBadgoraError "<Name>: Der Barcode kann …" when the bar type cannot hold AData.
+void PaintBarcodeView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AData);
