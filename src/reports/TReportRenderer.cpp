@@ -68,36 +68,6 @@ QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
     return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
 }
 
-// Bars from the box's top left, the human-readable text centred below them.
-void DrawLinearBarcode(QPainter &APainter, const TReportObject &AView, const TReportBarcodeSymbol &ASymbol,
-                       const QRectF &ABox)
-{
-    const QFont font = ViewFont(AView, -12);
-    bool showText = AView.Flag(QStringLiteral("ShowText"), true) && !ASymbol.Text.isEmpty();
-    double textHeight = showText ? QFontMetricsF(font).height() : 0;
-    // Bars matter more than their text: a box too low for both gets bars only.
-    if (ABox.height() - textHeight < ABox.height() / 3) {
-        showText = false;
-        textHeight = 0;
-    }
-    // As the template designer draws it, a module is Zoom pixels wide and the symbol starts at the object's left
-    // edge; it shrinks to the object's width when the data are too long, and AutoSize off stretches it to fill.
-    const double fitting = ABox.width() / ASymbol.Size.width();
-    double module = fitting;
-    if (AView.Flag(QStringLiteral("AutoSize"), true)) {
-        const double zoom = AView.Number(QStringLiteral("Zoom"), 1);
-        module = qMin(zoom > 0 ? zoom : 1.0, fitting);
-    }
-    const QRectF bars(ABox.left(), ABox.top(), ASymbol.Size.width() * module, ABox.height() - textHeight);
-    PaintReportBarcode(APainter, ASymbol, bars, Qt::black);
-    if (!showText)
-        return;
-    APainter.setFont(font);
-    APainter.setPen(TextColor(AView));
-    APainter.drawText(QRectF(bars.left(), bars.bottom(), bars.width(), textHeight),
-                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, ASymbol.Text);
-}
-
 QSizeF PaperSizeMm(const TReportObject &APage)
 {
     // The paper width and height of a page already follow its orientation.
@@ -681,31 +651,10 @@ void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView
     }
     FDrawnTexts.append(text);
 
-    const bool twoD = AView.ClassName() == QStringLiteral("TfrxBarcode2DView");
-    QString barType = AView.BarType().trimmed();
-    if (barType.isEmpty())
-        barType = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
-    TReportBarcodeSymbol symbol;
-    QString reason;
-    if (!EncodeReportBarcode(barType, text, AView.Flag(QStringLiteral("CalcCheckSum"), false), symbol, reason))
-        throw EBadgoraError(
-            QStringLiteral("%1: Der Barcode kann \"%2\" nicht darstellen (%3).").arg(AView.Name(), text, reason));
-
     const QColor fill = ArgbColor(AView.FillColor());
     if (fill.alpha() > 0)
         APainter.fillRect(ARect, fill);
-    {
-        const TPainterStateGuard guard(APainter);
-        if (NormalizedDegrees(AView.Rotation()) % 90 == 0)
-            APainter.setClipRect(ARect);
-        const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
-        if (symbol.Matrix) {
-            const double scale = qMin(box.width() / symbol.Size.width(), box.height() / symbol.Size.height());
-            PaintReportBarcode(APainter, symbol, QRectF(box.topLeft(), symbol.Size * scale), Qt::black);
-        } else {
-            DrawLinearBarcode(APainter, AView, symbol, box);
-        }
-    }
+    PaintBarcodeView(APainter, AView, ARect, text);
     PaintFrame(APainter, AView, ARect);
 }
 
