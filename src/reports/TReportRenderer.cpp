@@ -548,33 +548,7 @@ void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, c
     if (fill.alpha() > 0)
         APainter.fillRect(ARect, fill);
 
-    APainter.setFont(ViewFont(AView, AView.FontHeight()));
-    APainter.setPen(TextColor(AView));
-
-    int flags = 0;
-    switch (AView.HAlign()) {
-    case TReportObject::THAlign::Left: flags |= Qt::AlignLeft; break;
-    case TReportObject::THAlign::Right: flags |= Qt::AlignRight; break;
-    case TReportObject::THAlign::Center: flags |= Qt::AlignHCenter; break;
-    case TReportObject::THAlign::Block: flags |= Qt::AlignJustify; break;
-    }
-    switch (AView.VAlign()) {
-    case TReportObject::TVAlign::Top: flags |= Qt::AlignTop; break;
-    case TReportObject::TVAlign::Bottom: flags |= Qt::AlignBottom; break;
-    case TReportObject::TVAlign::Center: flags |= Qt::AlignVCenter; break;
-    }
-    if (AView.WordWrap())
-        flags |= Qt::TextWordWrap;
-    const double gapX = AView.Number(QStringLiteral("GapX"), 2);
-    const double gapY = AView.Number(QStringLiteral("GapY"), 1);
-    {
-        const TPainterStateGuard guard(APainter);
-        // Text turned by a right angle stays inside its object; other angles would lose their corners.
-        if (NormalizedDegrees(AView.Rotation()) % 90 == 0)
-            APainter.setClipRect(ARect);
-        const QRectF box = TurnPainter(APainter, ARect, AView.Rotation());
-        APainter.drawText(box.adjusted(gapX, gapY, -gapX, -gapY), flags, text);
-    }
+    PaintMemoView(APainter, AView, ARect, text);
     PaintFrame(APainter, AView, ARect);
 }
 
