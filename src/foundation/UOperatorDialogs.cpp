@@ -130,6 +130,12 @@ int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, con
     return OperatorDialogs().MessageDlgCaptions(AText, AButtons, ACaptions);
 }
 
+int MessageDlgCaptionsDefault(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions,
+                              TMsgDlgBtn ADefault)
+{
+    return OperatorDialogs().MessageDlgCaptionsDefault(AText, AButtons, ACaptions, ADefault);
+}
+
 bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
 {
     return OperatorDialogs().InputQuery(ACaption, APrompt, AValue);

@@ -48,6 +48,14 @@ public:
     // The answer code of the pressed button kind; Escape and the close box answer mrCancel.
     virtual int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons,
                                    const QStringList &ACaptions) = 0;
+    // As MessageDlgCaptions, with ADefault as the button Enter presses, where the usual default would do harm.
+    // Implementations without such a box ask as MessageDlgCaptions does.
+    virtual int MessageDlgCaptionsDefault(const QString &AText, const TMsgDlgButtons &AButtons,
+                                          const QStringList &ACaptions, TMsgDlgBtn ADefault)
+    {
+        Q_UNUSED(ADefault);
+        return MessageDlgCaptions(AText, AButtons, ACaptions);
+    }
     // An input box: true with the edited value when confirmed, false when cancelled.
     virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
 };
@@ -61,6 +69,8 @@ bool AskYesNo(const QString &AText);
 bool AskYesNoDefaultNo(const QString &AText);
 void ShowError(const QString &AText);
 int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions);
+int MessageDlgCaptionsDefault(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions,
+                              TMsgDlgBtn ADefault);
 bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
 
 // Talks on standard output and reads answers from standard input; at the end of the input

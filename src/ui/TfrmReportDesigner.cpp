@@ -466,8 +466,10 @@ bool TfrmReportDesigner::ConfirmClose()
 {
     if (!FDocument->Modified())
         return true;
-    switch (MessageDlgCaptions(QStringLiteral("Änderungen am Report speichern?"),
-                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, {})) {
+    // Enter answers "Abbrechen": a stray Enter must not overwrite a template that cards are printed from.
+    switch (MessageDlgCaptionsDefault(QStringLiteral("Änderungen am Report speichern?"),
+                                      {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, {},
+                                      TMsgDlgBtn::mbCancel)) {
     case mrYes: return Save();
     case mrNo: return true;
     default: return false;

@@ -58,6 +58,19 @@ int TQtDialogs::MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &A
     return ShowMessage(TMsgDlgType::mtConfirmation, AText, AButtons, ACaptions);
 }
 
+int TQtDialogs::MessageDlgCaptionsDefault(const QString &AText, const TMsgDlgButtons &AButtons,
+                                          const QStringList &ACaptions, TMsgDlgBtn ADefault)
+{
+    TMessageDlg dlg(TMsgDlgType::mtConfirmation, AText, AButtons, ACaptions, QApplication::activeWindow());
+    if (QPushButton *chosen = dlg.Button(ADefault)) {
+        for (TMsgDlgBtn kind : AButtons)
+            dlg.Button(kind)->setDefault(false);
+        chosen->setDefault(true);
+        chosen->setFocus();
+    }
+    return dlg.exec();
+}
+
 bool TQtDialogs::InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
 {
     QDialog dlg(QApplication::activeWindow());

@@ -12,6 +12,8 @@ public:
     bool AskYesNoDefaultNo(const QString &AText) override;
     void ShowError(const QString &AText) override;
     int MessageDlgCaptions(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions) override;
+    int MessageDlgCaptionsDefault(const QString &AText, const TMsgDlgButtons &AButtons, const QStringList &ACaptions,
+                                  TMsgDlgBtn ADefault) override;
     bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) override;
 };
 

@@ -10,7 +10,10 @@
 #include "ui/TReportDesignerPreview.h"
 #include "ui/TReportDesignerProperties.h"
 #include "ui/TQtReportFrontEnd.h"
+#include "ui/TMessageDlg.h"
 #include "ui/TfrmReportDesigner.h"
+#include "ui/UQtDialogs.h"
+#include "TModalDriver.h"
 #include "TTestVariables.h"
 
 #include <QAction>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,7 +87,7 @@ double Mm(const TReportObject *AObject, const QString &AAttribute)
 // A designer on a copy of a fixture, with three persons bound as the data set "Personen".
 class TDesignerSession {
 public:
-    explicit TDesignerSession(const QString &AFixture)
+    explicit TDesignerSession(const QString &AFixture, bool AWithPersons = true)
     {
         FileName = Dir.filePath(QStringLiteral("karte.fr3"));
         QFile::copy(AFixture, FileName);
@@ -91,9 +95,11 @@ public:
         Original = TReportTemplate::Load(FileName);
         Template = Original;
         Persons.Open();
-        AddPerson(Persons, QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Albrecht"));
-        AddPerson(Persons, QStringLiteral("2"), QStringLiteral("Bernd"), QStringLiteral("Brandt"));
-        AddPerson(Persons, QStringLiteral("3"), QStringLiteral("Seamus"), QStringLiteral("O'Neill"));
+        if (AWithPersons) {
+            AddPerson(Persons, QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Albrecht"));
+            AddPerson(Persons, QStringLiteral("2"), QStringLiteral("Bernd"), QStringLiteral("Brandt"));
+            AddPerson(Persons, QStringLiteral("3"), QStringLiteral("Seamus"), QStringLiteral("O'Neill"));
+        }
         Dataset = std::make_unique<TPersonDataset>(Persons);
         Datasets = {{QStringLiteral("Personen"), Dataset.get()}};
         Form = std::make_unique<TfrmReportDesigner>(Template, FileName, Dir.path(), Variables, Datasets);
@@ -536,6 +542,32 @@ private slots:
         QCOMPARE(session.Template == session.Original, !fileChanged);
     }
 
+    // A stray Enter on the question answers "Abbrechen": the designer stays open and the file as it was.
+    void enterOnTheClosingQuestionKeepsEverything()
+    {
+        SetOperatorDialogs(std::make_shared<TQtDialogs>());
+        const auto scripted = qScopeGuard([this] { SetOperatorDialogs(FDialogs); });
+        TDesignerSession session(ReportData(QStringLiteral("id1_card.fr3")));
+        const QByteArray before = FileBytes(session.FileName);
+        session.Trigger("actAddBarcode");
+        TModalDriver driver;
+        QString question;
+        driver.WhenModal<TMessageDlg>([&question](TMessageDlg *ADialog) {
+            question = ADialog->findChild<QLabel *>(QStringLiteral("lblText"))->text();
+            QTest::keyClick(ADialog, Qt::Key_Return);
+        });
+
+        session.Form->close();
+
+        QVERIFY(driver.Shown());
+        QVERIFY(!driver.LeftOpen());
+        QCOMPARE(question, QStringLiteral("Änderungen am Report speichern?"));
+        QVERIFY(session.Form->isVisible());
+        QCOMPARE(FileBytes(session.FileName), before);
+        QVERIFY(!session.Form->SavedOnce());
+        QVERIFY(session.Document().Modified());
+    }
+
     void paperPresetsAndOrientation_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -631,6 +663,41 @@ private slots:
         QVERIFY(!preview->DrawnTexts().join(QLatin1Char('|')).contains(other));
         QVERIFY(!preview->PageImage().isNull());
         QVERIFY(!session.Find<QLabel>("lblPreviewImage")->pixmap().isNull());
+    }
+
+    // Never an empty card: an ID that names nobody shows the first person, an empty table a sample person.
+    void previewNeverShowsAnEmptyCard_data()
+    {
+        QTest::addColumn<bool>("withPersons");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unknown ID shows the first person")
+            << true << QStringLiteral("99") << QStringList{QStringLiteral("Anna"), QStringLiteral("Albrecht")};
+        QTest::newRow("empty ID shows the first person")
+            << true << QString() << QStringList{QStringLiteral("Anna"), QStringLiteral("Albrecht")};
+        QTest::newRow("empty table shows a sample person")
+            << false << QStringLiteral("1") << QStringList{QStringLiteral("Erika"), QStringLiteral("Mustermann")};
+    }
+
+    void previewNeverShowsAnEmptyCard()
+    {
+        QFETCH(bool, withPersons);
+        QFETCH(QString, id);
+        QFETCH(QStringList, expected);
+        TDesignerSession session(ReportData(QStringLiteral("card_filter.fr3")), withPersons);
+        session.Variables.Set(QStringLiteral("ID"), id);
+        session.Variables.Set(QStringLiteral("FotoPath"), QString());
+
+        session.ShowPreview();
+
+        TReportDesignerPreview *preview = session.Preview();
+        QCOMPARE(preview->ErrorText(), QString());
+        for (const QString &text : expected)
+            QVERIFY2(preview->DrawnTexts().contains(text), qPrintable(preview->DrawnTexts().join(QLatin1Char('|'))));
+        // The caller's variables are left as they were.
+        QVariant value;
+        QVERIFY(session.Variables.Variable(QStringLiteral("ID"), value));
+        QCOMPARE(value.toString(), id);
     }
 
     void previewPagesThroughTheOutput()
