@@ -2,6 +2,7 @@
 
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportRenderer.h"
+#include "ui/UReportPreviewPerson.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,56 @@ namespace {
 
 // About this many pixels across, so a card is as readable as an A4 page.
 constexpr double cPreviewWidth = 700;
+
+// The caller's variables, with "ID" naming the person the preview shows when the caller's person is not there.
+class TPreviewContext : public IReportContext {
+public:
+    explicit TPreviewContext(const IReportContext &AVariables) : FVariables(AVariables) {}
+    void SetPersonId(const QString &AId) { FcPersonId = AId; }
+
+    bool Variable(const QString &AName, QVariant &AValue) const override
+    {
+        if (!FcPersonId.isNull() && AName.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0) {
+            AValue = FcPersonId;
+            return true;
+        }
+        return FVariables.Variable(AName, AValue);
+    }
+    bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
+    {
+        return FVariables.Field(ADataset, AField, AValue);
+    }
+    bool SystemVariable(const QString &AName, QVariant &AValue) const override
+    {
+        return FVariables.SystemVariable(AName, AValue);
+    }
+    bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
+                   QVariant &AValue, QString &AError) const override
+    {
+        return FVariables.Aggregate(AFunction, AExpression, ABand, AFlags, AValue, AError);
+    }
+
+private:
+    const IReportContext &FVariables;
+    QString FcPersonId;
+};
+
+// The ID the caller gives: its own variable, else the template's, a text literal as the engine stores it.
+QString GivenId(const IReportContext &AVariables, const TReportTemplate &ATemplate)
+{
+    QVariant value;
+    if (AVariables.Variable(QStringLiteral("ID"), value))
+        return value.toString();
+    for (const TReportTemplate::TVariable &variable : ATemplate.Variables()) {
+        if (variable.Name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString text = variable.Value.trimmed();
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+            return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        return text;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -82,8 +133,24 @@ void TReportDesignerPreview::Render()
     FcError.clear();
     FiPageCount = 0;
     try {
-        TReportRenderer renderer(FTemplate, FVariables);
-        for (const auto &[name, dataset] : FDatasets)
+        // A card bound to the persons shows the caller's person, else the table's first, else a sample person.
+        TPreviewContext context(FVariables);
+        TReportDatasetList datasets = FDatasets;
+        if (ReadsPersons(FTemplate)) {
+            IReportDataset *bound = nullptr;
+            for (const auto &[name, dataset] : std::as_const(datasets))
+                if (name.compare(QStringLiteral("Personen"), Qt::CaseInsensitive) == 0)
+                    bound = dataset;
+            IReportDataset *persons = PreviewPersons(bound);
+            if (persons != bound)
+                datasets.append({QStringLiteral("Personen"), persons});
+            const QString given = GivenId(FVariables, FTemplate);
+            const QString shown = PreviewPersonId(*persons, given);
+            if (shown != given)
+                context.SetPersonId(shown);
+        }
+        TReportRenderer renderer(FTemplate, context);
+        for (const auto &[name, dataset] : std::as_const(datasets))
             if (dataset)
                 renderer.AddDataset(name, dataset);
         FiPageCount = renderer.PageCount();

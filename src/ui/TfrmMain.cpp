@@ -162,6 +162,10 @@ TfrmMain::TfrmMain(QWidget *AParent) : TfrmParentBase(AParent)
     FWorkflows = std::make_unique<TDeskWorkflows>(*FSession, *FCardPrintJob, *this, *this);
     FPersonenDataSet = std::make_unique<TPersonDataset>(tblPersonen);
     TfrmReport::SetPersonenDataSet(FPersonenDataSet.get());
+    TfrmReport::SetSelectedPerson([this] {
+        const QList<int> rows = SelectedRows();
+        return rows.isEmpty() ? QString() : tblPersonen.Text(rows.first(), TPersonField::cExtUserID);
+    });
 
     BuildActions();
     BuildMenus();
@@ -202,6 +206,7 @@ TfrmMain::~TfrmMain()
     WriteRegString(MainKey(), QStringLiteral("Legende"), FbLegende ? QStringLiteral("-1") : QStringLiteral("0"));
 
     TfrmReport::SetPersonenDataSet(nullptr);
+    TfrmReport::SetSelectedPerson(nullptr);
     delete FfrmAnsicht;
     // The grid goes with the window's children, after the models below: detach it first.
     grdData->setModel(nullptr);

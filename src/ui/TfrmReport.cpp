@@ -9,6 +9,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TdtmReport.h"
 #include "ui/TDataGrid.h"
+#include "ui/UReportPreviewPerson.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 namespace {
 
 IReportDataset *GPersonen = nullptr;
+std::function<QString()> GSelectedPerson;
 
 const QString CSection = QStringLiteral("REPORTE");
 
@@ -125,6 +127,11 @@ void TfrmReport::SetPersonenDataSet(IReportDataset *ADataSet)
     GPersonen = ADataSet;
 }
 
+void TfrmReport::SetSelectedPerson(std::function<QString()> ASelectedId)
+{
+    GSelectedPerson = std::move(ASelectedId);
+}
+
 void TfrmReport::FormShow()
 {
     TfrmParentGrid::FormShow();
@@ -138,7 +145,7 @@ void TfrmReport::FormShow()
 
 void TfrmReport::actVorschauExecute()
 {
-    PrepareSelectedReport();
+    PrepareSelectedReport(true);
     oReportEngine->VorschauReport();
 }
 
@@ -198,7 +205,7 @@ void TfrmReport::InsertReport()
 
 void TfrmReport::actEditExecute()
 {
-    PrepareSelectedReport();
+    PrepareSelectedReport(true);
     oReportEngine->DesignReport();
     FillReportList();
 }
@@ -294,13 +301,21 @@ void TfrmReport::ClearReportList()
     vtReports->removeRows(0, vtReports->rowCount());
 }
 
-void TfrmReport::PrepareSelectedReport()
+void TfrmReport::PrepareSelectedReport(bool AShowPerson)
 {
     oReportEngine->LadeReport(SelectedFile());
+    IReportDataset *persons = GPersonen;
+    // A card template shows a person, never an empty card. Its "ID" comes first, so the card's filter on <ID>
+    // reads the person rather than the catalogue's data id.
+    if (AShowPerson && ReadsPersons(dtmReport->frxRep1)) {
+        persons = PreviewPersons(GPersonen);
+        oReportEngine->VariableHinzu(QStringLiteral("KorvelIT"), QStringLiteral("ID"),
+                                     PreviewPersonId(*persons, GSelectedPerson ? GSelectedPerson() : QString()), true);
+    }
     oReportEngine->VariableHinzu(QStringLiteral("Daten"), QStringLiteral("ID"), ReportDbID, true);
     oReportEngine->VariableHinzu(QStringLiteral("KorvelIT"), QStringLiteral("FotoPath"),
                                  QString(DataFolder() + QStringLiteral("default.jpg")), true);
-    oReportEngine->AddDataSet(GPersonen, QStringLiteral("Personen"));
+    oReportEngine->AddDataSet(persons, QStringLiteral("Personen"));
 }
 
 void TfrmReport::ApplyColumns()

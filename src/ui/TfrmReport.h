@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class IReportDataset;
 class QLabel;
 class QStandardItemModel;
@@ -24,6 +26,9 @@ public:
     // The person table that templates see as "Personen": the main window's table, which lives as long as
     // the program. nullptr leaves the templates without it.
     static void SetPersonenDataSet(IReportDataset *ADataSet);
+    // The ExtUserID of the person selected in the main window (empty when none); the preview and the designer
+    // show a card with this person.
+    static void SetSelectedPerson(std::function<QString()> ASelectedId);
 
     QString sReportOrdner; // the area folder, with trailing separator
     // The catalogue's own area and data id; the family's fields of the same names stay empty here, so the
@@ -61,7 +66,8 @@ private:
     void DefineReportTable();
     void FillReportList();
     void ClearReportList();
-    void PrepareSelectedReport();
+    // AShowPerson: a template bound to the persons gets the person to show as "ID" (preview and designer).
+    void PrepareSelectedReport(bool AShowPerson = false);
 
     void ApplyColumns();
     void UpdateActions();

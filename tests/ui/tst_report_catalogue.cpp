@@ -6,6 +6,7 @@
 #include "reports/IReportFrontEnd.h"
 #include "reports/TPersonDataset.h"
 #include "reports/TReportEngine.h"
+#include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
 #include "reports/TdtmReport.h"
 #include "ui/TDataGrid.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,21 +60,28 @@ struct TEngineCall {
     TReportPrintOptions Options;
     int PageCount = 0;
     QString PaperSize;
+    QStringList Texts; // drawn on page 1 of a preview, when the test asks for it
 };
 
 // Stands in for preview, print and designer; the designer saves a changed description, as an operator would.
 class TRecordingFrontEnd : public IReportFrontEnd {
 public:
     QList<TEngineCall> Calls;
+    bool bRenderPreview = false;
 
     bool Print(TReportRenderer &, const TReportPrintOptions &AOptions) override
     {
         Record(QStringLiteral("Drucken"), dtmReport->frxRep1).Options = AOptions;
         return true;
     }
-    void Preview(TReportRenderer &, const TReportPrintOptions &AOptions) override
+    void Preview(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override
     {
-        Record(QStringLiteral("Vorschau"), dtmReport->frxRep1).Options = AOptions;
+        TEngineCall &call = Record(QStringLiteral("Vorschau"), dtmReport->frxRep1);
+        call.Options = AOptions;
+        if (bRenderPreview && ARenderer.PageCount() > 0) {
+            ARenderer.RenderPageImage(0, 96);
+            call.Texts = ARenderer.DrawnTexts();
+        }
     }
     bool Design(TReportTemplate &ATemplate, QString &AFileName, const QString &, const IReportContext &,
                 const TReportDatasetList &) override
@@ -461,6 +470,64 @@ private slots:
         }
         if (kind == QStringLiteral("Designer"))
             QCOMPARE(FForm->vtReports->item(1, TfrmReport::colBeschreibung)->text(), CDescriptionFromDesigner);
+    }
+
+    // A card template shows a person in the preview and the designer, never an empty card.
+    void cardShowsTheSelectedOrFirstOrASamplePerson_data()
+    {
+        QTest::addColumn<bool>("withPersons");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the selected person") << true << QStringLiteral("1002") << QStringLiteral("1002")
+                                             << QStringLiteral("Bernd");
+        QTest::newRow("no selection shows the first person")
+            << true << QString() << QStringLiteral("1001") << QStringLiteral("Anna");
+        QTest::newRow("a selection not in the table shows the first person")
+            << true << QStringLiteral("4711") << QStringLiteral("1001") << QStringLiteral("Anna");
+        QTest::newRow("an empty table shows a sample person")
+            << false << QString() << QStringLiteral("0000") << QStringLiteral("Erika");
+    }
+
+    void cardShowsTheSelectedOrFirstOrASamplePerson()
+    {
+        QFETCH(bool, withPersons);
+        QFETCH(QString, selected);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        if (withPersons) {
+            for (const auto &[extId, first] : {std::pair{QStringLiteral("1001"), QStringLiteral("Anna")},
+                                               std::pair{QStringLiteral("1002"), QStringLiteral("Bernd")}}) {
+                TPersonRecord record;
+                record.cExtUserID = extId;
+                record.cVorname = first;
+                record.cNachname = QStringLiteral("Muster");
+                FPersons.AppendRecord(record);
+            }
+        }
+        TfrmReport::SetSelectedPerson([selected] { return selected; });
+        const auto unselect = qScopeGuard([] { TfrmReport::SetSelectedPerson(nullptr); });
+        AddTemplate(ShippedTemplate(QStringLiteral("Auswertungen/Ausweis.fr3")), QStringLiteral("Ausweis.fr3"));
+        Open(CArea, QStringLiteral("0"));
+        FFrontEnd->bRenderPreview = true;
+
+        FForm->actVorschau->trigger();
+        FForm->actEdit->trigger();
+
+        QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty());
+        QCOMPARE(FFrontEnd->Calls.size(), 2);
+        const TEngineCall &preview = FFrontEnd->Calls.at(0);
+        QVERIFY2(preview.Texts.contains(name), qPrintable(preview.Texts.join(QLatin1Char('|'))));
+        for (const TEngineCall &call : FFrontEnd->Calls) {
+            // The person comes first, so the card's filter on <ID> reads it; the data id stays as given.
+            QCOMPARE(call.Variables.value(0),
+                     (TReportTemplate::TVariable{QStringLiteral("KorvelIT"), QStringLiteral("ID"),
+                                                 QLatin1Char('\'') + id + QLatin1Char('\'')}));
+            QVERIFY(call.Variables.contains(
+                TReportTemplate::TVariable{QStringLiteral("Daten"), QStringLiteral("ID"), QStringLiteral("'0'")}));
+            QCOMPARE(call.Datasets.size(), 1);
+            QCOMPARE(call.Datasets.first().second->RowCount(), withPersons ? 2 : 1);
+        }
     }
 
     void damagedTemplateKeepsTheRowsReadBefore()
