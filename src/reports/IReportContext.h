@@ -19,7 +19,8 @@ public:
         return false;
     }
     // An aggregate (SUM, MIN, MAX, AVG, COUNT) of AExpression over the rows of the data band ABand; false with
-    // AError set when it cannot be computed.
+    // AError set when it cannot be computed. AExpression is the argument as written (empty for COUNT); ABand is
+    // empty when the template names none (the band the footer belongs to); AFlags as written, 0 when absent.
     virtual bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
                            QVariant &AValue, QString &AError) const
     {

@@ -11,12 +11,13 @@
 #include <vector>
 
 struct TReportExpression::TNode {
-    enum TKind { Literal, Variable, Field, Unary, Binary, Call };
+    enum TKind { Literal, Variable, Field, Unary, Binary, Call, List };
     TKind eKind = Literal;
     QVariant vValue;
     QString cName;  // variable, function, operator or dataset
     QString cField; // field of a dataset
     std::vector<std::unique_ptr<TNode>> Children;
+    QStringList ArgTexts; // a call's arguments as written; aggregates hand them to the report
     int iHeight = 1; // levels of the tree from this node down; evaluation recurses that deep
 };
 
@@ -165,9 +166,14 @@ private:
     std::unique_ptr<TNode> ParseOr()
     {
         auto left = ParseAnd();
-        while (Word(QStringLiteral("or")))
-            left = Binary(QStringLiteral("or"), std::move(left), ParseAnd());
-        return left;
+        for (;;) {
+            if (Word(QStringLiteral("or")))
+                left = Binary(QStringLiteral("or"), std::move(left), ParseAnd());
+            else if (Word(QStringLiteral("xor")))
+                left = Binary(QStringLiteral("xor"), std::move(left), ParseAnd());
+            else
+                return left;
+        }
     }
 
     std::unique_ptr<TNode> ParseAnd()
@@ -260,11 +266,46 @@ private:
         }
     }
 
+    static bool IsHexDigit(QChar AChar)
+    {
+        return AChar.isDigit() || (AChar.toLower() >= QLatin1Char('a') && AChar.toLower() <= QLatin1Char('f'));
+    }
+
+    // Quoted texts and character codes (#13, #$0A) written next to each other form one text, as in Pascal.
+    QString TextLiteral()
+    {
+        QString text;
+        for (;;) {
+            if (FiPos < FcText.size() && FcText.at(FiPos) == QLatin1Char('\'')) {
+                text += QuotedText(QLatin1Char('\''));
+                continue;
+            }
+            if (FiPos + 1 >= FcText.size() || FcText.at(FiPos) != QLatin1Char('#'))
+                return text;
+            const bool hex = FcText.at(FiPos + 1) == QLatin1Char('$');
+            const qsizetype start = FiPos + (hex ? 2 : 1);
+            qsizetype end = start;
+            while (end < FcText.size() && (hex ? IsHexDigit(FcText.at(end)) : FcText.at(end).isDigit()))
+                ++end;
+            if (end == start)
+                return text;
+            bool ok = false;
+            const uint code = FcText.mid(start, end - start).toUInt(&ok, hex ? 16 : 10);
+            FiPos = end;
+            if (!ok || code > 0xFFFF)
+                Fail(QStringLiteral("ungültiger Zeichencode %1").arg(FcText.mid(start, end - start)));
+            text += QChar(char16_t(code));
+        }
+    }
+
     QString Name()
     {
         SkipBlanks();
         const qsizetype start = FiPos;
         while (FiPos < FcText.size() && IsNamePart(FcText.at(FiPos)))
+            ++FiPos;
+        // The engine's system variables Page#, TotalPages# and Line# end in '#'.
+        if (FiPos > start && FiPos < FcText.size() && FcText.at(FiPos) == QLatin1Char('#'))
             ++FiPos;
         return FcText.mid(start, FiPos - start);
     }
@@ -307,9 +348,34 @@ private:
             ++FiPos;
             return Reference();
         }
-        if (c == QLatin1Char('\'')) {
+        if (c == QLatin1Char('\'') || (c == QLatin1Char('#') && FiPos + 1 < FcText.size() &&
+                                        (FcText.at(FiPos + 1).isDigit() || FcText.at(FiPos + 1) == QLatin1Char('$')))) {
             auto node = MakeNode(TNode::Literal);
-            node->vValue = QuotedText(QLatin1Char('\''));
+            node->vValue = TextLiteral();
+            return node;
+        }
+        if (c == QLatin1Char('[')) {
+            // A list as in Format('%s %d', [a, b]).
+            ++FiPos;
+            auto node = MakeNode(TNode::List);
+            const TLevel level(*this);
+            if (!Symbol(QStringLiteral("]"))) {
+                do
+                    node->Children.push_back(ParseOr());
+                while (Symbol(QStringLiteral(",")));
+                Expect(QStringLiteral("]"));
+            }
+            return Grown(std::move(node));
+        }
+        if (c == QLatin1Char('$') && FiPos + 1 < FcText.size() && IsHexDigit(FcText.at(FiPos + 1))) {
+            const qsizetype start = ++FiPos;
+            while (FiPos < FcText.size() && IsHexDigit(FcText.at(FiPos)))
+                ++FiPos;
+            bool ok = false;
+            auto node = MakeNode(TNode::Literal);
+            node->vValue = FcText.mid(start, FiPos - start).toLongLong(&ok, 16);
+            if (!ok)
+                Fail(QStringLiteral("ungültige Zahl $%1").arg(FcText.mid(start, FiPos - start)));
             return node;
         }
         if (c.isDigit())
@@ -335,9 +401,12 @@ private:
             auto node = MakeNode(TNode::Call, name);
             const TLevel level(*this);
             if (!Symbol(QStringLiteral(")"))) {
-                do
+                do {
+                    SkipBlanks();
+                    const qsizetype from = FiPos;
                     node->Children.push_back(ParseOr());
-                while (Symbol(QStringLiteral(",")));
+                    node->ArgTexts.append(FcText.mid(from, FiPos - from).trimmed());
+                } while (Symbol(QStringLiteral(",")));
                 Expect(QStringLiteral(")"));
             }
             return Grown(std::move(node));
@@ -356,6 +425,18 @@ private:
             ++FiPos;
             while (FiPos < FcText.size() && FcText.at(FiPos).isDigit())
                 ++FiPos;
+        }
+        // An exponent: 1E5, 2.5e-3.
+        if (FiPos < FcText.size() && FcText.at(FiPos).toLower() == QLatin1Char('e')) {
+            qsizetype end = FiPos + 1;
+            if (end < FcText.size() && (FcText.at(end) == QLatin1Char('+') || FcText.at(end) == QLatin1Char('-')))
+                ++end;
+            if (end < FcText.size() && FcText.at(end).isDigit()) {
+                decimal = true;
+                FiPos = end;
+                while (FiPos < FcText.size() && FcText.at(FiPos).isDigit())
+                    ++FiPos;
+            }
         }
         const QString text = FcText.mid(start, FiPos - start);
         auto node = MakeNode(TNode::Literal);
@@ -496,6 +577,67 @@ QVariant Arithmetic(const QString &AOp, const QVariant &ALeft, const QVariant &A
     Mismatch(AOp, ALeft, ARight);
 }
 
+QVariant Eval(const TNode &ANode, const IReportContext &AContext);
+
+// The engine's system variables that only the report being printed knows, in their usual spelling.
+QString SystemVariableName(const QString &AName)
+{
+    static const QStringList names{QStringLiteral("Page"),       QStringLiteral("Page#"), QStringLiteral("TotalPages"),
+                                   QStringLiteral("TotalPages#"), QStringLiteral("Line"), QStringLiteral("Line#")};
+    for (const QString &name : names)
+        if (!name.compare(AName, Qt::CaseInsensitive))
+            return name;
+    return QString();
+}
+
+bool IsAggregate(const QString &AName)
+{
+    for (const char *name : {"SUM", "MIN", "MAX", "AVG", "COUNT"})
+        if (!AName.compare(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// SUM(expression[, band[, flags]]), likewise MIN, MAX, AVG, and COUNT(band[, flags]): the report computes
+// them over the band's rows from the expression as written.
+QVariant Aggregate(const TNode &ANode, const IReportContext &AContext)
+{
+    const QString function = ANode.cName.toUpper();
+    const bool count = function == QLatin1String("COUNT");
+    const int bandIndex = count ? 0 : 1;
+    const int arguments = int(ANode.Children.size());
+    if (arguments < 1 || arguments > bandIndex + 2)
+        throw TReason{QStringLiteral("%1 erwartet 1 bis %2 Argument(e), erhalten %3")
+                          .arg(ANode.cName)
+                          .arg(bandIndex + 2)
+                          .arg(arguments)};
+    QString band;
+    if (arguments > bandIndex) {
+        const TNode &node = *ANode.Children.at(bandIndex);
+        if (node.eKind == TNode::Variable)
+            band = node.cName;
+        else if (node.eKind == TNode::Literal && ReportIsText(node.vValue))
+            band = node.vValue.toString();
+        else
+            throw TReason{QStringLiteral("%1: Name eines Datenbands erwartet, nicht %2")
+                              .arg(ANode.cName, ANode.ArgTexts.at(bandIndex))};
+    }
+    qint64 flags = 0;
+    if (arguments > bandIndex + 1) {
+        const QVariant value = Eval(*ANode.Children.at(bandIndex + 1), AContext);
+        if (!ReportToInteger(value, flags) || flags < 0 || flags > std::numeric_limits<int>::max())
+            throw TReason{QStringLiteral("%1: %2 ist keine gültige Option").arg(ANode.cName, ReportValueForMessage(value))};
+    }
+    QVariant value;
+    QString error;
+    if (AContext.Aggregate(function, count ? QString() : ANode.ArgTexts.at(0), band, int(flags), value, error))
+        return value;
+    if (!error.isEmpty())
+        throw TReason{error};
+    throw TReason{band.isEmpty() ? QStringLiteral("%1 kann hier nicht berechnet werden").arg(ANode.cName)
+                                 : QStringLiteral("%1 über %2 kann hier nicht berechnet werden").arg(ANode.cName, band)};
+}
+
 QVariant Eval(const TNode &ANode, const IReportContext &AContext)
 {
     switch (ANode.eKind) {
@@ -504,9 +646,13 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext)
         QVariant value;
         if (AContext.Variable(ANode.cName, value))
             return value;
+        const QString system = SystemVariableName(ANode.cName);
+        if (!system.isEmpty() && AContext.SystemVariable(system, value))
+            return value;
         int minArgs = 0;
         int maxArgs = 0;
-        // Date and Now are written without parentheses in templates.
+        // Date, Time and Now are written without parentheses in templates. Page and the other system variables
+        // are unknown outside a report being printed: an expression test or the designer has no page.
         if (FindReportFunction(ANode.cName, minArgs, maxArgs) && minArgs == 0)
             return CallReportFunction(ANode.cName, {});
         throw TReason{QStringLiteral("unbekannte Variable %1").arg(ANode.cName)};
@@ -537,6 +683,8 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext)
             return ToBool(left) && ToBool(Eval(*ANode.Children.at(1), AContext));
         if (op == QLatin1String("or"))
             return ToBool(left) || ToBool(Eval(*ANode.Children.at(1), AContext));
+        if (op == QLatin1String("xor"))
+            return ToBool(left) != ToBool(Eval(*ANode.Children.at(1), AContext));
         const QVariant right = Eval(*ANode.Children.at(1), AContext);
         if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
             op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=")) {
@@ -555,7 +703,15 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext)
         }
         return Arithmetic(op, left, right);
     }
+    case TNode::List: {
+        QVariantList values;
+        for (const auto &child : ANode.Children)
+            values.append(Eval(*child, AContext));
+        return values;
+    }
     case TNode::Call: {
+        if (IsAggregate(ANode.cName))
+            return Aggregate(ANode, AContext);
         int minArgs = 0;
         int maxArgs = 0;
         if (!FindReportFunction(ANode.cName, minArgs, maxArgs))
@@ -582,10 +738,52 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext)
 
 } // namespace
 
+namespace {
+
+// The engine's display format written after the expression: "<expression> #<kind><format>" with the kind
+// N (number), D or T (date, time) or B (boolean), e.g. [Date #dd.mm.yyyy] or [<Betrag> #n%2,2f]. The blank
+// before '#' tells it from Page# and #13. False when the text has none.
+bool SplitDisplayFormat(const QString &AText, qsizetype &AExpressionLength, QChar &AKind, QString &AFormat)
+{
+    QChar quote;
+    for (qsizetype i = 0; i + 2 < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c.isSpace() && AText.at(i + 1) == QLatin1Char('#') &&
+                   QStringLiteral("NnDdTtBb").contains(AText.at(i + 2))) {
+            const QString format = AText.mid(i + 3);
+            // A closing parenthesis means the '#' belongs to the expression, as the engine decides.
+            if (format.contains(QLatin1Char(')')))
+                return false;
+            AExpressionLength = i;
+            AKind = AText.at(i + 2).toUpper();
+            AFormat = format;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 TReportExpression::TReportExpression(const QString &AText) : FcText(AText)
 {
+    qsizetype length = FcText.size();
+    if (SplitDisplayFormat(FcText, length, FcFormatKind, FcFormat) && FcFormatKind == QLatin1Char('N') &&
+        FcFormat.contains(QLatin1Char('%'))) {
+        // In a number format the last of ',' '-' '.' is the decimal separator: #n%2,2f prints 1234,50.
+        for (QChar &c : FcFormat)
+            if (c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
+                FcDecimalSeparator = c;
+                c = QLatin1Char('.');
+            }
+    }
     try {
-        FoRoot = TParser(FcText).Parse();
+        FoRoot = TParser(FcText.left(length)).Parse();
     } catch (const TReason &reason) {
         Fail(reason.cText);
     }
@@ -596,9 +794,17 @@ TReportExpression::~TReportExpression() = default;
 QVariant TReportExpression::Evaluate(const IReportContext &AContext) const
 {
     try {
-        return Eval(*FoRoot, AContext);
+        const QVariant value = Eval(*FoRoot, AContext);
+        if (FcFormatKind.isNull())
+            return value;
+        TReportFormatSettings settings;
+        if (!FcDecimalSeparator.isNull())
+            settings.cDecimalSeparator = FcDecimalSeparator;
+        return ReportFormatValue(FcFormatKind, FcFormat, value, settings);
     } catch (const TReason &reason) {
         Fail(reason.cText);
+    } catch (const EBadgoraError &error) {
+        Fail(error.Message());
     }
 }
 

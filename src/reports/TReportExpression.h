@@ -10,9 +10,12 @@
 // variables and the current data row as often as needed. Errors of any kind throw EBadgoraError with a
 // German message that names the expression.
 //
-// Operands: variables (bare names or <Name>), fields (<Personen."cVorname"> or Personen."cVorname"), texts in
-// single quotes ('' for a quote), whole and decimal numbers, True/False, function calls.
-// Operators, loosest first: or; and; not; = <> < > <= >=; + -; * / div mod; unary minus.
+// Operands: variables (bare names or <Name>), the system variables Date, Time, Page, Page#, TotalPages,
+// TotalPages#, Line, Line# (the last six from the report being printed), fields (<Personen."cVorname"> or
+// Personen."cVorname"), texts in single quotes ('' for a quote) and character codes (#13#10), whole, hex ($1F)
+// and decimal numbers, True/False, lists [a, b], function calls and the aggregates SUM, MIN, MAX, AVG, COUNT.
+// Operators, loosest first: or xor; and; not; = <> < > <= >=; + -; * / div mod; unary minus.
+// A display format may follow after a blank: "<expression> #<N|D|T|B><format>" (the value is then the text).
 class TReportExpression {
 public:
     explicit TReportExpression(const QString &AText);
@@ -38,4 +41,7 @@ private:
 
     QString FcText;
     std::unique_ptr<TNode> FoRoot;
+    QChar FcFormatKind; // display format after " #", null without one
+    QString FcFormat;
+    QChar FcDecimalSeparator; // chosen by a number display format, null for the German one
 };

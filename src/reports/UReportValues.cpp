@@ -9,8 +9,7 @@ constexpr qint64 MSecsPerDay = 86400000;
 
 const QDate &DayZero()
 {
-    static const QDate date(1899, 12, 30);
-    return date;
+    return ReportDayZero();
 }
 
 qint64 FloorDiv(qint64 A, qint64 B)
@@ -22,6 +21,44 @@ qint64 FloorDiv(qint64 A, qint64 B)
 }
 
 } // namespace
+
+const QDate &ReportDayZero()
+{
+    static const QDate date(1899, 12, 30);
+    return date;
+}
+
+QString ReportFloatToStr(double AValue, int APrecision, const TReportFormatSettings &ASettings)
+{
+    if (std::isnan(AValue))
+        return QStringLiteral("NAN");
+    if (std::isinf(AValue))
+        return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (AValue == 0)
+        return QStringLiteral("0");
+    APrecision = qBound(1, APrecision, 18);
+    // d.ddd…e±x rounded to the precision: the digits and the exponent of the first one.
+    const QString scientific = QString::number(std::fabs(AValue), 'e', APrecision - 1);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    QString digits = scientific.left(e).remove(QLatin1Char('.'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    QString result = AValue < 0 ? QStringLiteral("-") : QString();
+    if (exponent >= APrecision || exponent < -4) {
+        result += digits.left(1);
+        if (digits.size() > 1)
+            result += ASettings.cDecimalSeparator + digits.mid(1);
+        return result + QLatin1Char('E') + QString::number(exponent);
+    }
+    if (exponent < 0)
+        return result + QLatin1Char('0') + ASettings.cDecimalSeparator + QString(-exponent - 1, QLatin1Char('0')) +
+               digits;
+    const qsizetype whole = exponent + 1;
+    if (digits.size() <= whole)
+        return result + digits + QString(whole - digits.size(), QLatin1Char('0'));
+    return result + digits.left(whole) + ASettings.cDecimalSeparator + digits.mid(whole);
+}
 
 bool ReportIsText(const QVariant &AValue)
 {
@@ -165,23 +202,15 @@ QString ReportValueToText(const QVariant &AValue)
         return AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (id == QMetaType::QDateTime) {
         const QDateTime value = AValue.toDateTime();
+        if (value.date() == DayZero() && value.time() != QTime(0, 0))
+            return value.toString(QStringLiteral("HH:mm:ss"));
         return value.time() == QTime(0, 0) ? value.toString(QStringLiteral("dd.MM.yyyy"))
                                            : value.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
     if (ReportIsInteger(AValue))
         return QString::number(AValue.toLongLong());
-    if (ReportIsNumber(AValue)) {
-        const double number = AValue.toDouble();
-        if (number == std::trunc(number) && std::fabs(number) < 1.0e15)
-            return QString::number(static_cast<qint64>(number));
-        QString text = QString::number(number, 'f', 10);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-        text.replace(QLatin1Char('.'), QLatin1Char(','));
-        return text;
-    }
+    if (ReportIsNumber(AValue))
+        return ReportFloatToStr(AValue.toDouble());
     return AValue.toString();
 }
 

@@ -8,6 +8,8 @@
 // date-times. Numbers stand for day counts since 30 December 1899 wherever a date is expected.
 
 bool ReportIsText(const QVariant &AValue);
+// The day that day count 0 stands for: 30 December 1899; a date-time on it is a time of day alone.
+const QDate &ReportDayZero();
 bool ReportIsDate(const QVariant &AValue);
 bool ReportIsInteger(const QVariant &AValue);
 // Whole and decimal numbers and booleans; texts and dates are not numbers here.
@@ -25,8 +27,20 @@ bool ReportToDateTime(const QVariant &AValue, QDateTime &AResult);
 bool ReportToNumber(const QVariant &AValue, double &AResult);
 bool ReportToInteger(const QVariant &AValue, qint64 &AResult);
 
-// The printed form: dates dd.MM.yyyy (with hh:mm:ss when there is a time), numbers without trailing zeros
-// and with a decimal comma, booleans True/False, null as empty text.
+// The number conventions of the formatting routines (Delphi's format settings). The desk runs on German
+// computers, so texts come out as a German Windows prints them, whatever computer made the template.
+struct TReportFormatSettings {
+    QChar cDecimalSeparator = QLatin1Char(',');
+    QChar cThousandSeparator = QLatin1Char('.');
+};
+
+// Delphi's FloatToStr: at most APrecision significant digits, no trailing zeros, scientific ("1E20",
+// "1,5E-7") from 10^APrecision up and below 0,0001.
+QString ReportFloatToStr(double AValue, int APrecision = 15, const TReportFormatSettings &ASettings = {});
+
+// The printed form: dates dd.MM.yyyy (with hh:mm:ss when there is a time; a time alone when the date part
+// is 30.12.1899, as the engine's variants print Time), numbers as FloatToStr, booleans True/False, null as
+// empty text.
 QString ReportValueToText(const QVariant &AValue);
 // A short description of a value for error messages (texts in quotes).
 QString ReportValueForMessage(const QVariant &AValue);

@@ -3,6 +3,7 @@
 #include "reports/TReportExpression.h"
 #include "reports/UReportFunctions.h"
 #include "reports/UReportMemo.h"
+#include "reports/UReportValues.h"
 
 #include <QHash>
 #include <QTest>
@@ -14,6 +15,33 @@ class TMapContext : public IReportContext {
 public:
     QHash<QString, QVariant> Variables; // keys upper-cased
     QHash<QString, QVariant> Fields;    // "Personen.cVorname"
+    QHash<QString, QVariant> System;    // "Page#" as the report being printed would answer
+    // Aggregates: each request is recorded as "SUM|expression|band|flags" and answered with the result,
+    // or refused with the error when one is set.
+    mutable QStringList AggregateCalls;
+    QVariant AggregateResult;
+    QString AggregateError;
+    bool bAggregates = false;
+
+    bool SystemVariable(const QString &AName, QVariant &AValue) const override
+    {
+        const auto it = System.constFind(AName);
+        if (it == System.constEnd())
+            return false;
+        AValue = *it;
+        return true;
+    }
+
+    bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
+                   QVariant &AValue, QString &AError) const override
+    {
+        AggregateCalls.append(QStringLiteral("%1|%2|%3|%4").arg(AFunction, AExpression, ABand).arg(AFlags));
+        if (!bAggregates)
+            return false;
+        AError = AggregateError;
+        AValue = AggregateResult;
+        return AError.isEmpty();
+    }
 
     bool Variable(const QString &AName, QVariant &AValue) const override
     {
@@ -58,6 +86,26 @@ QString Text(const QString &AExpression)
     return TReportExpression::Evaluate(AExpression, context).toString();
 }
 
+// The value as a memo prints it.
+QString Printed(const QString &AExpression)
+{
+    const TMapContext context = PersonContext();
+    return ReportValueToText(TReportExpression::Evaluate(AExpression, context));
+}
+
+// A page of a printed report: page 3 of 7, line 12 of the data band.
+TMapContext ReportContext()
+{
+    TMapContext context = PersonContext();
+    context.System.insert(QStringLiteral("Page"), 3);
+    context.System.insert(QStringLiteral("Page#"), 3);
+    context.System.insert(QStringLiteral("TotalPages"), 7);
+    context.System.insert(QStringLiteral("TotalPages#"), 7);
+    context.System.insert(QStringLiteral("Line"), 12);
+    context.System.insert(QStringLiteral("Line#"), 12);
+    return context;
+}
+
 // Runs the expression and returns the error message, or "<kein Fehler>".
 QString ErrorOf(const QString &AExpression)
 {
@@ -98,6 +146,19 @@ private slots:
     void memoExpansion();
     void errorsNameTheExpression_data();
     void errorsNameTheExpression();
+    void systemVariables_data();
+    void systemVariables();
+    void aggregatesAskTheReport_data();
+    void aggregatesAskTheReport();
+    void aggregateRefusedByTheReportNamesItsReason();
+    void textLibrary_data();
+    void textLibrary();
+    void numberLibrary_data();
+    void numberLibrary();
+    void dateLibrary_data();
+    void dateLibrary();
+    void lexingOfRealTemplates_data();
+    void lexingOfRealTemplates();
 };
 
 void TestReportExpression::userFunctions_data()
@@ -376,6 +437,11 @@ void TestReportExpression::memoExpansion_data()
     QTest::newRow("unclosed bracket stays as it is") << QStringLiteral("Preis [ID") << QStringLiteral("Preis [ID");
     QTest::newRow("empty field prints nothing") << QStringLiteral("x[Personen.\"dLeer\"]x") << QStringLiteral("xx");
     QTest::newRow("boolean prints True") << QStringLiteral("[1 = 1]") << QStringLiteral("True");
+    QTest::newRow("decimal prints with fifteen digits") << QStringLiteral("[1 / 3]") << QStringLiteral("0,333333333333333");
+    QTest::newRow("huge number prints in scientific form") << QStringLiteral("[1E20 * 1]") << QStringLiteral("1E20");
+    QTest::newRow("time alone prints without a date") << QStringLiteral("um [Time]") << QStringLiteral("um 09:30:00");
+    QTest::newRow("display format after the expression")
+        << QStringLiteral("Stand: [Date #dd.mm.yy]") << QStringLiteral("Stand: 14.12.26");
 }
 
 void TestReportExpression::memoExpansion()
@@ -409,6 +475,24 @@ void TestReportExpression::errorsNameTheExpression_data()
         << QStringLiteral("MinuteToTimeStr(1.5)") << QStringLiteral("MinuteToTimeStr: 1,5 ist keine ganze Zahl");
     QTest::newRow("text times number") << QStringLiteral("'a' * 2") << QStringLiteral("Operator * passt nicht");
     QTest::newRow("division by zero") << QStringLiteral("Menge div 0") << QStringLiteral("Division durch Null");
+    QTest::newRow("page number outside a report")
+        << QStringLiteral("Page# + 1") << QStringLiteral("unbekannte Variable Page#");
+    QTest::newRow("total pages outside a report")
+        << QStringLiteral("<TotalPages#>") << QStringLiteral("unbekannte Variable TotalPages#");
+    QTest::newRow("aggregate outside a report")
+        << QStringLiteral("SUM(Menge, MasterData1)")
+        << QStringLiteral("SUM über MasterData1 kann hier nicht berechnet werden");
+    QTest::newRow("aggregate band that is no name")
+        << QStringLiteral("SUM(Menge, 1 + 1)") << QStringLiteral("SUM: Name eines Datenbands erwartet, nicht 1 + 1");
+    QTest::newRow("Format without its argument")
+        << QStringLiteral("Format('%d und %d', [1])") << QStringLiteral("Kein Argument für Format '%d'");
+    QTest::newRow("Format number of a text")
+        << QStringLiteral("Format('%d', ['abc'])") << QStringLiteral("Format '%d' ungültig oder passt nicht zum Argument");
+    QTest::newRow("StrToFloat of a word")
+        << QStringLiteral("StrToFloat('zwölf')") << QStringLiteral("StrToFloat: 'zwölf' ist keine gültige Gleitkommazahl");
+    QTest::newRow("StrToDate of a day that does not exist")
+        << QStringLiteral("StrToDate('31.02.2025')") << QStringLiteral("StrToDate: '31.02.2025' ist kein gültiges Datum");
+    QTest::newRow("Chr beyond the characters") << QStringLiteral("Chr(70000)") << QStringLiteral("Chr: 70000 ist kein Zeichencode");
 }
 
 void TestReportExpression::errorsNameTheExpression()
@@ -418,6 +502,265 @@ void TestReportExpression::errorsNameTheExpression()
     const QString message = ErrorOf(expression);
     QVERIFY2(message.startsWith(QStringLiteral("Fehler im Ausdruck \"[%1]\": ").arg(expression)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+void TestReportExpression::systemVariables_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Page# of the report") << QStringLiteral("Page#") << QStringLiteral("3");
+    QTest::newRow("system variables ignore letter case") << QStringLiteral("page# * 2") << QStringLiteral("6");
+    QTest::newRow("Page# in angle brackets") << QStringLiteral("<Page#>") << QStringLiteral("3");
+    QTest::newRow("TotalPages# of the report") << QStringLiteral("TotalPages#") << QStringLiteral("7");
+    QTest::newRow("Page of TotalPages") << QStringLiteral("'Seite ' + Page + ' von ' + TotalPages")
+                                        << QStringLiteral("Seite 3 von 7");
+    QTest::newRow("Line# counts the rows") << QStringLiteral("Line#") << QStringLiteral("12");
+    QTest::newRow("Time without parentheses") << QStringLiteral("Time") << QStringLiteral("09:30:00");
+    QTest::newRow("date display format prints the German separator")
+        << QStringLiteral("Date #dd/mm/yyyy") << QStringLiteral("14.12.2026");
+    QTest::newRow("time display format") << QStringLiteral("Time #dhh:mm") << QStringLiteral("09:30");
+    QTest::newRow("number display format with a decimal point")
+        << QStringLiteral("1234.5 #n%2.2f") << QStringLiteral("1234.50");
+    QTest::newRow("number display format with a decimal comma")
+        << QStringLiteral("1234.5 #n%2,2f") << QStringLiteral("1234,50");
+    QTest::newRow("number display format as FormatFloat")
+        << QStringLiteral("1234.5 #n#,##0.00") << QStringLiteral("1.234,50");
+    QTest::newRow("boolean display format") << QStringLiteral("Page# = 3 #bnein,ja") << QStringLiteral("ja");
+}
+
+void TestReportExpression::systemVariables()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    const TMapContext context = ReportContext();
+    QCOMPARE(ReportValueToText(TReportExpression::Evaluate(expression, context)), expected);
+}
+
+void TestReportExpression::aggregatesAskTheReport_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("SUM over a band")
+        << QStringLiteral("SUM(<Personen.\"iBetrag\"> * 2, MasterData1)")
+        << QStringLiteral("SUM|<Personen.\"iBetrag\"> * 2|MasterData1|0") << QStringLiteral("42");
+    QTest::newRow("Sum without a band") << QStringLiteral("Sum( Menge )") << QStringLiteral("SUM|Menge||0")
+                                        << QStringLiteral("42");
+    QTest::newRow("COUNT names only the band") << QStringLiteral("COUNT(MasterData1)")
+                                               << QStringLiteral("COUNT||MasterData1|0") << QStringLiteral("42");
+    QTest::newRow("AVG with flags") << QStringLiteral("AVG(Menge, MasterData1, 1 + 2)")
+                                    << QStringLiteral("AVG|Menge|MasterData1|3") << QStringLiteral("42");
+    QTest::newRow("MIN and MAX in arithmetic") << QStringLiteral("MIN(Menge, Band1) + max(Menge, Band1)")
+                                               << QStringLiteral("MIN|Menge|Band1|0;MAX|Menge|Band1|0")
+                                               << QStringLiteral("84");
+    QTest::newRow("IIF asks only for the chosen branch")
+        << QStringLiteral("IIF(Menge > 5, SUM(Menge, A), COUNT(B))") << QStringLiteral("SUM|Menge|A|0")
+        << QStringLiteral("42");
+    QTest::newRow("aggregate inside FormatFloat")
+        << QStringLiteral("FormatFloat(',0.00', SUM(Menge, MasterData1))") << QStringLiteral("SUM|Menge|MasterData1|0")
+        << QStringLiteral("42,00");
+}
+
+void TestReportExpression::aggregatesAskTheReport()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, calls);
+    QFETCH(QString, expected);
+    TMapContext context = PersonContext();
+    context.bAggregates = true;
+    context.AggregateResult = 42;
+    QCOMPARE(ReportValueToText(TReportExpression::Evaluate(expression, context)), expected);
+    QCOMPARE(context.AggregateCalls.join(QLatin1Char(';')), calls);
+}
+
+void TestReportExpression::aggregateRefusedByTheReportNamesItsReason()
+{
+    TMapContext context = PersonContext();
+    context.bAggregates = true;
+    context.AggregateError = QStringLiteral("Das Datenband Gibtsnicht gibt es nicht");
+    try {
+        TReportExpression::Evaluate(QStringLiteral("SUM(Menge, Gibtsnicht)"), context);
+        QFAIL("the refused aggregate gave a value");
+    } catch (const EBadgoraError &error) {
+        QCOMPARE(error.Message(), QStringLiteral("Fehler im Ausdruck \"[SUM(Menge, Gibtsnicht)]\": Das Datenband "
+                                                 "Gibtsnicht gibt es nicht"));
+    }
+}
+
+void TestReportExpression::textLibrary_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *AName, const QString &AExpression, const QString &AExpected) {
+        QTest::newRow(AName) << AExpression << AExpected;
+    };
+    row("Pos is one-based", QStringLiteral("Pos('dg', 'Badgora')"), QStringLiteral("3"));
+    row("Pos of a missing part is 0", QStringLiteral("Pos('x', 'Badgora')"), QStringLiteral("0"));
+    row("Pos of an empty part is 0", QStringLiteral("Pos('', 'abc')"), QStringLiteral("0"));
+    row("Delete removes from the index", QStringLiteral("Delete('Badgora', 2, 3)"), QStringLiteral("Bora"));
+    row("Delete past the end stops at the end", QStringLiteral("Delete('Badgora', 5, 99)"), QStringLiteral("Badg"));
+    row("Delete outside the text changes nothing", QStringLiteral("Delete('abc', 0, 2)"), QStringLiteral("abc"));
+    row("Insert before the index", QStringLiteral("Insert('-', 'AB12', 3)"), QStringLiteral("AB-12"));
+    row("Insert past the end appends", QStringLiteral("Insert('!', 'ab', 9)"), QStringLiteral("ab!"));
+    row("NameCase after blanks only", QStringLiteral("NameCase('aNNA-lena VON der heide')"),
+        QStringLiteral("Anna-lena Von Der Heide"));
+    row("CompareText ignores the case", QStringLiteral("CompareText('abc', 'ABC')"), QStringLiteral("0"));
+    row("CompareText gives the difference", QStringLiteral("CompareText('abd', 'ABC')"), QStringLiteral("1"));
+    row("CompareText of a shorter text", QStringLiteral("CompareText('ab', 'abc')"), QStringLiteral("-1"));
+    row("Chr and Ord", QStringLiteral("Chr(65) + Ord('a')"), QStringLiteral("A97"));
+    row("Trim drops control characters", QStringLiteral("'[' + Trim(#9' a '#13#10) + ']'"), QStringLiteral("[a]"));
+    row("Format d with width and precision", QStringLiteral("Format('%5.3d|%-4d|', [7, 42])"),
+        QStringLiteral("  007|42  |"));
+    row("Format f with the decimal comma", QStringLiteral("Format('%.2f', [1234.5])"), QStringLiteral("1234,50"));
+    row("Format n groups thousands", QStringLiteral("Format('%n', [1234567.891])"), QStringLiteral("1.234.567,89"));
+    row("Format m is euro", QStringLiteral("Format('%m', [-1234.5])"), QStringLiteral("-1.234,50 €"));
+    row("Format e", QStringLiteral("Format('%e', [1234.5])"), QStringLiteral("1,23450000000000E+003"));
+    row("Format g", QStringLiteral("Format('%g', [0.5])"), QStringLiteral("0,5"));
+    row("Format s with precision", QStringLiteral("Format('%.3s-%s', ['Badgora', 5])"), QStringLiteral("Bad-5"));
+    row("Format x and percent", QStringLiteral("Format('%x %%', [255])"), QStringLiteral("FF %"));
+    row("Format with an index", QStringLiteral("Format('%1:s %0:s', ['a', 'b'])"), QStringLiteral("b a"));
+    row("Format with values one by one", QStringLiteral("Format('%s/%s', 'a', 'b')"), QStringLiteral("a/b"));
+    row("FormatFloat thousands and decimals", QStringLiteral("FormatFloat(',0.00', 1234567.891)"),
+        QStringLiteral("1.234.567,89"));
+    row("FormatFloat optional decimals", QStringLiteral("FormatFloat('0.##', 2.5)"), QStringLiteral("2,5"));
+    row("FormatFloat no decimals for a whole number", QStringLiteral("FormatFloat('0.##', 2)"), QStringLiteral("2"));
+    row("FormatFloat rounds half away from zero", QStringLiteral("FormatFloat('0.00', 1.005) + ' ' + FormatFloat('0', -2.5)"),
+        QStringLiteral("1,01 -3"));
+    row("FormatFloat negative section", QStringLiteral("FormatFloat('0.00;(0.00)', -3.5)"), QStringLiteral("(3,50)"));
+    row("FormatFloat zero section", QStringLiteral("'[' + FormatFloat(',0.####;-,0.####; ', 0) + ']'"),
+        QStringLiteral("[ ]"));
+    row("FormatFloat rounded to zero takes the zero section", QStringLiteral("FormatFloat('0.0;-0.0;null', -0.04)"),
+        QStringLiteral("null"));
+    row("FormatFloat leading zeros", QStringLiteral("FormatFloat('000', 7)"), QStringLiteral("007"));
+    row("FormatFloat quoted text", QStringLiteral("FormatFloat('\"Nr. \"0', 5)"), QStringLiteral("Nr. 5"));
+    row("FormatFloat scientific", QStringLiteral("FormatFloat('0.00E+00', 12345)"), QStringLiteral("1,23E+04"));
+    row("FormatFloat # prints nothing for zero", QStringLiteral("'[' + FormatFloat('#', 0) + ']'"), QStringLiteral("[]"));
+    row("FormatFloat literals between digits", QStringLiteral("FormatFloat('00-00', 1234)"), QStringLiteral("12-34"));
+    row("FormatMaskText adds the literals", QStringLiteral("FormatMaskText('000.000.000-00;0;_', '12345678901')"),
+        QStringLiteral("123.456.789-01"));
+    row("FormatMaskText fills with blanks", QStringLiteral("'[' + FormatMaskText('(999) 000;0;_', '12345') + ']'"),
+        QStringLiteral("[(123) 45 ]"));
+    row("FormatMaskText with literals in the value", QStringLiteral("FormatMaskText('00/00;1;_', '12/34')"),
+        QStringLiteral("12.34"));
+}
+
+void TestReportExpression::textLibrary()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(Printed(expression), expected);
+}
+
+void TestReportExpression::numberLibrary_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *AName, const QString &AExpression, const QString &AExpected) {
+        QTest::newRow(AName) << AExpression << AExpected;
+    };
+    row("Round a half to the even neighbour", QStringLiteral("Round(2.5) + ' ' + Round(3.5) + ' ' + Round(-2.5)"),
+        QStringLiteral("2 4 -2"));
+    row("Round above the half", QStringLiteral("Round(2.51)"), QStringLiteral("3"));
+    row("Trunc toward zero", QStringLiteral("Trunc(-2.7)"), QStringLiteral("-2"));
+    row("Round gives a whole number", QStringLiteral("Round(7.2) div 2"), QStringLiteral("3"));
+    row("Int toward zero", QStringLiteral("Int(-7.9)"), QStringLiteral("-7"));
+    row("Frac keeps the sign", QStringLiteral("Frac(-7.25)"), QStringLiteral("-0,25"));
+    row("Abs of a whole number stays whole", QStringLiteral("Abs(-5) div 2"), QStringLiteral("2"));
+    row("Abs of a decimal", QStringLiteral("Abs(-1.5)"), QStringLiteral("1,5"));
+    row("StrToFloat with a decimal comma", QStringLiteral("StrToFloat('1,5') * 2"), QStringLiteral("3"));
+    row("StrToFloat with a decimal point", QStringLiteral("StrToFloat(' 2.25 ')"), QStringLiteral("2,25"));
+    row("FloatToStr fifteen digits", QStringLiteral("FloatToStr(1 / 3)"), QStringLiteral("0,333333333333333"));
+    row("FloatToStr of a large number", QStringLiteral("FloatToStr(1E20)"), QStringLiteral("1E20"));
+    row("FloatToStr of a small number", QStringLiteral("FloatToStr(0.00001) + ' ' + FloatToStr(0.0001)"),
+        QStringLiteral("1E-5 0,0001"));
+    row("FloatToStr of a whole number", QStringLiteral("FloatToStr(2.0)"), QStringLiteral("2"));
+    row("StrToInt of hex", QStringLiteral("StrToInt('$1F')"), QStringLiteral("31"));
+    row("ValidInt", QStringLiteral("ValidInt('12') and not ValidInt('1,5')"), QStringLiteral("True"));
+    row("ValidFloat", QStringLiteral("ValidFloat('1,5') and not ValidFloat('1.234,5')"), QStringLiteral("True"));
+    row("ValidDate", QStringLiteral("ValidDate('29.02.2024') and not ValidDate('29.02.2025')"), QStringLiteral("True"));
+}
+
+void TestReportExpression::numberLibrary()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(Printed(expression), expected);
+}
+
+void TestReportExpression::dateLibrary_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    // dZutrittBis is 31.03.2026 18:05:09, a Tuesday; the clock says 14.12.2026 09:30.
+    const QString until = QStringLiteral("<Personen.\"dZutrittBis\">");
+    auto row = [](const char *AName, const QString &AExpression, const QString &AExpected) {
+        QTest::newRow(AName) << AExpression << AExpected;
+    };
+    row("DayOf MonthOf YearOf", QStringLiteral("DayOf(%1) + '.' + MonthOf(%1) + '.' + YearOf(%1)").arg(until),
+        QStringLiteral("31.3.2026"));
+    row("IncMonth keeps the time", QStringLiteral("IncMonth(%1, 2)").arg(until), QStringLiteral("31.05.2026 18:05:09"));
+    row("IncMonth into a shorter month takes its last day", QStringLiteral("IncMonth('31.01.2024')"),
+        QStringLiteral("29.02.2024"));
+    row("IncMonth backwards", QStringLiteral("IncMonth('15.03.2025', -14)"), QStringLiteral("15.01.2024"));
+    row("DaysBetween counts whole days", QStringLiteral("DaysBetween('01.01.2026 12:00', '03.01.2026 11:00')"),
+        QStringLiteral("1"));
+    row("DaysBetween is never negative", QStringLiteral("DaysBetween('10.01.2026', '01.01.2026')"), QStringLiteral("9"));
+    row("StrToDate German", QStringLiteral("StrToDate('4.7.1990')"), QStringLiteral("04.07.1990"));
+    row("StrToDate two-digit years within 50 years",
+        QStringLiteral("StrToDate('01.02.30') + ' ' + StrToDate('01.02.80')"), QStringLiteral("01.02.2030 01.02.1980"));
+    row("StrToDate without a year takes this year", QStringLiteral("StrToDate('24.12')"), QStringLiteral("24.12.2026"));
+    row("TimeToStr", QStringLiteral("TimeToStr(%1)").arg(until), QStringLiteral("18:05:09"));
+    row("FormatDateTime slash prints the date separator", QStringLiteral("FormatDateTime('dd/mm/yyyy', %1)").arg(until),
+        QStringLiteral("31.03.2026"));
+    row("FormatDateTime short names as Windows writes them",
+        QStringLiteral("FormatDateTime('ddd, d. mmm', %1)").arg(until), QStringLiteral("Di, 31. Mrz"));
+    row("FormatDateTime c", QStringLiteral("FormatDateTime('c', %1)").arg(until), QStringLiteral("31.03.2026 18:05:09"));
+    row("FormatDateTime am/pm", QStringLiteral("FormatDateTime('h:nn am/pm', %1)").arg(until),
+        QStringLiteral("6:05 pm"));
+    row("FormatDateTime tt", QStringLiteral("FormatDateTime('tt', %1)").arg(until), QStringLiteral("18:05:09"));
+}
+
+void TestReportExpression::dateLibrary()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(Printed(expression), expected);
+}
+
+void TestReportExpression::lexingOfRealTemplates_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *AName, const QString &AExpression, const QString &AExpected) {
+        QTest::newRow(AName) << AExpression << AExpected;
+    };
+    row("unequal after a field", QStringLiteral("<Personen.\"cVorname\"> <> ''"), QStringLiteral("True"));
+    row("not before a parenthesis", QStringLiteral("not (Length('') > 0)"), QStringLiteral("True"));
+    row("text plus numbers", QStringLiteral("'Nr. ' + 4 + '/' + Menge"), QStringLiteral("Nr. 4/7"));
+    row("nested IIF with a doubled quote",
+        QStringLiteral("IIF(ID = '4711', 'O''Neill: ' + IIF(Menge > 1, 'viele', 'einer'), '')"),
+        QStringLiteral("O'Neill: viele"));
+    row("text equal to a number compares as a number", QStringLiteral("'5' = 5"), QStringLiteral("True"));
+    row("date unequal to zero", QStringLiteral("<Personen.\"dGeburt\"> <> 0"), QStringLiteral("True"));
+    row("empty date equals zero", QStringLiteral("<Personen.\"dLeer\"> = 0"), QStringLiteral("True"));
+    row("character codes join texts", QStringLiteral("Length('a'#13#10'b') + #$41"), QStringLiteral("4A"));
+    row("hex number", QStringLiteral("$1F + 1"), QStringLiteral("32"));
+    row("number with an exponent", QStringLiteral("1.5E3 + 1"), QStringLiteral("1501"));
+    row("xor", QStringLiteral("(1 = 1) xor (2 = 2)"), QStringLiteral("False"));
+    row("list in brackets", QStringLiteral("Format('%s-%s', [ID, Menge])"), QStringLiteral("4711-7"));
+}
+
+void TestReportExpression::lexingOfRealTemplates()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(Printed(expression), expected);
 }
 
 QTEST_GUILESS_MAIN(TestReportExpression)
