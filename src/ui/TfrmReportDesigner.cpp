@@ -6,6 +6,7 @@
 #include "ui/TReportDesignerDocument.h"
 #include "ui/TReportDesignerPreview.h"
 #include "ui/TReportDesignerProperties.h"
+#include "ui/TfrmParent.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -96,7 +97,8 @@ TfrmReportDesigner::TfrmReportDesigner(TReportTemplate &ATemplate, QString &AFil
     });
     RefreshVariables();
     AfterChange();
-    resize(1280, 800);
+    // Desks have screens down to 1366 x 768: the window opens no larger than the screen.
+    FitStartingSize(this, QSize(1280, 800), tlbMain);
 }
 
 TfrmReportDesigner::~TfrmReportDesigner() = default;

@@ -6,6 +6,7 @@
 #include "ui/TdtmGlobal.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmReport.h"
+#include "ui/TfrmReportDesigner.h"
 #include "ui/TfrmReportPreview.h"
 #include "ui/TfrmSettings.h"
 #include "TTestVariables.h"
@@ -89,6 +90,8 @@ private:
         "PaperHeight=\"54\"/></TfrxReport>"));
     TTestVariables FVariables;
     TReportRenderer FRenderer{FTemplate, FVariables};
+    TReportTemplate FDesignTemplate = FTemplate;
+    QString FDesignFile;
 };
 
 void TToolBarFitTest::initTestCase()
@@ -121,6 +124,9 @@ std::unique_ptr<QWidget> TToolBarFitTest::NewWindow(const QString &AWindow)
         options.JobName = QStringLiteral("Ausweis");
         return std::make_unique<TfrmReportPreview>(FRenderer, options);
     }
+    if (AWindow == QStringLiteral("frmReportDesigner"))
+        return std::make_unique<TfrmReportDesigner>(FDesignTemplate, FDesignFile, FHome.path(), FVariables,
+                                                    TReportDatasetList());
     return std::make_unique<TfrmSettings>();
 }
 
@@ -130,6 +136,7 @@ void TToolBarFitTest::everyButtonShowsAtTheStartingSize_data()
     QTest::newRow("main window") << QStringLiteral("frmMain");
     QTest::newRow("report catalogue") << QStringLiteral("frmReport");
     QTest::newRow("report preview") << QStringLiteral("frmReportPreview");
+    QTest::newRow("report designer") << QStringLiteral("frmReportDesigner");
     QTest::newRow("settings dialog") << QStringLiteral("frmSettings");
 }
 
