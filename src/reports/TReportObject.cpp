@@ -1,6 +1,11 @@
 #include "reports/TReportObject.h"
 
+#include "reports/UReportPicture.h"
 #include "reports/UReportUnits.h"
+
+#include <QBuffer>
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +14,15 @@ namespace {
 
 const QString CMemoText = QStringLiteral("Memo.Text");
 
+// AClassName in lower case.
 bool IsBandName(const QString &AClassName)
 {
     static const QStringList names = {
-        QStringLiteral("TfrxReportTitle"), QStringLiteral("TfrxReportSummary"), QStringLiteral("TfrxPageHeader"),
-        QStringLiteral("TfrxPageFooter"), QStringLiteral("TfrxHeader"), QStringLiteral("TfrxFooter"),
-        QStringLiteral("TfrxMasterData"), QStringLiteral("TfrxDetailData"), QStringLiteral("TfrxSubdetailData"),
-        QStringLiteral("TfrxGroupHeader"), QStringLiteral("TfrxGroupFooter"), QStringLiteral("TfrxColumnHeader"),
-        QStringLiteral("TfrxColumnFooter"), QStringLiteral("TfrxChild"), QStringLiteral("TfrxOverlay")};
+        QStringLiteral("tfrxreporttitle"), QStringLiteral("tfrxreportsummary"), QStringLiteral("tfrxpageheader"),
+        QStringLiteral("tfrxpagefooter"), QStringLiteral("tfrxheader"), QStringLiteral("tfrxfooter"),
+        QStringLiteral("tfrxmasterdata"), QStringLiteral("tfrxdetaildata"), QStringLiteral("tfrxsubdetaildata"),
+        QStringLiteral("tfrxgroupheader"), QStringLiteral("tfrxgroupfooter"), QStringLiteral("tfrxcolumnheader"),
+        QStringLiteral("tfrxcolumnfooter"), QStringLiteral("tfrxchild"), QStringLiteral("tfrxoverlay")};
     return names.contains(AClassName);
 }
 
@@ -26,33 +32,36 @@ TReportObject::TReportObject(const QString &AClassName) : FClassName(AClassName)
 
 TReportObject::TKind TReportObject::Kind() const
 {
-    if (FClassName == QStringLiteral("TfrxReport"))
-        return TKind::Report;
-    if (FClassName == QStringLiteral("TfrxReportPage"))
-        return TKind::Page;
-    if (FClassName == QStringLiteral("TfrxReportTitle"))
-        return TKind::ReportTitle;
-    if (FClassName == QStringLiteral("TfrxPageHeader"))
-        return TKind::PageHeader;
-    if (FClassName == QStringLiteral("TfrxMasterData"))
-        return TKind::MasterData;
-    if (FClassName == QStringLiteral("TfrxPageFooter"))
-        return TKind::PageFooter;
-    if (IsBandName(FClassName))
+    // Class names are compared without regard to case: older designers wrote "TfrxBarCodeView", newer ones
+    // "TfrxBarcodeView". The system memo and the dot-matrix page, memo and line are drawn as their plain kin.
+    static const QHash<QString, TKind> kinds = {
+        {QStringLiteral("tfrxreport"), TKind::Report},
+        {QStringLiteral("tfrxreportpage"), TKind::Page},
+        {QStringLiteral("tfrxdmppage"), TKind::Page},
+        {QStringLiteral("tfrxreporttitle"), TKind::ReportTitle},
+        {QStringLiteral("tfrxpageheader"), TKind::PageHeader},
+        {QStringLiteral("tfrxmasterdata"), TKind::MasterData},
+        {QStringLiteral("tfrxpagefooter"), TKind::PageFooter},
+        {QStringLiteral("tfrxmemoview"), TKind::Memo},
+        {QStringLiteral("tfrxsysmemoview"), TKind::Memo},
+        {QStringLiteral("tfrxdmpmemoview"), TKind::Memo},
+        {QStringLiteral("tfrxpictureview"), TKind::Picture},
+        {QStringLiteral("tfrxlineview"), TKind::Line},
+        {QStringLiteral("tfrxdmplineview"), TKind::Line},
+        {QStringLiteral("tfrxshapeview"), TKind::Shape},
+        {QStringLiteral("tfrxbarcodeview"), TKind::Barcode},
+        {QStringLiteral("tfrxbarcode2dview"), TKind::Barcode},
+        {QStringLiteral("datasets"), TKind::Container},
+        {QStringLiteral("variables"), TKind::Container},
+        {QStringLiteral("styles"), TKind::Container},
+        {QStringLiteral("item"), TKind::Container},
+        {QStringLiteral("memo.text"), TKind::Container}};
+    const QString name = FClassName.toLower();
+    const auto found = kinds.constFind(name);
+    if (found != kinds.constEnd())
+        return found.value();
+    if (IsBandName(name))
         return TKind::OtherBand;
-    if (FClassName == QStringLiteral("TfrxMemoView"))
-        return TKind::Memo;
-    if (FClassName == QStringLiteral("TfrxPictureView"))
-        return TKind::Picture;
-    if (FClassName == QStringLiteral("TfrxLineView"))
-        return TKind::Line;
-    if (FClassName == QStringLiteral("TfrxShapeView"))
-        return TKind::Shape;
-    if (FClassName == QStringLiteral("TfrxBarcodeView") || FClassName == QStringLiteral("TfrxBarcode2DView"))
-        return TKind::Barcode;
-    if (FClassName == QStringLiteral("Datasets") || FClassName == QStringLiteral("Variables")
-        || FClassName == QStringLiteral("item") || FClassName == CMemoText)
-        return TKind::Container;
     return TKind::Unknown;
 }
 
@@ -103,17 +112,102 @@ QString TReportObject::Attribute(const QString &AName, const QString &ADefault) 
 
 void TReportObject::SetAttribute(const QString &AName, const QString &AValue)
 {
-    for (TAttribute &attribute : FAttributes)
-        if (attribute.first == AName) {
-            attribute.second = AValue;
+    for (qsizetype i = 0; i < FAttributes.size(); ++i)
+        if (FAttributes.at(i).first == AName) {
+            if (FAttributes.at(i).second != AValue) {
+                FAttributes[i].second = AValue;
+                FWrittenValues[i].reset();
+            }
             return;
         }
     FAttributes.append({AName, AValue});
+    FWrittenValues.append(std::nullopt);
 }
 
 void TReportObject::RemoveAttribute(const QString &AName)
 {
-    FAttributes.removeIf([&AName](const TAttribute &AAttribute) { return AAttribute.first == AName; });
+    for (qsizetype i = FAttributes.size() - 1; i >= 0; --i)
+        if (FAttributes.at(i).first == AName) {
+            FAttributes.removeAt(i);
+            FWrittenValues.removeAt(i);
+        }
+}
+
+void TReportObject::SetInnerText(const QString &AText)
+{
+    if (FInnerText == AText)
+        return;
+    FInnerText = AText;
+    FWrittenInnerText.reset();
+}
+
+void TReportObject::AddAttributeAsWritten(const QString &AName, const QString &AValue, const QByteArray &AWritten)
+{
+    FAttributes.append({AName, AValue});
+    FWrittenValues.append(AWritten);
+}
+
+void TReportObject::SetInnerTextAsWritten(const QString &AText, const QByteArray &AWritten)
+{
+    FInnerText = AText;
+    FWrittenInnerText = AWritten;
+}
+
+QByteArray TReportObject::AttributeAsWritten(const QString &AName, bool AAsciiOnly) const
+{
+    for (qsizetype i = 0; i < FAttributes.size(); ++i)
+        if (FAttributes.at(i).first == AName)
+            return FWrittenValues.at(i) ? *FWrittenValues.at(i) : EscapedAttribute(FAttributes.at(i).second, AAsciiOnly);
+    return QByteArray();
+}
+
+namespace {
+
+// The report engine writes line breaks and tabs in values as character references; a reader would turn
+// them into blanks otherwise.
+QByteArray Escaped(const QString &AValue, bool AAsciiOnly, bool AAttribute)
+{
+    QByteArray result;
+    result.reserve(AValue.size() + 16);
+    const QList<uint> codes = AValue.toUcs4();
+    for (const uint code : codes) {
+        switch (code) {
+        case '&': result += "&amp;"; continue;
+        case '<': result += "&lt;"; continue;
+        case '>': result += "&gt;"; continue;
+        case '\r': result += "&#13;"; continue;
+        default: break;
+        }
+        if (AAttribute && code == '"')
+            result += "&quot;";
+        else if (code < 0x20 && (AAttribute || code != '\n'))
+            result += "&#" + QByteArray::number(code).rightJustified(2, '0') + ';'; // "&#09;" as before
+        else if (code < 0x80)
+            result += static_cast<char>(code);
+        else if (AAsciiOnly)
+            result += "&#" + QByteArray::number(code) + ';';
+        else
+            result += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1).toUtf8();
+    }
+    return result;
+}
+
+} // namespace
+
+QByteArray TReportObject::EscapedAttribute(const QString &AValue, bool AAsciiOnly)
+{
+    return Escaped(AValue, AAsciiOnly, true);
+}
+
+QByteArray TReportObject::EscapedText(const QString &AText, bool AAsciiOnly)
+{
+    return Escaped(AText, AAsciiOnly, false);
+}
+
+bool TReportObject::operator==(const TReportObject &AOther) const
+{
+    return FClassName == AOther.FClassName && FAttributes == AOther.FAttributes && FInnerText == AOther.FInnerText
+        && FChildren == AOther.FChildren;
 }
 
 const TReportObject *TReportObject::Child(const QString &AClassName) const
@@ -300,25 +394,23 @@ qint64 TReportObject::FillColor() const
     return Integer(QStringLiteral("Color"), ReportColorNone);
 }
 
-QByteArray TReportObject::PictureData() const
+QByteArray TReportObject::PictureData(const QString &AAttribute) const
 {
-    return QByteArray::fromHex(Attribute(QStringLiteral("Picture.PropData")).toLatin1());
+    return QByteArray::fromHex(Attribute(AAttribute).toLatin1());
 }
 
-QByteArray TReportObject::PictureImage() const
+QByteArray TReportObject::PictureImage(const QString &AAttribute) const
 {
-    const QByteArray data = PictureData();
-    if (data.isEmpty())
-        return data;
-    const int length = static_cast<unsigned char>(data.at(0));
-    if (length < 2 || length > 63 || data.size() <= length || data.at(1) != 'T')
-        return data;
-    for (int i = 1; i <= length; ++i) {
-        const char c = data.at(i);
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return data;
-    }
-    return data.mid(length + 1);
+    const QByteArray data = PictureData(AAttribute);
+    TReportPictureFormat format = TReportPictureFormat::None;
+    const QByteArray file = ReportPictureFile(data, &format);
+    if (format != TReportPictureFormat::Emf && format != TReportPictureFormat::Wmf)
+        return file;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ReportPictureImage(data).save(&buffer, "PNG");
+    return png;
 }
 
 void TReportObject::SetPictureData(const QByteArray &AData)

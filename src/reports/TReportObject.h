@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 // One element of a template file: the report, a page, a band, a view or anything unknown.
 // The raw attributes (in file order), text and child elements are the single source of truth,
 // so content the program does not understand is written back unchanged; the typed accessors
@@ -34,11 +36,25 @@ public:
     const QList<TAttribute> &Attributes() const { return FAttributes; }
     bool HasAttribute(const QString &AName) const;
     QString Attribute(const QString &AName, const QString &ADefault = QString()) const;
-    // Replaces the value in place (keeping the order) or appends a new attribute.
+    // Replaces the value in place (keeping the order) or appends a new attribute. Setting the value an
+    // attribute already has keeps the bytes it was read with.
     void SetAttribute(const QString &AName, const QString &AValue);
     void RemoveAttribute(const QString &AName);
     const QString &InnerText() const { return FInnerText; }
-    void SetInnerText(const QString &AText) { FInnerText = AText; }
+    void SetInnerText(const QString &AText);
+
+    // Reading keeps each value's bytes as the file holds them (entity references still escaped, code-page
+    // bytes undecoded), so an unedited value is written back byte for byte.
+    void AddAttributeAsWritten(const QString &AName, const QString &AValue, const QByteArray &AWritten);
+    void SetInnerTextAsWritten(const QString &AText, const QByteArray &AWritten);
+    // The bytes kept from reading; empty when the value was set or changed since.
+    const std::optional<QByteArray> &WrittenAttribute(qsizetype AIndex) const { return FWrittenValues.at(AIndex); }
+    const std::optional<QByteArray> &WrittenInnerText() const { return FWrittenInnerText; }
+    // The kept bytes, else AValue escaped for an attribute in UTF-8 (or, with AAsciiOnly, non-ASCII characters
+    // as character references for a file in a single-byte code page).
+    QByteArray AttributeAsWritten(const QString &AName, bool AAsciiOnly = false) const;
+    static QByteArray EscapedAttribute(const QString &AValue, bool AAsciiOnly);
+    static QByteArray EscapedText(const QString &AText, bool AAsciiOnly);
     const QList<TReportObject> &Children() const { return FChildren; }
     QList<TReportObject> &Children() { return FChildren; }
     const TReportObject *Child(const QString &AClassName) const;
@@ -98,10 +114,11 @@ public:
     bool Stretched() const { return Flag(QStringLiteral("Stretched"), true); }
     bool KeepAspectRatio() const { return Flag(QStringLiteral("KeepAspectRatio"), true); }
     bool Center() const { return Flag(QStringLiteral("Center"), false); }
-    // The bytes of "Picture.PropData" as stored; PictureImage() drops the Delphi graphic class name
-    // (a length byte and e.g. "TPNGObject") that may precede the image file bytes.
-    QByteArray PictureData() const;
-    QByteArray PictureImage() const;
+    // The bytes of "Picture.PropData" (or of a page's "BackPicture.PropData") as stored; PictureImage() gives
+    // the image file inside them (UReportPicture), a PNG placeholder for a metafile, empty without a picture.
+    QByteArray PictureData(const QString &AAttribute = QStringLiteral("Picture.PropData")) const;
+    QByteArray PictureImage(const QString &AAttribute = QStringLiteral("Picture.PropData")) const;
+    // AData as stored; ReportPictureData() gives the layout that the original designer reads.
     void SetPictureData(const QByteArray &AData);
 
     // Shape and barcode
@@ -109,11 +126,14 @@ public:
     QString BarType() const { return Attribute(QStringLiteral("BarType")); }
     QString Expression() const { return Attribute(QStringLiteral("Expression")); }
 
-    bool operator==(const TReportObject &AOther) const = default;
+    // Equal content: class, attributes, text and children as read; the bytes they were written with do not count.
+    bool operator==(const TReportObject &AOther) const;
 
 private:
     QString FClassName;
     QList<TAttribute> FAttributes;
+    QList<std::optional<QByteArray>> FWrittenValues; // parallel to FAttributes
     QString FInnerText;
+    std::optional<QByteArray> FWrittenInnerText;
     QList<TReportObject> FChildren;
 };

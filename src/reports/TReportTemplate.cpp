@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -18,36 +20,11 @@ const QString CItem = QStringLiteral("item");
 // levels deep (report, page, band, view, font). Deeper files are refused rather than overflow the stack.
 constexpr int cMaxLevels = 100;
 const QString CVariables = QStringLiteral("Variables");
+const QByteArray CDefaultDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
 
 QString FromUtf8(const pugi::char_t *AText)
 {
     return QString::fromUtf8(AText);
-}
-
-TReportObject FromNode(const pugi::xml_node &ANode)
-{
-    TReportObject object(FromUtf8(ANode.name()));
-    for (const pugi::xml_attribute &attribute : ANode.attributes())
-        object.SetAttribute(FromUtf8(attribute.name()), FromUtf8(attribute.value()));
-    QString text;
-    for (const pugi::xml_node &child : ANode.children()) {
-        if (child.type() == pugi::node_element)
-            object.Children().append(FromNode(child));
-        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += FromUtf8(child.value());
-    }
-    object.SetInnerText(text);
-    return object;
-}
-
-void ToNode(const TReportObject &AObject, pugi::xml_node ANode)
-{
-    for (const TReportObject::TAttribute &attribute : AObject.Attributes())
-        ANode.append_attribute(attribute.first.toUtf8().constData()).set_value(attribute.second.toUtf8().constData());
-    if (!AObject.InnerText().isEmpty())
-        ANode.append_child(pugi::node_pcdata).set_value(AObject.InnerText().toUtf8().constData());
-    for (const TReportObject &child : AObject.Children())
-        ToNode(child, ANode.append_child(child.ClassName().toUtf8().constData()));
 }
 
 QString Shown(const QString &AFileName)
@@ -61,25 +38,6 @@ bool IsCategory(const TReportObject &AItem)
     return AItem.Attribute(QStringLiteral("Name")).startsWith(QLatin1Char(' '));
 }
 
-// Older templates declare a single-byte code page; pugixml reads those as Latin-1.
-pugi::xml_encoding Encoding(const QByteArray &AXml)
-{
-    const QByteArray head = AXml.left(200).toLower();
-    const qsizetype end = head.indexOf("?>");
-    const QByteArray declaration = end < 0 ? QByteArray() : head.left(end);
-    if (declaration.contains("windows-1252") || declaration.contains("iso-8859-1"))
-        return pugi::encoding_latin1;
-    return pugi::encoding_auto;
-}
-
-// pugixml writes line breaks of attribute values as character references, but a CR in an element's
-// text as it is, and a reader turns that CR LF into a plain LF: a text's "&#13;&#10;" would not survive
-// a save. Every CR is written as a character reference instead (pugixml's own output has none).
-QByteArray WithEscapedBreaks(const std::string &AXml)
-{
-    return QByteArray(AXml.data(), static_cast<qsizetype>(AXml.size())).replace('\r', "&#13;");
-}
-
 // The element levels below ANode, counted without recursion; stops early once past cMaxLevels.
 class TLevelCounter : public pugi::xml_tree_walker {
 public:
@@ -90,6 +48,292 @@ public:
     }
     int iLevels = 0;
 };
+
+bool IsAscii(const char *AText)
+{
+    for (const char *c = AText; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsUtf8(QByteArrayView ABytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(ABytes); // decodes on conversion
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+// The code page behind a Windows font charset number; empty for DEFAULT_CHARSET and unknown numbers.
+QByteArray CharsetCodePage(int ACharset)
+{
+    switch (ACharset) {
+    case 0: return QByteArrayLiteral("windows-1252");
+    case 128: return QByteArrayLiteral("Shift_JIS");
+    case 129: return QByteArrayLiteral("windows-949");
+    case 134: return QByteArrayLiteral("GBK");
+    case 136: return QByteArrayLiteral("Big5");
+    case 161: return QByteArrayLiteral("windows-1253");
+    case 162: return QByteArrayLiteral("windows-1254");
+    case 163: return QByteArrayLiteral("windows-1258");
+    case 177: return QByteArrayLiteral("windows-1255");
+    case 178: return QByteArrayLiteral("windows-1256");
+    case 186: return QByteArrayLiteral("windows-1257");
+    case 204: return QByteArrayLiteral("windows-1251");
+    case 222: return QByteArrayLiteral("windows-874");
+    case 238: return QByteArrayLiteral("windows-1250");
+    default: return QByteArray();
+    }
+}
+
+QByteArray NodeCodePage(const pugi::xml_node &ANode)
+{
+    const pugi::xml_attribute charset = ANode.attribute("Font.Charset");
+    return charset ? CharsetCodePage(charset.as_int(1)) : QByteArray();
+}
+
+// The code page that the letters of a text in UTF-8 suggest for the same writer's non-UTF-8 values.
+QByteArray ScriptCodePage(const QString &AText)
+{
+    static const QString centralEuropean = QStringLiteral("ąćęłńśźżĄĆĘŁŃŚŹŻőűŐŰřěčšžťďňůŘĚČŠŽŤĎŇŮĺľĹĽ");
+    static const QString turkish = QStringLiteral("ğışĞİŞ");
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0400 && u <= 0x04FF)
+            return QByteArrayLiteral("windows-1251");
+        if (u >= 0x0370 && u <= 0x03FF)
+            return QByteArrayLiteral("windows-1253");
+        if (u >= 0x4E00 && u <= 0x9FFF)
+            return QByteArrayLiteral("GBK");
+        if (u >= 0xAC00 && u <= 0xD7AF)
+            return QByteArrayLiteral("windows-949");
+        if (centralEuropean.contains(c))
+            return QByteArrayLiteral("windows-1250");
+        if (turkish.contains(c))
+            return QByteArrayLiteral("windows-1254");
+    }
+    return QByteArray();
+}
+
+// What the whole file says about the code page of values that are not UTF-8.
+struct TCodePageHints {
+    QByteArray Declared; // a single-byte code page named in the XML declaration: every value is in it
+    QByteArray Report;   // the font charset most views name
+    QByteArray Script;   // the script of the file's UTF-8 texts
+};
+
+class THintCollector : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node &ANode) override
+    {
+        if (ANode.type() == pugi::node_element) {
+            const QByteArray codePage = NodeCodePage(ANode);
+            if (!codePage.isEmpty())
+                ++FCharsets[codePage];
+            for (const pugi::xml_attribute &attribute : ANode.attributes())
+                Look(attribute.value());
+        } else if (ANode.type() == pugi::node_pcdata)
+            Look(ANode.value());
+        return true;
+    }
+    QByteArray MostNamedCharset() const
+    {
+        QByteArray best;
+        int count = 0;
+        for (auto it = FCharsets.cbegin(); it != FCharsets.cend(); ++it)
+            if (it.value() > count) {
+                best = it.key();
+                count = it.value();
+            }
+        return best;
+    }
+    QHash<QByteArray, int> FScripts;
+
+private:
+    void Look(const char *AValue)
+    {
+        if (IsAscii(AValue) || !IsUtf8(QByteArrayView(AValue)))
+            return;
+        const QByteArray script = ScriptCodePage(QString::fromUtf8(AValue));
+        if (!script.isEmpty())
+            ++FScripts[script];
+    }
+    QHash<QByteArray, int> FCharsets;
+};
+
+// True when ACodePage reads ABytes without undefined bytes (which ICU gives as C1 controls).
+bool Decoded(const QByteArray &ACodePage, QByteArrayView ABytes, QString &AText)
+{
+    QStringDecoder decoder(ACodePage.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    AText = decoder(ABytes);
+    if (decoder.hasError())
+        return false;
+    for (const QChar c : std::as_const(AText))
+        if ((c.unicode() >= 0x80 && c.unicode() <= 0x9F) || c == QChar::ReplacementCharacter)
+            return false;
+    return true;
+}
+
+// Values are UTF-8 as the file declares, unless their bytes are not: then the writer's code page, best
+// guessed from the view's font charset, the report's charsets, the script of its other texts, else 1252.
+QString DecodedBytes(QByteArrayView ABytes, const TCodePageHints &AHints, const QByteArray &AElementCodePage)
+{
+    QString text;
+    if (!AHints.Declared.isEmpty() && Decoded(AHints.Declared, ABytes, text))
+        return text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8(ABytes);
+    if (!utf8.hasError())
+        return text;
+    for (const QByteArray &codePage : {AElementCodePage, AHints.Report, AHints.Script})
+        if (!codePage.isEmpty() && Decoded(codePage, ABytes, text))
+            return text;
+    QStringDecoder fallback("windows-1252", QStringDecoder::Flag::Stateless);
+    return fallback(ABytes);
+}
+
+// Expands the five named entities and numeric character references; anything else stays as written.
+QString Unescaped(const QString &AText)
+{
+    if (!AText.contains(QLatin1Char('&')))
+        return AText;
+    QString result;
+    result.reserve(AText.size());
+    qsizetype i = 0;
+    while (i < AText.size()) {
+        const QChar c = AText.at(i);
+        const qsizetype end = c == QLatin1Char('&') ? AText.indexOf(QLatin1Char(';'), i) : -1;
+        if (end < 0 || end - i > 12) {
+            result += c;
+            ++i;
+            continue;
+        }
+        const QStringView name = QStringView(AText).mid(i + 1, end - i - 1);
+        char32_t code = 0;
+        if (name == u"amp")
+            code = '&';
+        else if (name == u"lt")
+            code = '<';
+        else if (name == u"gt")
+            code = '>';
+        else if (name == u"quot")
+            code = '"';
+        else if (name == u"apos")
+            code = '\'';
+        else if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint number = name.startsWith(u"#x") || name.startsWith(u"#X") ? name.mid(2).toUInt(&ok, 16)
+                                                                                 : name.mid(1).toUInt(&ok, 10);
+            if (ok && number > 0 && number <= 0x10FFFF)
+                code = number;
+        }
+        if (code == 0) {
+            result += c;
+            ++i;
+            continue;
+        }
+        result += QString::fromUcs4(&code, 1);
+        i = end + 1;
+    }
+    return result;
+}
+
+// XML reads a line break written as it is in a value as a blank, and one in a text as a plain LF.
+QString AttributeValue(QString AText)
+{
+    AText.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : AText)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return Unescaped(AText);
+}
+
+QString TextValue(QString AText)
+{
+    AText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Unescaped(AText);
+}
+
+// A value from a single-quoted attribute may hold a double quote, which the writer's quotes cannot.
+QByteArray Written(const char *AValue)
+{
+    return QByteArray(AValue).replace('"', "&quot;");
+}
+
+TReportObject FromNode(const pugi::xml_node &ANode, const TCodePageHints &AHints, const QByteArray &AInheritedCodePage)
+{
+    QByteArray codePage = NodeCodePage(ANode);
+    if (codePage.isEmpty())
+        codePage = AInheritedCodePage;
+    TReportObject object(FromUtf8(ANode.name()));
+    for (const pugi::xml_attribute &attribute : ANode.attributes()) {
+        const char *value = attribute.value();
+        const QString text = IsAscii(value) ? QString::fromLatin1(value)
+                                            : DecodedBytes(QByteArrayView(value), AHints, codePage);
+        object.AddAttributeAsWritten(FromUtf8(attribute.name()), AttributeValue(text), Written(value));
+    }
+    QString text;
+    QByteArray written;
+    bool bCData = false;
+    for (const pugi::xml_node &child : ANode.children()) {
+        if (child.type() == pugi::node_element)
+            object.Children().append(FromNode(child, AHints, codePage));
+        else if (child.type() == pugi::node_pcdata) {
+            text += TextValue(DecodedBytes(QByteArrayView(child.value()), AHints, codePage));
+            written += child.value();
+        } else if (child.type() == pugi::node_cdata) {
+            text += DecodedBytes(QByteArrayView(child.value()), AHints, codePage);
+            bCData = true;
+        }
+    }
+    if (bCData)
+        object.SetInnerText(text);
+    else if (!written.isEmpty())
+        object.SetInnerTextAsWritten(text, written);
+    return object;
+}
+
+// Written as the report engine writes: two blanks per level, attributes on the element's line, "/>" for an
+// element without content.
+void Write(const TReportObject &AObject, int ALevel, bool AAsciiOnly, const QByteArray &ALineBreak, QByteArray &AXml)
+{
+    const QByteArray indent(2 * ALevel, ' ');
+    const QByteArray name = AObject.ClassName().toUtf8();
+    AXml += indent + '<' + name;
+    const QList<TReportObject::TAttribute> &attributes = AObject.Attributes();
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const std::optional<QByteArray> &written = AObject.WrittenAttribute(i);
+        AXml += ' ' + attributes.at(i).first.toUtf8() + "=\"";
+        AXml += written ? *written : TReportObject::EscapedAttribute(attributes.at(i).second, AAsciiOnly);
+        AXml += '"';
+    }
+    if (AObject.InnerText().isEmpty() && AObject.Children().isEmpty()) {
+        AXml += "/>" + ALineBreak;
+        return;
+    }
+    AXml += '>';
+    if (!AObject.InnerText().isEmpty()) {
+        const std::optional<QByteArray> &written = AObject.WrittenInnerText();
+        AXml += written ? *written : TReportObject::EscapedText(AObject.InnerText(), AAsciiOnly);
+    }
+    if (!AObject.Children().isEmpty()) {
+        AXml += ALineBreak;
+        for (const TReportObject &child : AObject.Children())
+            Write(child, ALevel + 1, AAsciiOnly, ALineBreak, AXml);
+        AXml += indent;
+    }
+    AXml += "</" + name + '>' + ALineBreak;
+}
+
+QByteArray DeclaredEncoding(const QByteArray &ADeclaration)
+{
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(ADeclaration));
+    return match.hasMatch() ? match.captured(1).trimmed().toLatin1() : QByteArray();
+}
 
 } // namespace
 
@@ -108,9 +352,45 @@ TReportTemplate TReportTemplate::Load(const QString &AFileName)
 
 TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &AFileName)
 {
+    TReportTemplate report;
+    QByteArray xml = AXml;
+    bool bDeclarationReplaced = false;
+    if (xml.startsWith("\xEF\xBB\xBF")) {
+        report.FbByteOrderMark = true;
+        xml.remove(0, 3);
+    } else if (const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(xml)) {
+        // A file in UTF-16 or UTF-32 is read as its text; it is saved as UTF-8 with a fitting declaration.
+        if (*wide != QStringConverter::Utf8) {
+            QStringDecoder decoder(*wide);
+            xml = QString(decoder(xml)).toUtf8();
+            if (xml.startsWith("\xEF\xBB\xBF"))
+                xml.remove(0, 3);
+            bDeclarationReplaced = true;
+        }
+    }
+    qsizetype start = 0;
+    while (start < xml.size() && QChar::isSpace(static_cast<uchar>(xml.at(start))))
+        ++start;
+    if (start >= xml.size() || xml.at(start) != '<')
+        throw EBadgoraError(QStringLiteral("Die Datei \"%1\" ist keine Berichtsvorlage (kein XML-Dokument).")
+                                .arg(Shown(AFileName)));
+    if (xml.mid(start, 5) == "<?xml") {
+        const qsizetype end = xml.indexOf("?>", start);
+        if (end > 0 && !bDeclarationReplaced)
+            report.FDeclaration = xml.mid(start, end + 2 - start);
+    }
+    const qsizetype lineEnd = xml.indexOf('\n');
+    report.FbCrLf = lineEnd > 0 && xml.at(lineEnd - 1) == '\r';
+    TCodePageHints hints;
+    const QByteArray declared = DeclaredEncoding(report.FDeclaration).toLower();
+    if (!declared.isEmpty() && declared != "utf-8" && declared != "utf8" && QStringDecoder(declared.constData()).isValid())
+        hints.Declared = report.FDeclaredCodePage = declared;
+
+    // Parsed without entity expansion, line-break or blank normalisation, and without decoding: every
+    // value keeps the bytes it was written with, whatever code page they are in.
     pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_buffer(AXml.constData(), static_cast<size_t>(AXml.size()), pugi::parse_default, Encoding(AXml));
+    const pugi::xml_parse_result result = document.load_buffer(xml.constData(), static_cast<size_t>(xml.size()),
+                                                               pugi::parse_cdata, pugi::encoding_utf8);
     if (!result)
         throw EBadgoraError(QStringLiteral("Die Berichtsvorlage \"%1\" ist beschädigt (%2 bei Zeichen %3).")
                                 .arg(Shown(AFileName), FromUtf8(result.description()))
@@ -125,22 +405,31 @@ TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &
         throw EBadgoraError(QStringLiteral("Die Berichtsvorlage \"%1\" ist beschädigt (mehr als %2 Ebenen ineinander).")
                                 .arg(Shown(AFileName))
                                 .arg(cMaxLevels));
-    TReportTemplate report;
-    report.FRoot = FromNode(root);
+    if (hints.Declared.isEmpty()) {
+        THintCollector collector;
+        pugi::xml_node(root).traverse(collector);
+        hints.Report = collector.MostNamedCharset();
+        int count = 0;
+        for (auto it = collector.FScripts.cbegin(); it != collector.FScripts.cend(); ++it)
+            if (it.value() > count) {
+                hints.Script = it.key();
+                count = it.value();
+            }
+    }
+    report.FRoot = FromNode(root, hints, QByteArray());
     return report;
 }
 
 QByteArray TReportTemplate::ToXml() const
 {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version").set_value("1.0");
-    declaration.append_attribute("encoding").set_value("utf-8");
-    declaration.append_attribute("standalone").set_value("no");
-    ToNode(FRoot, document.append_child(FRoot.ClassName().toUtf8().constData()));
-    std::ostringstream stream;
-    document.save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
-    return WithEscapedBreaks(stream.str());
+    QByteArray xml;
+    if (FbByteOrderMark)
+        xml += "\xEF\xBB\xBF";
+    xml += FDeclaration.isEmpty() ? CDefaultDeclaration : FDeclaration;
+    const QByteArray lineBreak = FbCrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    xml += lineBreak;
+    Write(FRoot, 0, !FDeclaredCodePage.isEmpty(), lineBreak, xml);
+    return xml;
 }
 
 void TReportTemplate::Save(const QString &AFileName) const

@@ -50,7 +50,8 @@ public:
     // Sets the value, adding the category and the variable when missing.
     void SetVariable(const QString &ACategory, const QString &AName, const QString &AValue);
 
-    bool operator==(const TReportTemplate &AOther) const = default;
+    // Equal content; how the file was written (declaration, byte-order mark) does not count.
+    bool operator==(const TReportTemplate &AOther) const { return FRoot == AOther.FRoot; }
 
 private:
     TReportObject &VariablesElement();
@@ -58,4 +59,8 @@ private:
     qsizetype CategoryBegin(const QString &ACategory);
 
     TReportObject FRoot;
+    QByteArray FDeclaration;      // the XML declaration as read, written back unchanged
+    QByteArray FDeclaredCodePage; // a code page other than UTF-8 that the declaration names
+    bool FbByteOrderMark = false;
+    bool FbCrLf = false; // lines end in CR LF, as files from some designers do
 };

@@ -167,7 +167,8 @@ void TestReportLimits::lineBreaksInAttributesSurviveSaving()
     const TReportObject &memo = report.Root().Children().first().Children().first();
     QCOMPARE(memo.Attribute(QStringLiteral("Text")), QStringLiteral("Zeile 1\r\nZeile 2\tEnde"));
     const QByteArray saved = report.ToXml();
-    QVERIFY2(saved.contains("Zeile 1&#13;&#10;Zeile 2&#09;Ende"), saved.constData());
+    // An unedited value is written with the bytes it was read with.
+    QVERIFY2(saved.contains("Zeile 1&#13;&#10;Zeile 2&#9;Ende"), saved.constData());
     const TReportTemplate again = TReportTemplate::FromXml(saved);
     QCOMPARE(again.Root().Children().first().Children().first().Attribute(QStringLiteral("Text")),
              QStringLiteral("Zeile 1\r\nZeile 2\tEnde"));

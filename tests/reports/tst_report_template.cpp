@@ -1,9 +1,13 @@
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportTemplate.h"
+#include "reports/UReportPicture.h"
 #include "reports/UReportUnits.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -42,6 +46,43 @@ TReportObject *FindMutable(TReportObject &AParent, const QString &AName)
     return nullptr;
 }
 
+// A report as real designers write it: declaration, "/>" for empty elements, two blanks per level.
+QByteArray Report(const QByteArray &AAttributes, const QByteArray &AContent, const QByteArray &ALineBreak = "\n")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + ALineBreak + "<TfrxReport" + AAttributes + ">" + ALineBreak
+         + AContent + "</TfrxReport>" + ALineBreak;
+}
+
+QByteArray ImageFile(const char *AFormat)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(QColor(200, 0, 0));
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, AFormat);
+    return file;
+}
+
+QByteArray Size32(qsizetype ASize)
+{
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(static_cast<quint32>(ASize), size.data());
+    return size;
+}
+
+// A Delphi short string: its length byte, then the text.
+QByteArray Short(const QByteArray &AText)
+{
+    return char(AText.size()) + AText;
+}
+
+// One binary property of a Delphi property stream.
+QByteArray BinaryProperty(const QByteArray &AName, const QByteArray &AValue)
+{
+    return Short(AName) + '\x0A' + Size32(AValue.size()) + AValue;
+}
+
 } // namespace
 
 class TTestReportTemplate : public QObject {
@@ -69,6 +110,20 @@ private slots:
     void frameTyp();
     void units_data();
     void units();
+    void codePageValues_data();
+    void codePageValues();
+    void unchangedFileSavesSameBytes_data();
+    void unchangedFileSavesSameBytes();
+    void editedValueWrittenEscaped();
+    void numbersAsWritten_data();
+    void numbersAsWritten();
+    void classNames_data();
+    void classNames();
+    void pictureLayouts_data();
+    void pictureLayouts();
+    void metafilePlaceholder_data();
+    void metafilePlaceholder();
+    void pictureStoredInDelphiLayout();
 };
 
 void TTestReportTemplate::idCardReportAndPage()
@@ -301,6 +356,8 @@ void TTestReportTemplate::loadErrors_data()
     QTest::newRow("missing") << QStringLiteral("gibt_es_nicht.fr3") << QStringLiteral("nicht gefunden");
     QTest::newRow("damaged") << QStringLiteral("damaged.fr3") << QStringLiteral("beschädigt");
     QTest::newRow("other root") << QStringLiteral("not_a_report.fr3") << QStringLiteral("keine Berichtsvorlage");
+    QTest::newRow("settings file, not XML") << QStringLiteral("designer_settings.fr3")
+                                            << QStringLiteral("keine Berichtsvorlage");
 }
 
 void TTestReportTemplate::loadErrors()
@@ -428,6 +485,224 @@ void TTestReportTemplate::units()
     QFETCH(double, mm);
     QVERIFY(qAbs(ReportPixelsToMm(pixels) - mm) < 1e-9);
     QVERIFY(qAbs(ReportMmToPixels(mm) - pixels) < 1e-9);
+}
+
+void TTestReportTemplate::codePageValues_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("expected");
+    const QByteArray cyrillicMemo = "<TfrxMemoView Name=\"Kopf\" Font.Charset=\"1\" Text=\"\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\"/>";
+    QTest::newRow("1251 name in a report with Cyrillic texts")
+        << Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2\"", cyrillicMemo) << QString() << QStringLiteral("ReportOptions.Name")
+        << QStringLiteral("Счет");
+    QTest::newRow("UTF-8 text beside it stays UTF-8")
+        << Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2\"", cyrillicMemo) << QStringLiteral("Kopf")
+        << QStringLiteral("Text") << QStringLiteral("Счет");
+    QTest::newRow("GBK font name by the view's charset 134")
+        << Report(QByteArray(), "<TfrxMemoView Name=\"Wert\" Font.Charset=\"134\" Font.Name=\"\xCB\xCE\xCC\xE5\"/>")
+        << QStringLiteral("Wert") << QStringLiteral("Font.Name") << QStringLiteral("宋体");
+    QTest::newRow("GBK variable value by the report's charsets")
+        << Report(QByteArray(), "<Variables><item Name=\"Pfeil\" Value=\"\xA1\xFC\"/></Variables>"
+                                "<TfrxMemoView Name=\"Wert\" Font.Charset=\"134\" Text=\"x\"/>")
+        << QStringLiteral("Pfeil") << QStringLiteral("Value") << QStringLiteral("↑");
+    QTest::newRow("1252 printer name without any hint")
+        << Report(" PrintOptions.Printer=\"Padr\xE3o\"", QByteArray()) << QString()
+        << QStringLiteral("PrintOptions.Printer") << QStringLiteral("Padrão");
+    QTest::newRow("1250 caption by charset 238")
+        << Report(QByteArray(), "<TfrxMemoView Name=\"Ort\" Font.Charset=\"238\" Text=\"\xA3\xF3" "d\x9F\"/>")
+        << QStringLiteral("Ort") << QStringLiteral("Text") << QStringLiteral("Łódź");
+    QTest::newRow("1253 by charset 161")
+        << Report(QByteArray(), "<TfrxMemoView Name=\"Land\" Font.Charset=\"161\" Text=\"\xC5\xEB\xEB\xDC\xE4\xE1\"/>")
+        << QStringLiteral("Land") << QStringLiteral("Text") << QStringLiteral("Ελλάδα");
+    QTest::newRow("1254 by charset 162")
+        << Report(QByteArray(), "<TfrxMemoView Name=\"Stadt\" Font.Charset=\"162\" Text=\"A\xF0r\xFD\"/>")
+        << QStringLiteral("Stadt") << QStringLiteral("Text") << QStringLiteral("Ağrı");
+    QTest::newRow("character references in a code-page value")
+        << Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2&#13;&#10;&quot;1&quot; &amp; 2\"", cyrillicMemo) << QString()
+        << QStringLiteral("ReportOptions.Name") << QStringLiteral("Счет\r\n\"1\" & 2");
+}
+
+// A file in UTF-8 whose writer put some values in its Windows code page loads, and shows them in their letters.
+void TTestReportTemplate::codePageValues()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, object);
+    QFETCH(QString, attribute);
+    QFETCH(QString, expected);
+    const TReportTemplate report = TReportTemplate::FromXml(xml);
+    const TReportObject *found = object.isEmpty() ? &report.Root() : Find(report.Root(), object);
+    QVERIFY(found);
+    QCOMPARE(found->Attribute(attribute), expected);
+}
+
+void TTestReportTemplate::unchangedFileSavesSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("mixed code pages and escapes")
+        << Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2\" ScriptText.Text=\"begin&#13;&#10;  x := &#39;a&#39; &#38; b;&#13;&#10;end.\"",
+                  "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210,015666666667\" Font.Name=\"\xCB\xCE\xCC\xE5\">\n"
+                  "    <TfrxMemoView Name=\"M\" Left=\"-4,44089209850063E-16\" Visible=\"false\" Text=\"&#60;b&#62;\xD0\xA1&lt;/b&gt;\"/>\n"
+                  "  </TfrxReportPage>\n");
+    QTest::newRow("CR LF line ends") << Report(" Name=\"\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n", "\r\n");
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Report(" Name=\"\"", "  <TfrxReportPage Name=\"Page1\"/>\n");
+    QTest::newRow("declared single-byte code page")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<TfrxReport ReportOptions.Name=\"G\xE4ste\"/>\n");
+    QTest::newRow("text element") << Report(QByteArray(), "  <Memo.Text>Zeile&#13;&#10;\xD0\xA1 &amp; 2</Memo.Text>\n");
+}
+
+// Resaving an unedited template writes the file it was read from, byte for byte.
+void TTestReportTemplate::unchangedFileSavesSameBytes()
+{
+    QFETCH(QByteArray, xml);
+    QCOMPARE(TReportTemplate::FromXml(xml).ToXml(), xml);
+}
+
+void TTestReportTemplate::editedValueWrittenEscaped()
+{
+    const QByteArray xml = Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2\" PrintOptions.Printer=\"\xD1\xF7\"",
+                                  "  <TfrxMemoView Name=\"Kopf\" Text=\"\xD0\xA1\"/>\n");
+    TReportTemplate report = TReportTemplate::FromXml(xml);
+    report.Root().SetAttribute(QStringLiteral("ReportOptions.Name"), QStringLiteral("Счет & \"Ф\"\r\n"));
+    // Setting the value it already has keeps the bytes.
+    report.Root().SetAttribute(QStringLiteral("PrintOptions.Printer"), report.Root().Attribute(QStringLiteral("PrintOptions.Printer")));
+    const QByteArray saved = report.ToXml();
+    QVERIFY2(saved.contains("ReportOptions.Name=\"\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82 &amp; &quot;\xD0\xA4&quot;&#13;&#10;\""),
+             saved.constData());
+    QVERIFY(saved.contains("PrintOptions.Printer=\"\xD1\xF7\""));
+    QCOMPARE(TReportTemplate::FromXml(saved).Name(), QStringLiteral("Счет & \"Ф\"\r\n"));
+
+    // A file declared in a single-byte code page gets character references for what it cannot hold.
+    TReportTemplate latin = TReportTemplate::FromXml(
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<TfrxReport ReportOptions.Name=\"G\xE4ste\"/>\n");
+    latin.Root().SetAttribute(QStringLiteral("ReportOptions.Name"), QStringLiteral("Gäste Ł"));
+    QVERIFY(latin.ToXml().contains("ReportOptions.Name=\"G&#228;ste &#321;\""));
+    QCOMPARE(TReportTemplate::FromXml(latin.ToXml()).Name(), QStringLiteral("Gäste Ł"));
+}
+
+void TTestReportTemplate::numbersAsWritten_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("comma") << QStringLiteral("18,89765") << 18.89765;
+    QTest::newRow("point") << QStringLiteral("18.89765") << 18.89765;
+    QTest::newRow("exponent with comma") << QStringLiteral("-4,44089209850063E-16") << -4.44089209850063e-16;
+    QTest::newRow("exponent with point") << QStringLiteral("1.27328703136698E-15") << 1.27328703136698e-15;
+    QTest::newRow("float noise") << QStringLiteral("210,015666666667") << 210.015666666667;
+}
+
+void TTestReportTemplate::numbersAsWritten()
+{
+    QFETCH(QString, written);
+    QFETCH(double, expected);
+    TReportObject memo(QStringLiteral("TfrxMemoView"));
+    memo.SetAttribute(QStringLiteral("Left"), written);
+    QCOMPARE(memo.Left(), expected);
+    memo.SetNumber(QStringLiteral("Left"), expected);
+    QCOMPARE(memo.Attribute(QStringLiteral("Left")), written);
+}
+
+void TTestReportTemplate::classNames_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("old bar code spelling") << QStringLiteral("TfrxBarCodeView") << int(TReportObject::TKind::Barcode);
+    QTest::newRow("2D bar code") << QStringLiteral("TfrxBarcode2DView") << int(TReportObject::TKind::Barcode);
+    QTest::newRow("system memo") << QStringLiteral("TfrxSysMemoView") << int(TReportObject::TKind::Memo);
+    QTest::newRow("dot-matrix page") << QStringLiteral("TfrxDMPPage") << int(TReportObject::TKind::Page);
+    QTest::newRow("dot-matrix memo") << QStringLiteral("TfrxDMPMemoView") << int(TReportObject::TKind::Memo);
+    QTest::newRow("dot-matrix line") << QStringLiteral("TfrxDMPLineView") << int(TReportObject::TKind::Line);
+    QTest::newRow("detail band") << QStringLiteral("TfrxDetailData") << int(TReportObject::TKind::OtherBand);
+    QTest::newRow("styles element") << QStringLiteral("Styles") << int(TReportObject::TKind::Container);
+    QTest::newRow("dialog page") << QStringLiteral("TfrxDialogPage") << int(TReportObject::TKind::Unknown);
+}
+
+void TTestReportTemplate::classNames()
+{
+    QFETCH(QString, className);
+    QFETCH(int, kind);
+    QCOMPARE(int(TReportObject(className).Kind()), kind);
+}
+
+void TTestReportTemplate::pictureLayouts_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray png = ImageFile("PNG");
+    const QByteArray bmp = ImageFile("BMP");
+    const QByteArray jpeg = ImageFile("JPEG");
+    QTest::newRow("VCL PNG object") << BinaryProperty("Data", Short("TPNGObject") + png);
+    QTest::newRow("VCL third-party PNG class") << BinaryProperty("Data", Short("TdxPNGImage") + png);
+    QTest::newRow("VCL bitmap with size") << BinaryProperty("Data", Short("TBitmap") + Size32(bmp.size()) + bmp);
+    QTest::newRow("VCL JPEG with size") << BinaryProperty("Data", Short("TJPEGImage") + Size32(jpeg.size()) + jpeg);
+    QTest::newRow("JPEG under a misleading class name") << BinaryProperty("Data", Short("TPNGObject") + jpeg);
+    QTest::newRow("FMX PNG property") << BinaryProperty("PNG", png);
+    QTest::newRow("class name and PNG without property") << Short("TPNGObject") + png;
+    QTest::newRow("plain PNG file") << png;
+}
+
+void TTestReportTemplate::pictureLayouts()
+{
+    QFETCH(QByteArray, data);
+    TReportObject picture(QStringLiteral("TfrxPictureView"));
+    picture.SetAttribute(QStringLiteral("Picture.PropData"), QString::fromLatin1(data.toHex().toUpper()));
+    QImage image;
+    QVERIFY(image.loadFromData(picture.PictureImage()));
+    QCOMPARE(image.size(), QSize(3, 2));
+    const QColor pixel = image.pixelColor(1, 1);
+    QVERIFY2(pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60, qPrintable(pixel.name()));
+    // The same bytes as a page's background picture.
+    TReportObject page(QStringLiteral("TfrxReportPage"));
+    page.SetAttribute(QStringLiteral("BackPicture.PropData"), QString::fromLatin1(data.toHex()));
+    QVERIFY(!ReportPictureImage(page.PictureData(QStringLiteral("BackPicture.PropData"))).isNull());
+}
+
+void TTestReportTemplate::metafilePlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("size");
+    // An enhanced metafile header: record type 1, bounds 0,0 - 119,59 in pixels, " EMF" at offset 40.
+    QByteArray emf(88, '\0');
+    qToLittleEndian<quint32>(1, emf.data());
+    qToLittleEndian<quint32>(119, emf.data() + 16);
+    qToLittleEndian<quint32>(59, emf.data() + 20);
+    emf.replace(40, 4, " EMF");
+    // A placeable Windows metafile of 2 x 1 inches at 1440 units per inch.
+    QByteArray wmf = QByteArray("\xD7\xCD\xC6\x9A\0\0", 6) + QByteArray(16, '\0');
+    qToLittleEndian<qint16>(2880, wmf.data() + 10);
+    qToLittleEndian<qint16>(1440, wmf.data() + 12);
+    qToLittleEndian<quint16>(1440, wmf.data() + 14);
+    QTest::newRow("EMF in TMetafile") << BinaryProperty("Data", Short("TMetafile") + emf) << QSize(120, 60);
+    QTest::newRow("placeable WMF") << BinaryProperty("Data", Short("TMetafile") + wmf) << QSize(192, 96);
+}
+
+// Metafiles are not drawn, but show as a box of their size rather than as nothing.
+void TTestReportTemplate::metafilePlaceholder()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, size);
+    TReportPictureFormat format = TReportPictureFormat::None;
+    ReportPictureFile(data, &format);
+    QVERIFY(format == TReportPictureFormat::Emf || format == TReportPictureFormat::Wmf);
+    const QImage image = ReportPictureImage(data);
+    QCOMPARE(image.size(), size);
+    TReportObject picture(QStringLiteral("TfrxPictureView"));
+    picture.SetAttribute(QStringLiteral("Picture.PropData"), QString::fromLatin1(data.toHex()));
+    QImage shown;
+    QVERIFY(shown.loadFromData(picture.PictureImage()));
+    QCOMPARE(shown.size(), size);
+    // No picture at all is nothing, not an error.
+    QVERIFY(TReportObject(QStringLiteral("TfrxPictureView")).PictureImage().isEmpty());
+    QVERIFY(ReportPictureImage(QByteArray()).isNull());
+}
+
+void TTestReportTemplate::pictureStoredInDelphiLayout()
+{
+    const QByteArray png = ImageFile("PNG");
+    QCOMPARE(ReportPictureData(png), BinaryProperty("Data", Short("TPNGObject") + png));
+    TReportObject picture(QStringLiteral("TfrxPictureView"));
+    picture.SetPictureData(ReportPictureData(png));
+    QCOMPARE(picture.PictureImage(), png);
 }
 
 QTEST_GUILESS_MAIN(TTestReportTemplate)

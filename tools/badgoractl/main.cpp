@@ -1,6 +1,7 @@
 // badgoractl: the administrators' command line, built on the same libraries as the program.
 #include "UCtlSupport.h"
 #include "UIssueCommands.h"
+#include "UTemplateCommands.h"
 #include "app/UServices.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/ULog.h"
@@ -47,6 +48,8 @@ void PrintUsage()
              "  report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]\n"
              "                                    Berichtsvorlage als PDF (und Seite 1 als PNG) ausgeben;\n"
              "                                    Variablen in der Kategorie KorvelIT, Personen wie von users\n"
+             "  template resave EIN.fr3 AUS.fr3   Berichtsvorlage laden und unverändert wieder speichern\n"
+             "  template compare ALT.fr3 NEU.fr3  verlorene, geänderte und hinzugefügte Elemente und Attribute\n"
              "  issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER]\n"
              "                                    Medium zuweisen und drucken, Person für Person in dieser\n"
              "                                    Reihenfolge; --replace beantwortet die Frage nach einem\n"
@@ -418,6 +421,8 @@ int main(int argc, char *argv[])
             return CmdEncode(args);
         if (command == QStringLiteral("report"))
             return CmdReport(args);
+        if (command == QStringLiteral("template"))
+            return CmdTemplate(args);
         if (command == QStringLiteral("issue"))
             return CmdIssue(args);
         if (command == QStringLiteral("print-card"))
