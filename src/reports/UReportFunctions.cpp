@@ -244,10 +244,12 @@ QString FormatFloatSection(const QString &ASection, double AAbs, const TReportFo
     QString fraction;
     int exponent = 0;
     if (scientific) {
+        // Beyond 18 significant digits the places print zeros, as Delphi's digits end there.
         const int mantissaWhole = qMax(wholeCount, 1);
-        const QString text = QString::number(AAbs, 'e', mantissaWhole + fractionCount - 1);
+        const QString text = QString::number(AAbs, 'e', qMin(mantissaWhole + fractionCount, 18) - 1);
         const qsizetype e = text.indexOf(QLatin1Char('e'));
-        const QString digits = text.left(e).remove(QLatin1Char('.'));
+        const QString digits =
+            text.left(e).remove(QLatin1Char('.')).leftJustified(mantissaWhole + fractionCount, QLatin1Char('0'));
         whole = digits.left(mantissaWhole);
         fraction = digits.mid(mantissaWhole);
         exponent = AAbs == 0 ? 0 : text.mid(e + 1).toInt() - (mantissaWhole - 1);
