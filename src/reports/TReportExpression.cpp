@@ -793,16 +793,19 @@ TReportExpression::~TReportExpression() = default;
 
 QVariant TReportExpression::Evaluate(const IReportContext &AContext) const
 {
+    QVariant value;
     try {
-        const QVariant value = Eval(*FoRoot, AContext);
-        if (FcFormatKind.isNull())
-            return value;
-        TReportFormatSettings settings;
-        if (!FcDecimalSeparator.isNull())
-            settings.cDecimalSeparator = FcDecimalSeparator;
-        return ReportFormatValue(FcFormatKind, FcFormat, value, settings);
+        value = Eval(*FoRoot, AContext);
     } catch (const TReason &reason) {
         Fail(reason.cText);
+    }
+    if (FcFormatKind.isNull())
+        return value;
+    TReportFormatSettings settings;
+    if (!FcDecimalSeparator.isNull())
+        settings.cDecimalSeparator = FcDecimalSeparator;
+    try {
+        return ReportFormatValue(FcFormatKind, FcFormat, value, settings);
     } catch (const EBadgoraError &error) {
         Fail(error.Message());
     }

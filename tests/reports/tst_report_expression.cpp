@@ -492,6 +492,8 @@ void TestReportExpression::errorsNameTheExpression_data()
         << QStringLiteral("StrToFloat('zwölf')") << QStringLiteral("StrToFloat: 'zwölf' ist keine gültige Gleitkommazahl");
     QTest::newRow("StrToDate of a day that does not exist")
         << QStringLiteral("StrToDate('31.02.2025')") << QStringLiteral("StrToDate: '31.02.2025' ist kein gültiges Datum");
+    QTest::newRow("display format that does not fit the value")
+        << QStringLiteral("'bald' #dd.mm.yyyy") << QStringLiteral("'bald' ist kein gültiges Datum");
     QTest::newRow("Chr beyond the characters") << QStringLiteral("Chr(70000)") << QStringLiteral("Chr: 70000 ist kein Zeichencode");
 }
 
