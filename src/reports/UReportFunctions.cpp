@@ -842,15 +842,19 @@ QString ReportFormatFloat(const QString &AFormat, double AValue, const TReportFo
     // Beyond 18 digits and for an empty format Delphi prints the general form.
     if (AFormat.isEmpty() || !std::isfinite(AValue) || std::fabs(AValue) >= 1.0e18)
         return ReportFloatToStr(AValue, 15, ASettings);
+    // As Delphi, the first section's rounding decides whether the value counts as zero; an empty section
+    // falls back to the first.
     const QStringList sections = FormatSections(AFormat);
-    const bool negativeSection = AValue < 0 && sections.size() > 1 && !sections.at(1).isEmpty();
     bool zero = false;
-    QString text = FormatFloatSection(sections.at(negativeSection ? 1 : 0), std::fabs(AValue), ASettings, zero);
-    if (zero && sections.size() > 2 && !sections.at(2).isEmpty())
-        return FormatFloatSection(sections.at(2), 0, ASettings, zero);
-    if (AValue < 0 && !negativeSection && !zero)
-        text.prepend(QLatin1Char('-'));
-    return text;
+    const QString positive = FormatFloatSection(sections.at(0), std::fabs(AValue), ASettings, zero);
+    if (zero)
+        return sections.size() > 2 && !sections.at(2).isEmpty() ? FormatFloatSection(sections.at(2), 0, ASettings, zero)
+                                                                : positive;
+    if (AValue >= 0)
+        return positive;
+    if (sections.size() > 1 && !sections.at(1).isEmpty())
+        return FormatFloatSection(sections.at(1), std::fabs(AValue), ASettings, zero);
+    return QLatin1Char('-') + positive;
 }
 
 QString ReportFormat(const QString &AFormat, const QVariantList &AArgs, const TReportFormatSettings &ASettings)

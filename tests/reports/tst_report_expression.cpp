@@ -636,6 +636,8 @@ void TestReportExpression::textLibrary_data()
         QStringLiteral("[ ]"));
     row("FormatFloat rounded to zero takes the zero section", QStringLiteral("FormatFloat('0.0;-0.0;null', -0.04)"),
         QStringLiteral("null"));
+    row("FormatFloat negative rounded to zero takes the first section",
+        QStringLiteral("FormatFloat('0.0;(0.0)', -0.04)"), QStringLiteral("0,0"));
     row("FormatFloat leading zeros", QStringLiteral("FormatFloat('000', 7)"), QStringLiteral("007"));
     row("FormatFloat quoted text", QStringLiteral("FormatFloat('\"Nr. \"0', 5)"), QStringLiteral("Nr. 5"));
     row("FormatFloat scientific", QStringLiteral("FormatFloat('0.00E+00', 12345)"), QStringLiteral("1,23E+04"));
