@@ -12,6 +12,9 @@ PACKAGES=(
   qt6-translations-l10n
   # DejaVu Sans stands in for the windows' Tahoma (not on Debian); the tool bar test measures with it
   fonts-dejavu-core
+  # templates name Windows fonts: Liberation has the widths of Arial, Times New Roman and Courier New,
+  # Carlito and Caladea those of Calibri and Cambria, so texts fit their boxes as designed
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # database engines: Qt drivers, the ODBC manager and FreeTDS for SQL Server
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc

@@ -538,18 +538,20 @@ void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, c
 {
     QString text;
     try {
-        text = ExpandReportMemo(AView.Text(), *FContext);
+        text = ExpandReportMemo(AView, *FContext);
     } catch (const EBadgoraError &error) {
         throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
     }
     FDrawnTexts.append(text);
 
+    // A memo with AutoWidth is as wide as its text.
+    const QRectF rect = ReportMemoRect(AView, ARect, text);
     const QColor fill = ArgbColor(AView.FillColor());
     if (fill.alpha() > 0)
-        APainter.fillRect(ARect, fill);
+        APainter.fillRect(rect, fill);
 
-    PaintMemoView(APainter, AView, ARect, text);
-    PaintFrame(APainter, AView, ARect);
+    PaintMemoView(APainter, AView, rect, text);
+    PaintFrame(APainter, AView, rect);
 }
 
 void TReportRenderer::DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)

@@ -10,8 +10,17 @@ class TReportObject;
 // metrics, so a name that fitted a card in the original designer fits here too, whatever fontconfig would pick.
 
 // The installed family that prints a template's font name: the metric-compatible one where there is one
-// (Arial -> Liberation Sans, Calibri -> Carlito, ...), else the closest installed family, else the name itself.
+// (Arial -> Liberation Sans, Calibri -> Carlito, ...), the closest one chosen for names without one (Tahoma,
+// Verdana, MS Sans Serif, ...), an installed family of that name itself, else the family the system
+// substitutes. Without a GUI application (no font database) the mapped or given name.
 QString ReportFontStandIn(const QString &ATemplateFontName);
+// True when the family that prints the name has the same character widths as the font the template names:
+// the font itself or its metric-compatible stand-in is installed. False means the text may run longer or
+// shorter than designed.
+bool ReportFontSameMetrics(const QString &ATemplateFontName);
+// A font of the stand-in family, with the horizontal stretch of narrow variants (Arial Narrow); hinting is off
+// so that text is as wide as the font's design at every size and resolution.
+QFont ReportFont(const QString &ATemplateFontName);
 
 // The view's font (Font.Name, Font.Height in pixels at 96 dpi, Font.Style) with its stand-in family;
 // ADefaultHeight is used when the view has no Font.Height.
