@@ -618,10 +618,8 @@ void TReportRenderer::DrawShape(QPainter &APainter, const TReportObject &AView, 
 void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
     QString text;
-    const QString expression = AView.Expression().trimmed();
     try {
-        text = expression.isEmpty() ? ExpandReportMemo(AView.Text(), *FContext)
-                                    : ReportValueToText(TReportExpression::Evaluate(expression, *FContext));
+        text = ReportBarcodeData(AView, *FContext);
     } catch (const EBadgoraError &error) {
         throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
     }

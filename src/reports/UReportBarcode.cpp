@@ -499,6 +499,10 @@ bool EncodeReportBarcode(const QString &ABarType, const QString &AData, const TR
     ASymbol.Size = QSizeF(edges.empty() ? symbol->width : edges.back(), symbol->vector->height / unit);
     ASymbol.Matrix = type->Options & boMatrix;
     ASymbol.Text = !display.isEmpty() ? display : QString::fromUtf8(reinterpret_cast<const char *>(symbol->text));
+    // The designer writes Code 39 without its start and stop asterisks.
+    if (type->Symbology == BARCODE_CODE39 && ASymbol.Text.size() >= 2 && ASymbol.Text.startsWith(u'*')
+        && ASymbol.Text.endsWith(u'*'))
+        ASymbol.Text = ASymbol.Text.mid(1, ASymbol.Text.size() - 2);
     if (ASymbol.Text.isEmpty() && !ASymbol.Matrix)
         ASymbol.Text = data;
     return true;

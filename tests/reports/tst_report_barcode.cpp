@@ -1,12 +1,16 @@
 #include "foundation/EBadgoraError.h"
 #include "reports/IReportContext.h"
 #include "reports/TReportObject.h"
+#include "reports/TReportRenderer.h"
+#include "reports/TReportTemplate.h"
 #include "reports/UReportBarcode.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include "TTestVariables.h"
 
 #include <utility>
 
@@ -124,7 +128,7 @@ private slots:
         QTest::newRow("2 of 5 matrix, older spelling") << "bcCode2_5_matrix" << "12345678" << 0 << "12345678";
         QTest::newRow("ITF-14 gets its check digit") << "bcCode_ITF_14" << "1234567890123" << 0 << "12345678901231";
         QTest::newRow("Code 11") << "bcCode11" << "123-45" << 0 << "123-45";
-        QTest::newRow("Code 39") << "bcCode39" << "12345678" << 129 << "*12345678*";
+        QTest::newRow("Code 39, text without asterisks") << "bcCode39" << "12345678" << 129 << "12345678";
         QTest::newRow("Code 39 extended, lower case") << "bcCode39Extended" << "abc" << 0 << "abc";
         QTest::newRow("Code 128") << "bcCode128" << "12345678" << 79 << "12345678";
         QTest::newRow("Code 128 A") << "bcCode128A" << "AB12" << 0 << "AB12";
@@ -225,7 +229,7 @@ private slots:
                                                          << "die Prüfziffer von 1234567890123 ist 1, nicht 2";
         QTest::newRow("supplement of three digits") << "bcCodeUPC_Supp2" << "123" << false << ""
                                                     << "der Zusatzcode hat höchstens 2 Ziffern";
-        QTest::newRow("Code 39 adds its check character on request") << "bcCode39" << "ABC" << true << "*ABCX*" << "";
+        QTest::newRow("Code 39 adds its check character on request") << "bcCode39" << "ABC" << true << "ABCX" << "";
         QTest::newRow("2 of 5 interleaved adds its check digit on request")
             << "bcCode_2_5_interleaved" << "1234567" << true << "12345670" << "";
         QTest::newRow("unknown bar type") << "bcGibtEsNicht" << "1" << false << ""
@@ -585,6 +589,43 @@ private slots:
         QFETCH(QRect, ink);
         attributes.append({QStringLiteral("BarType"), QStringLiteral("bcCodeQR")});
         QCOMPARE(InkBox(Painted(Matrix(attributes), QRectF(10, 10, 200, 105), QStringLiteral("12345678"))), ink);
+    }
+
+    void printedBarcodeCarriesItsData_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("data");
+
+        QTest::newRow("2D view with HexData only")
+            << "<TfrxBarcode2DView Name=\"QR\" Left=\"20\" Top=\"20\" Width=\"105\" Height=\"105\" "
+               "BarType=\"bcCodeQR\" HexData=\"3400370031003100\"/>"
+            << "4711";
+        QTest::newRow("bound to a variable, not its design-time text")
+            << "<TfrxBarcodeView Name=\"Strich\" Left=\"20\" Top=\"20\" Width=\"200\" Height=\"60\" "
+               "BarType=\"bcCode128\" Expression=\"&lt;ID&gt;\" Text=\"12345678\"/>"
+            << "4711";
+        QTest::newRow("2D view bound to an empty variable draws nothing")
+            << "<TfrxBarcode2DView Name=\"QR\" Left=\"20\" Top=\"20\" Width=\"105\" Height=\"105\" "
+               "BarType=\"bcCodeQR\" Expression=\"&lt;Leer&gt;\" HexData=\"3100\"/>"
+            << "";
+    }
+
+    void printedBarcodeCarriesItsData()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, data);
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
+                                           "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"100\" "
+                                           "LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\">")
+                            + view + QStringLiteral("</TfrxReportPage></TfrxReport>");
+        const TReportTemplate report = TReportTemplate::FromXml(xml.toUtf8());
+        TTestVariables variables;
+        variables.Set(QStringLiteral("ID"), QStringLiteral("4711"));
+        variables.Set(QStringLiteral("Leer"), QString());
+        TReportRenderer renderer(report, variables);
+        const QImage image = renderer.RenderPageImage(0, 96);
+        QCOMPARE(renderer.DrawnTexts(), QStringList({data}));
+        QCOMPARE(InkBox(image).isEmpty(), data.isEmpty());
     }
 
     void barTypeThatCannotHoldTheDataNamesTheView()
