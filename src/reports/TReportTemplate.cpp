@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -335,6 +336,162 @@ QByteArray DeclaredEncoding(const QByteArray &ADeclaration)
     return match.hasMatch() ? match.captured(1).trimmed().toLatin1() : QByteArray();
 }
 
+// Older files keep datasets and variables in the report's "PropData": a Delphi property stream whose
+// properties "Datasets" and "Variables" are lists of texts such as ' DataSet="x" DataSetName="y"'.
+const QString CPropData = QStringLiteral("PropData");
+
+enum TDelphiValue : char { vaNull = 0, vaList = 1, vaInt8 = 2, vaInt16 = 3, vaInt32 = 4, vaExtended = 5, vaString = 6,
+                           vaIdent = 7, vaFalse = 8, vaTrue = 9, vaBinary = 10, vaSet = 11, vaLString = 12, vaNil = 13,
+                           vaCollection = 14, vaSingle = 15, vaCurrency = 16, vaDate = 17, vaWString = 18, vaInt64 = 19,
+                           vaUTF8String = 20, vaDouble = 21 };
+
+class TDelphiStream {
+public:
+    explicit TDelphiStream(const QByteArray &AData) : FData(AData) {}
+    bool AtEnd() const { return FiPos >= FData.size(); }
+    qsizetype Pos() const { return FiPos; }
+    bool ReadShortString(QByteArray &AText)
+    {
+        if (!Has(1))
+            return false;
+        const int length = static_cast<uchar>(FData.at(FiPos));
+        if (!Has(1 + length))
+            return false;
+        AText = FData.mid(FiPos + 1, length);
+        FiPos += 1 + length;
+        return true;
+    }
+    // Skips one value; the texts inside it (also inside lists) are appended to ATexts.
+    bool SkipValue(QList<QByteArray> &ATexts, int ALevel = 0)
+    {
+        if (!Has(1) || ALevel > 20)
+            return false;
+        const char type = FData.at(FiPos++);
+        switch (type) {
+        case vaNull: case vaFalse: case vaTrue: case vaNil: return true;
+        case vaInt8: return Skip(1);
+        case vaInt16: return Skip(2);
+        case vaInt32: case vaSingle: return Skip(4);
+        case vaExtended: return Skip(10);
+        case vaCurrency: case vaDate: case vaInt64: case vaDouble: return Skip(8);
+        case vaString: case vaIdent: {
+            QByteArray text;
+            if (!ReadShortString(text))
+                return false;
+            if (type == vaString)
+                ATexts.append(text);
+            return true;
+        }
+        case vaLString: case vaUTF8String: case vaBinary: case vaWString: {
+            if (!Has(4))
+                return false;
+            const quint32 count = qFromLittleEndian<quint32>(FData.constData() + FiPos);
+            const qint64 bytes = type == vaWString ? 2 * qint64(count) : qint64(count);
+            FiPos += 4;
+            if (!Has(bytes))
+                return false;
+            if (type == vaLString || type == vaUTF8String)
+                ATexts.append(FData.mid(FiPos, bytes));
+            else if (type == vaWString)
+                ATexts.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(FData.constData() + FiPos), count).toUtf8());
+            FiPos += bytes;
+            return true;
+        }
+        case vaSet: {
+            QByteArray name;
+            do {
+                if (!ReadShortString(name))
+                    return false;
+            } while (!name.isEmpty());
+            return true;
+        }
+        case vaList:
+            while (Has(1) && FData.at(FiPos) != vaNull)
+                if (!SkipValue(ATexts, ALevel + 1))
+                    return false;
+            return Skip(1);
+        case vaCollection:
+            while (Has(1) && FData.at(FiPos) != vaNull) {
+                const char item = FData.at(FiPos);
+                if ((item == vaInt8 || item == vaInt16 || item == vaInt32) && !SkipValue(ATexts, ALevel + 1))
+                    return false;
+                if (!Has(1) || FData.at(FiPos++) != vaList)
+                    return false;
+                QByteArray property;
+                while (Has(1) && FData.at(FiPos) != vaNull)
+                    if (!ReadShortString(property) || !SkipValue(ATexts, ALevel + 1))
+                        return false;
+                if (!Skip(1))
+                    return false;
+            }
+            return Skip(1);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Has(qint64 ABytes) const { return ABytes >= 0 && FiPos + ABytes <= FData.size(); }
+    bool Skip(qint64 ABytes)
+    {
+        if (!Has(ABytes))
+            return false;
+        FiPos += ABytes;
+        return true;
+    }
+    const QByteArray &FData;
+    qsizetype FiPos = 0;
+};
+
+struct TStreamProperty {
+    QByteArray Name;
+    qsizetype iBegin = 0; // of the value
+    qsizetype iEnd = 0;
+    QList<QByteArray> Texts;
+};
+
+// The properties of a stream; stops at the first one it cannot read.
+QList<TStreamProperty> StreamProperties(const QByteArray &AData)
+{
+    QList<TStreamProperty> properties;
+    TDelphiStream stream(AData);
+    while (!stream.AtEnd()) {
+        TStreamProperty property;
+        if (!stream.ReadShortString(property.Name) || property.Name.isEmpty())
+            break;
+        property.iBegin = stream.Pos();
+        if (!stream.SkipValue(property.Texts))
+            break;
+        property.iEnd = stream.Pos();
+        properties.append(property);
+    }
+    return properties;
+}
+
+// The items of the list property AName as attribute lists, decoded like the file's own values.
+QList<TReportObject> PropDataItems(const TReportObject &ARoot, const QByteArray &AName, const QByteArray &ACodePage)
+{
+    QList<TReportObject> items;
+    const QByteArray data = QByteArray::fromHex(ARoot.Attribute(CPropData).toLatin1());
+    static const QRegularExpression attribute(QStringLiteral("([^\\s=\"]+)=\"([^\"]*)\""));
+    TCodePageHints hints;
+    hints.Report = ACodePage;
+    for (const TStreamProperty &property : StreamProperties(data)) {
+        if (property.Name != AName)
+            continue;
+        for (const QByteArray &text : property.Texts) {
+            TReportObject item(CItem);
+            QRegularExpressionMatchIterator it = attribute.globalMatch(DecodedBytes(QByteArrayView(text), hints, QByteArray()));
+            while (it.hasNext()) {
+                const QRegularExpressionMatch match = it.next();
+                item.SetAttribute(match.captured(1), Unescaped(match.captured(2)));
+            }
+            items.append(item);
+        }
+    }
+    return items;
+}
+
 } // namespace
 
 TReportTemplate::TReportTemplate() : FRoot(QStringLiteral("TfrxReport")) {}
@@ -417,6 +574,7 @@ TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &
             }
     }
     report.FRoot = FromNode(root, hints, QByteArray());
+    report.FCodePage = !hints.Declared.isEmpty() ? hints.Declared : !hints.Report.isEmpty() ? hints.Report : hints.Script;
     return report;
 }
 
@@ -460,26 +618,31 @@ TReportObject *TReportTemplate::Page(int AIndex)
     return nullptr;
 }
 
+QList<TReportObject> TReportTemplate::ListItems(const QString &AElement) const
+{
+    if (const TReportObject *element = FRoot.Child(AElement)) {
+        QList<TReportObject> items;
+        for (const TReportObject &item : element->Children())
+            if (item.ClassName() == CItem)
+                items.append(item);
+        return items;
+    }
+    return PropDataItems(FRoot, AElement.toLatin1(), FCodePage);
+}
+
 QList<TReportTemplate::TDataset> TReportTemplate::Datasets() const
 {
     QList<TDataset> datasets;
-    if (const TReportObject *element = FRoot.Child(QStringLiteral("Datasets")))
-        for (const TReportObject &item : element->Children())
-            if (item.ClassName() == CItem)
-                datasets.append({item.Attribute(QStringLiteral("DataSet")), item.Attribute(QStringLiteral("DataSetName"))});
+    for (const TReportObject &item : ListItems(QStringLiteral("Datasets")))
+        datasets.append({item.Attribute(QStringLiteral("DataSet")), item.Attribute(QStringLiteral("DataSetName"))});
     return datasets;
 }
 
 QList<TReportTemplate::TVariable> TReportTemplate::Variables() const
 {
     QList<TVariable> variables;
-    const TReportObject *element = FRoot.Child(CVariables);
-    if (!element)
-        return variables;
     QString category;
-    for (const TReportObject &item : element->Children()) {
-        if (item.ClassName() != CItem)
-            continue;
+    for (const TReportObject &item : ListItems(CVariables)) {
         if (IsCategory(item))
             category = item.Attribute(QStringLiteral("Name")).mid(1);
         else
@@ -491,10 +654,9 @@ QList<TReportTemplate::TVariable> TReportTemplate::Variables() const
 QStringList TReportTemplate::Categories() const
 {
     QStringList categories;
-    if (const TReportObject *element = FRoot.Child(CVariables))
-        for (const TReportObject &item : element->Children())
-            if (item.ClassName() == CItem && IsCategory(item))
-                categories.append(item.Attribute(QStringLiteral("Name")).mid(1));
+    for (const TReportObject &item : ListItems(CVariables))
+        if (IsCategory(item))
+            categories.append(item.Attribute(QStringLiteral("Name")).mid(1));
     return categories;
 }
 
@@ -502,6 +664,13 @@ void TReportTemplate::ClearVariables()
 {
     if (TReportObject *element = FRoot.Child(CVariables))
         element->Children().removeIf([](const TReportObject &AItem) { return AItem.ClassName() == CItem; });
+    // An older file's variables in "PropData" become an empty list there; the other properties stay.
+    const QByteArray data = QByteArray::fromHex(FRoot.Attribute(CPropData).toLatin1());
+    for (const TStreamProperty &property : StreamProperties(data))
+        if (property.Name == "Variables" && !property.Texts.isEmpty()) {
+            const QByteArray cleared = data.left(property.iBegin) + QByteArray("\x01\x00", 2) + data.mid(property.iEnd);
+            FRoot.SetAttribute(CPropData, QString::fromLatin1(cleared.toHex().toUpper()));
+        }
 }
 
 TReportObject &TReportTemplate::VariablesElement()

@@ -38,9 +38,11 @@ public:
 
     QList<const TReportObject *> Pages() const;
     TReportObject *Page(int AIndex);
+    // From the <Datasets> element, or in older files from the report's "PropData".
     QList<TDataset> Datasets() const;
 
-    // Variables in file order; category items themselves are not listed.
+    // Variables in file order, from the <Variables> element or the report's "PropData"; category items
+    // themselves are not listed.
     QList<TVariable> Variables() const;
     QStringList Categories() const;
     // Removes every variable and category, as loading a report for printing does.
@@ -54,6 +56,8 @@ public:
     bool operator==(const TReportTemplate &AOther) const { return FRoot == AOther.FRoot; }
 
 private:
+    // The items of the element AElement ("Datasets", "Variables"), else of the same list in "PropData".
+    QList<TReportObject> ListItems(const QString &AElement) const;
     TReportObject &VariablesElement();
     // Index of the first item after the category's own item; the category is added when missing.
     qsizetype CategoryBegin(const QString &ACategory);
@@ -61,6 +65,7 @@ private:
     TReportObject FRoot;
     QByteArray FDeclaration;      // the XML declaration as read, written back unchanged
     QByteArray FDeclaredCodePage; // a code page other than UTF-8 that the declaration names
+    QByteArray FCodePage;         // the best guess for values that are not UTF-8
     bool FbByteOrderMark = false;
     bool FbCrLf = false; // lines end in CR LF, as files from some designers do
 };

@@ -40,7 +40,8 @@ QString ReportFormatNumber(double AValue)
 
 quint32 ReportDelphiColorToArgb(qint64 AColor)
 {
-    if (AColor == ReportColorNone)
+    // clNone and clDefault (which leaves the colour to the object's default: none for fills).
+    if (AColor == ReportColorNone || AColor == ReportColorDefault)
         return 0;
     if (AColor >= 0) {
         // BGR in the low three bytes.
@@ -77,6 +78,11 @@ quint32 ReportDelphiColorToArgb(qint64 AColor)
     case 22: return Opaque(0xE3E3E3); // cl3DLight
     case 23: return Opaque(0x000000); // clInfoText
     case 24: return Opaque(0xFFFFE1); // clInfoBk
+    case 26: return Opaque(0x0066CC); // clHotLight
+    case 27: return Opaque(0xB9D1EA); // clGradientActiveCaption
+    case 28: return Opaque(0xD7E4F2); // clGradientInactiveCaption
+    case 29: return Opaque(0x3399FF); // clMenuHighlight
+    case 30: return Opaque(0xF0F0F0); // clMenuBar
     default: return 0;
     }
 }

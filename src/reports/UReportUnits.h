@@ -16,6 +16,7 @@ QString ReportFormatNumber(double AValue);
 
 // The Delphi colour "none": nothing is painted.
 constexpr qint64 ReportColorNone = 0x1FFFFFFF;
+constexpr qint64 ReportColorDefault = 0x20000000;
 // A Delphi TColor (BGR, negative = system colour) as 0xAARRGGBB; clNone and unknown system colours
 // give a fully transparent value.
 quint32 ReportDelphiColorToArgb(qint64 AColor);

@@ -124,6 +124,7 @@ private slots:
     void metafilePlaceholder_data();
     void metafilePlaceholder();
     void pictureStoredInDelphiLayout();
+    void propDataDatasetsAndVariables();
 };
 
 void TTestReportTemplate::idCardReportAndPage()
@@ -439,6 +440,11 @@ void TTestReportTemplate::colors_data()
     QTest::newRow("clWindowText") << qint64(-16777208) << 0xFF000000u;
     QTest::newRow("clBtnFace") << qint64(-16777201) << 0xFFF0F0F0u;
     QTest::newRow("clNone") << qint64(536870911) << 0x00000000u;
+    QTest::newRow("clDefault") << qint64(536870912) << 0x00000000u;
+    QTest::newRow("clHighlight") << qint64(-16777203) << 0xFF0078D7u;
+    QTest::newRow("clGradientActiveCaption") << qint64(-16777189) << 0xFFB9D1EAu;
+    QTest::newRow("clMenuHighlight") << qint64(-16777187) << 0xFF3399FFu;
+    QTest::newRow("clMenuBar") << qint64(-16777186) << 0xFFF0F0F0u;
 }
 
 void TTestReportTemplate::colors()
@@ -703,6 +709,41 @@ void TTestReportTemplate::pictureStoredInDelphiLayout()
     TReportObject picture(QStringLiteral("TfrxPictureView"));
     picture.SetPictureData(ReportPictureData(png));
     QCOMPARE(picture.PictureImage(), png);
+}
+
+// Older files keep datasets and variables in the report's property stream "PropData".
+void TTestReportTemplate::propDataDatasetsAndVariables()
+{
+    const auto item = [](const QByteArray &AText, bool ALong) -> QByteArray {
+        const QByteArray length = ALong ? '\x0C' + Size32(AText.size()) : '\x06' + QByteArray(1, char(AText.size()));
+        return '\x01' + length + AText + '\0';
+    };
+    const QByteArray stream = Short("Left") + QByteArray("\x03\x88\x00", 3) + Short("Datasets") + '\x01'
+                            + item(" DataSet=\"dsPersonen\" DataSetName=\"Personen\"", true) + '\0' + Short("Variables")
+                            + '\x01' + item(" Name=\" KorvelIT\"", false) + item(" Name=\"ID\" Value=\"&#39;4711&#39;\"", true)
+                            + item(" Name=\"Ort\" Value=\"'\xCC\xEE\xF1\xEA\xE2\xE0'\"", false) + '\0' + Short("Style")
+                            + QByteArray("\x0E\x00", 2);
+    const QByteArray xml = Report(" PropData=\"" + stream.toHex().toUpper() + "\"",
+                                  "  <TfrxMemoView Name=\"M\" Font.Charset=\"204\" Text=\"x\"/>\n");
+    TReportTemplate report = TReportTemplate::FromXml(xml);
+    const QList<TReportTemplate::TDataset> datasets = {{QStringLiteral("dsPersonen"), QStringLiteral("Personen")}};
+    QCOMPARE(report.Datasets(), datasets);
+    const QList<TReportTemplate::TVariable> variables = {
+        {QStringLiteral("KorvelIT"), QStringLiteral("ID"), QStringLiteral("'4711'")},
+        {QStringLiteral("KorvelIT"), QStringLiteral("Ort"), QStringLiteral("'Москва'")}};
+    QCOMPARE(report.Variables(), variables);
+    QCOMPARE(report.Categories(), QStringList{QStringLiteral("KorvelIT")});
+
+    // Loading for printing removes them; the datasets and the other properties stay.
+    report.ClearVariables();
+    QVERIFY(report.Variables().isEmpty());
+    QCOMPARE(report.Datasets(), datasets);
+    report.SetVariable(QStringLiteral("KorvelIT"), QStringLiteral("ID"), QStringLiteral("'0815'"));
+    const TReportTemplate saved = TReportTemplate::FromXml(report.ToXml());
+    QCOMPARE(saved.Variables().size(), 1);
+    QCOMPARE(saved.Variables().first().Value, QStringLiteral("'0815'"));
+    QCOMPARE(saved.Datasets(), datasets);
+    QVERIFY(saved.Root().Attribute(QStringLiteral("PropData")).startsWith(QString::fromLatin1(Short("Left").toHex().toUpper())));
 }
 
 QTEST_GUILESS_MAIN(TTestReportTemplate)
