@@ -20,6 +20,14 @@ QVariant TPersonDataset::Field(const QString &AName) const
     return value.isValid() ? value : QVariant(QMetaType::fromType<QDate>());
 }
 
+QStringList TPersonDataset::FieldNames() const
+{
+    QStringList names;
+    for (const TPersonFieldDef &def : PersonFieldDefs())
+        names.append(def.cName);
+    return names;
+}
+
 bool TPersonDataset::RowsWithText(const QString &AName, const QString &AText, QList<int> &ARows) const
 {
     ARows.clear();

@@ -12,6 +12,7 @@ public:
     int RowCount() const override;
     void SetCurrentRow(int ARow) override { FRow = ARow; }
     QVariant Field(const QString &AName) const override;
+    QStringList FieldNames() const override;
     // Answered from the table's ExtUserID index for cExtUserID; other fields are walked by the caller.
     bool RowsWithText(const QString &AName, const QString &AText, QList<int> &ARows) const override;
 

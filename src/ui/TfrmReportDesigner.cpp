@@ -8,11 +8,16 @@
 #include "ui/TReportDesignerProperties.h"
 #include "ui/TfrmParent.h"
 
+#include "reports/IReportDataset.h"
+#include "reports/UReportFunctions.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
 #include <QEvent>
+#include <QHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -50,6 +56,49 @@ QAction *NewAction(QObject *AParent, const QString &AName, const QString &AText,
     return action;
 }
 
+// What the data tree hands to the canvas: the expression of one entry, as a memo writes it.
+const QString CExpressionMime = QStringLiteral("application/x-badgora-expression");
+constexpr int CExpressionRole = Qt::UserRole + 1;
+
+// Entries with an expression can be dragged; the drag carries it as plain text too, so the memo's text
+// field takes it where the cursor is.
+class TDataTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &AItems) const override
+    {
+        for (const QTreeWidgetItem *item : AItems) {
+            const QString expression = item->data(0, CExpressionRole).toString();
+            if (expression.isEmpty())
+                continue;
+            auto *data = new QMimeData;
+            data->setText(expression);
+            data->setData(CExpressionMime, expression.toUtf8());
+            return data;
+        }
+        return nullptr;
+    }
+};
+
+QTreeWidgetItem *NewDataItem(QTreeWidgetItem *AParent, const QString &AText, const QString &AExpression,
+                             const QString &AValue = QString())
+{
+    auto *item = new QTreeWidgetItem(AParent, {AText, AValue});
+    item->setData(0, CExpressionRole, AExpression);
+    item->setToolTip(0, AExpression);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    return item;
+}
+
+QTreeWidgetItem *NewDataGroup(QTreeWidget *ATree, QTreeWidgetItem *AParent, const QString &AText)
+{
+    auto *item = AParent ? new QTreeWidgetItem(AParent, {AText}) : new QTreeWidgetItem(ATree, {AText});
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
 QString ItemText(const TReportObject &AObject)
 {
     return AObject.Name().isEmpty()
@@ -70,7 +119,8 @@ bool ExecReportDesigner(QWidget *AParent, TReportTemplate &ATemplate, QString &A
 TfrmReportDesigner::TfrmReportDesigner(TReportTemplate &ATemplate, QString &AFileName, const QString &ADefaultFolder,
                                        const IReportContext &AVariables, const TReportDatasetList &ADatasets,
                                        QWidget *AParent)
-    : QDialog(AParent), FTemplate(ATemplate), FFileName(AFileName), FDefaultFolder(ADefaultFolder)
+    : QDialog(AParent), FTemplate(ATemplate), FFileName(AFileName), FDefaultFolder(ADefaultFolder),
+      FDatasets(ADatasets)
 {
     setModal(true);
     setObjectName(QStringLiteral("frmReportDesigner"));
@@ -95,7 +145,7 @@ TfrmReportDesigner::TfrmReportDesigner(TReportTemplate &ATemplate, QString &AFil
         actDelete->setEnabled(FDocument->Selection().size() >= 2);
         SelectTreeItem();
     });
-    RefreshVariables();
+    RefreshDataTree();
     AfterChange();
     // Desks have screens down to 1366 x 768: the window opens no larger than the screen.
     FitStartingSize(this, QSize(1280, 800), tlbMain);
@@ -214,13 +264,16 @@ void TfrmReportDesigner::BuildLayout()
     treObjects = new QTreeWidget(this);
     treObjects->setObjectName(QStringLiteral("treObjects"));
     treObjects->setHeaderLabel(QStringLiteral("Objekte"));
-    treVariables = new QTreeWidget(this);
-    treVariables->setObjectName(QStringLiteral("treVariables"));
-    treVariables->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Wert")});
-    treVariables->setToolTip(QStringLiteral("Die Variablen setzt das Programm; im Designer sind sie nur zu sehen."));
+    treData = new TDataTree(this);
+    treData->setObjectName(QStringLiteral("treData"));
+    treData->setHeaderLabels({QStringLiteral("Daten"), QStringLiteral("Wert")});
+    treData->setToolTip(QStringLiteral("Auf die Karte ziehen: ein neues Textfeld, auf ein Textfeld: in seinen Text. "
+                                       "Die Variablen setzt das Programm; im Designer sind sie nur zu sehen."));
+    treData->setDragEnabled(true);
+    treData->setDragDropMode(QAbstractItemView::DragOnly);
     auto *left = new QSplitter(Qt::Vertical, this);
     left->addWidget(treObjects);
-    left->addWidget(treVariables);
+    left->addWidget(treData);
 
     scrCanvas = new QScrollArea(this);
     scrCanvas->setObjectName(QStringLiteral("scrCanvas"));
@@ -228,6 +281,8 @@ void TfrmReportDesigner::BuildLayout()
     scrCanvas->setAlignment(Qt::AlignCenter);
     scrCanvas->setWidget(pbxCanvas);
     scrCanvas->viewport()->installEventFilter(this);
+    pbxCanvas->setAcceptDrops(true);
+    pbxCanvas->installEventFilter(this);
 
     scrProperties = new QScrollArea(this);
     scrProperties->setObjectName(QStringLiteral("scrProperties"));
@@ -284,6 +339,27 @@ void TfrmReportDesigner::BuildLayout()
 
 bool TfrmReportDesigner::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == pbxCanvas) {
+        switch (AEvent->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(AEvent);
+            if (!drag->mimeData()->hasFormat(CExpressionMime))
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(AEvent);
+            if (!drop->mimeData()->hasFormat(CExpressionMime))
+                return false;
+            if (DropExpression(drop->position(), QString::fromUtf8(drop->mimeData()->data(CExpressionMime))))
+                drop->acceptProposedAction();
+            return true;
+        }
+        default: break;
+        }
+    }
     if (AWatched == scrCanvas->viewport() && AEvent->type() == QEvent::Resize && cobZoom->currentIndex() == zmFit)
         ApplyZoom();
     return QDialog::eventFilter(AWatched, AEvent);
@@ -393,26 +469,91 @@ void TfrmReportDesigner::SelectTreeItem()
         }
 }
 
-void TfrmReportDesigner::RefreshVariables()
+void TfrmReportDesigner::RefreshDataTree()
 {
-    treVariables->clear();
-    QHash<QString, QTreeWidgetItem *> categories;
-    for (const TReportTemplate::TVariable &variable : FDocument->Template().Variables()) {
-        QTreeWidgetItem *parent = nullptr;
-        if (!variable.Category.isEmpty()) {
-            parent = categories.value(variable.Category);
-            if (!parent) {
-                parent = new QTreeWidgetItem(treVariables, {variable.Category});
-                categories.insert(variable.Category, parent);
-            }
-        }
-        const QStringList columns = {variable.Name, variable.Value};
-        if (parent)
-            new QTreeWidgetItem(parent, columns);
-        else
-            new QTreeWidgetItem(treVariables, columns);
+    treData->clear();
+    QTreeWidgetItem *datasets = NewDataGroup(treData, nullptr, QStringLiteral("Datensätze"));
+    for (const auto &[name, dataset] : std::as_const(FDatasets)) {
+        QTreeWidgetItem *group = NewDataGroup(treData, datasets, name);
+        if (dataset)
+            for (const QString &field : dataset->FieldNames())
+                NewDataItem(group, field, QStringLiteral("[%1.\"%2\"]").arg(name, field));
     }
-    treVariables->expandAll();
+
+    // The program's variables of the card, also before it has set them, then the template's own.
+    QTreeWidgetItem *variables = NewDataGroup(treData, nullptr, QStringLiteral("Variablen"));
+    QTreeWidgetItem *korvelIT = NewDataGroup(treData, variables, QStringLiteral("KorvelIT"));
+    QStringList names = {QStringLiteral("ID"), QStringLiteral("FotoPath")};
+    QHash<QString, QString> values;
+    for (const TReportTemplate::TVariable &variable : FDocument->Template().Variables()) {
+        if (variable.Category.compare(QStringLiteral("KorvelIT"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!names.contains(variable.Name, Qt::CaseInsensitive))
+            names.append(variable.Name);
+        values.insert(variable.Name.toLower(), variable.Value);
+    }
+    for (const QString &name : std::as_const(names))
+        NewDataItem(korvelIT, name, QLatin1Char('[') + name + QLatin1Char(']'), values.value(name.toLower()));
+
+    QTreeWidgetItem *functions = NewDataGroup(treData, nullptr, QStringLiteral("Funktionen"));
+    QStringList functionNames = ReportFunctionNames();
+    functionNames.sort(Qt::CaseInsensitive);
+    for (const QString &name : std::as_const(functionNames)) {
+        // Date, Time and Now are written without brackets, as templates do.
+        int minArgs = 0, maxArgs = 1;
+        const bool noArguments = FindReportFunction(name, minArgs, maxArgs) && maxArgs == 0;
+        NewDataItem(functions, name, QLatin1Char('[') + name + (noArguments ? QStringLiteral("]") : QStringLiteral("()]")));
+    }
+
+    treData->expandItem(datasets);
+    for (int i = 0; i < datasets->childCount(); ++i)
+        treData->expandItem(datasets->child(i));
+    treData->expandItem(variables);
+    treData->expandItem(korvelIT);
+    treData->resizeColumnToContents(0);
+}
+
+bool TfrmReportDesigner::DropExpression(const QPointF &APos, const QString &AExpression)
+{
+    if (AExpression.isEmpty() || !FDocument->Page())
+        return false;
+    const QList<TReportDesignerDocument::TPath> views = FDocument->Views();
+    // The topmost memo under the point takes the expression into its text.
+    for (auto it = views.crbegin(); it != views.crend(); ++it) {
+        const TReportObject *view = FDocument->Object(*it);
+        if (!pbxCanvas->WidgetRect(*it).contains(APos))
+            continue;
+        if (view->Kind() != TReportObject::TKind::Memo)
+            break;
+        const QString attribute = view->HasAttribute(QStringLiteral("Memo.Text")) && !view->HasAttribute(QStringLiteral("Text"))
+                                      ? QStringLiteral("Memo.Text")
+                                      : QStringLiteral("Text");
+        const QString text = view->Text() + AExpression;
+        FDocument->EditObject(*it, [&](TReportObject &AView) { AView.SetAttribute(attribute, text); });
+        FDocument->Select(*it);
+        return true;
+    }
+    // Else a new memo where it was dropped, inside the band there so that a field has its row.
+    TReportDesignerDocument::TPath parent = FDocument->PagePath();
+    for (const TReportDesignerDocument::TPath &band : FDocument->Bands())
+        if (pbxCanvas->WidgetRect(band).contains(APos))
+            parent = band;
+    FDocument->Select(parent);
+    FDocument->AddView(TReportDesignerDocument::TNewView::Memo);
+    const TReportDesignerDocument::TPath memo = FDocument->Selection();
+    const TReportObject *added = FDocument->Object(memo);
+    if (memo.isEmpty() || !added)
+        return false;
+    const QPointF offset = (APos - pbxCanvas->WidgetRect(memo).topLeft()) / pbxCanvas->Zoom();
+    const double left = pbxCanvas->Snap(added->Left() + offset.x());
+    const double top = pbxCanvas->Snap(added->Top() + offset.y());
+    FDocument->EditObject(memo, [&](TReportObject &AView) {
+        AView.SetGeometry(left, top, AView.Width(), AView.Height());
+        AView.SetAttribute(QStringLiteral("Text"), AExpression);
+    });
+    tabMain->setCurrentIndex(tbDesign);
+    pbxCanvas->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TfrmReportDesigner::RefreshPreview()

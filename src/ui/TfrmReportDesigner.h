@@ -30,7 +30,8 @@ bool ExecReportDesigner(QWidget *AParent, TReportTemplate &ATemplate, QString &A
                         const IReportContext &AVariables, const TReportDatasetList &ADatasets);
 
 // The report designer "Report-Designer – <file>": the design view of a page with the object tree and the
-// read-only variables beside it, the property panel, the live preview on its own tab, undo of the last
+// data tree beside it (data sets with their fields, the variables of KorvelIT, the functions; an entry
+// dragged onto the card becomes a memo or joins a memo's text), the property panel, the live preview on its own tab, undo of the last
 // steps, saving and the question about unsaved changes on every way out. ATemplate receives the state
 // last saved; AFileName the name saved under.
 class TfrmReportDesigner : public QDialog {
@@ -50,6 +51,10 @@ public:
     bool Save();
     bool SaveAs();
 
+    // An expression from the data tree dropped at APos of the canvas: appended to the text of the memo there,
+    // else a new memo there (in the band under it, else on the page). False when nothing could take it.
+    bool DropExpression(const QPointF &APos, const QString &AExpression);
+
     // Escape, the close box and "Schließen" end here; unsaved changes are asked about first.
     void reject() override;
 
@@ -68,7 +73,7 @@ private:
     void RefreshPages();
     void RefreshObjectTree();
     void SelectTreeItem();
-    void RefreshVariables();
+    void RefreshDataTree();
     void RefreshPreview();
     void Insert(const std::function<void()> &AAdd);
 
@@ -79,6 +84,7 @@ private:
     bool FbSavedOnce = false;
     bool FbSyncingTree = false;
     QString FTreeSignature;
+    TReportDatasetList FDatasets;
 
     QAction *actSave = nullptr;
     QAction *actSaveAs = nullptr;
@@ -102,7 +108,7 @@ private:
     QDoubleSpinBox *edtGrid = nullptr;
     QTabWidget *tabMain = nullptr;
     QTreeWidget *treObjects = nullptr;
-    QTreeWidget *treVariables = nullptr;
+    QTreeWidget *treData = nullptr;
     QScrollArea *scrCanvas = nullptr;
     TReportDesignerCanvas *pbxCanvas = nullptr;
     QScrollArea *scrProperties = nullptr;

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -698,6 +699,102 @@ private slots:
         QVariant value;
         QVERIFY(session.Variables.Variable(QStringLiteral("ID"), value));
         QCOMPARE(value.toString(), id);
+    }
+
+    void dataTreeOffersFieldsVariablesAndFunctions_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("a field of the persons") << QStringLiteral("cVorname") << QStringLiteral("[Personen.\"cVorname\"]");
+        QTest::newRow("the person's ID") << QStringLiteral("ID") << QStringLiteral("[ID]");
+        QTest::newRow("the photo path before it is set") << QStringLiteral("FotoPath") << QStringLiteral("[FotoPath]");
+        QTest::newRow("a library function") << QStringLiteral("FormatDateTime") << QStringLiteral("[FormatDateTime()]");
+        QTest::newRow("a user function of KorvelIT") << QStringLiteral("EndOfTheYear") << QStringLiteral("[EndOfTheYear()]");
+        QTest::newRow("a function without arguments") << QStringLiteral("Date") << QStringLiteral("[Date]");
+    }
+
+    void dataTreeOffersFieldsVariablesAndFunctions()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, expression);
+        TDesignerSession session(ReportData(QStringLiteral("card_filter.fr3")));
+        auto *treData = session.Find<QTreeWidget>("treData");
+        const QList<QTreeWidgetItem *> items = treData->findItems(entry, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+
+        treData->setCurrentItem(items.first());
+        const std::unique_ptr<QMimeData> dragged(treData->model()->mimeData({treData->currentIndex()}));
+
+        QVERIFY(dragged);
+        QCOMPARE(dragged->text(), expression);
+        QVERIFY(items.first()->flags().testFlag(Qt::ItemIsDragEnabled));
+    }
+
+    // A field dragged from the data tree: onto a memo it joins the memo's text, elsewhere it becomes a memo
+    // there, inside the band under it.
+    void droppedFieldBecomesAMemoOrJoinsOne_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QPointF>("point"); // template pixels from the anchor's top left corner
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("onto a memo joins its text")
+            << ReportData(QStringLiteral("id1_card.fr3")) << QStringLiteral("Rahmen") << QPointF(150, 75)
+            << QStringLiteral("Vorname") << QStringLiteral("[Personen.\"cVorname\"][Personen.\"cNachname\"]")
+            << QStringLiteral("MasterData1");
+        QTest::newRow("onto an empty place of the page becomes a memo on the page")
+            << UiData(QStringLiteral("designer_two_pages.fr3")) << QStringLiteral("NameFeld") << QPointF(0, 60)
+            << QStringLiteral("Memo1") << QStringLiteral("[Personen.\"cNachname\"]") << QStringLiteral("Vorderseite");
+        QTest::newRow("onto a shape in a data band becomes a memo in the band")
+            << ReportData(QStringLiteral("id1_card.fr3")) << QStringLiteral("Rahmen") << QPointF(30, 160)
+            << QStringLiteral("Memo1") << QStringLiteral("[Personen.\"cNachname\"]") << QStringLiteral("MasterData1");
+        QTest::newRow("onto an empty place of a data band becomes a memo in the band")
+            << ReportData(QStringLiteral("card_filter.fr3")) << QStringLiteral("MasterData1") << QPointF(30, 180)
+            << QStringLiteral("Memo1") << QStringLiteral("[Personen.\"cNachname\"]") << QStringLiteral("MasterData1");
+    }
+
+    void droppedFieldBecomesAMemoOrJoinsOne()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, anchor);
+        QFETCH(QPointF, point);
+        QFETCH(QString, memo);
+        QFETCH(QString, text);
+        QFETCH(QString, parent);
+        TDesignerSession session(fixture);
+        QVERIFY(QTest::qWaitForWindowExposed(session.Form.get()));
+        session.Find<QComboBox>("cobZoom")->setCurrentIndex(1);
+        const int viewsBefore = int(session.Document().Views().size());
+        auto *treData = session.Find<QTreeWidget>("treData");
+        treData->setCurrentItem(treData->findItems(QStringLiteral("cNachname"), Qt::MatchExactly | Qt::MatchRecursive).first());
+        const std::unique_ptr<QMimeData> dragged(treData->model()->mimeData({treData->currentIndex()}));
+        TReportDesignerCanvas *canvas = session.Canvas();
+        const QPointF pos = canvas->WidgetRect(session.Path(anchor)).topLeft() + point * canvas->Zoom();
+
+        QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        QDropEvent drop(pos, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
+
+        QVERIFY(enter.isAccepted());
+        QVERIFY(drop.isAccepted());
+        const TPath path = session.Path(memo);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(session.Object(memo)->Text(), text);
+        QCOMPARE(session.Document().Object(session.Document().ParentPath(path))->Name(), parent);
+        QCOMPARE(session.Document().Selection(), path);
+        const bool added = session.Document().Views().size() > viewsBefore;
+        QCOMPARE(added, memo == QStringLiteral("Memo1"));
+        if (added) {
+            // Its top left corner lies where it was dropped, on the grid.
+            const QRectF at = canvas->WidgetRect(path);
+            QVERIFY2(qAbs(at.left() - pos.x()) <= ReportMmToPixels(1) * canvas->Zoom() &&
+                         qAbs(at.top() - pos.y()) <= ReportMmToPixels(1) * canvas->Zoom(),
+                     qPrintable(QStringLiteral("%1,%2 for %3,%4").arg(at.left()).arg(at.top()).arg(pos.x()).arg(pos.y())));
+        }
+        QVERIFY(session.Document().Modified());
     }
 
     void previewPagesThroughTheOutput()
