@@ -18,7 +18,7 @@ struct TReportExpression::TNode {
     QString cField; // field of a dataset
     std::vector<std::unique_ptr<TNode>> Children;
     QStringList ArgTexts; // a call's arguments as written; aggregates hand them to the report
-    int iHeight = 1; // levels of the tree from this node down; evaluation recurses that deep
+    int iHeight = 1;      // levels of the tree from this node down; evaluation recurses that deep
 };
 
 using TNode = TReportExpression::TNode;
@@ -349,7 +349,7 @@ private:
             return Reference();
         }
         if (c == QLatin1Char('\'') || (c == QLatin1Char('#') && FiPos + 1 < FcText.size() &&
-                                        (FcText.at(FiPos + 1).isDigit() || FcText.at(FiPos + 1) == QLatin1Char('$')))) {
+                                       (FcText.at(FiPos + 1).isDigit() || FcText.at(FiPos + 1) == QLatin1Char('$')))) {
             auto node = MakeNode(TNode::Literal);
             node->vValue = TextLiteral();
             return node;
@@ -556,8 +556,9 @@ QVariant Arithmetic(const QString &AOp, const QVariant &ALeft, const QVariant &A
         if (r == 0)
             throw TReason{QStringLiteral("Division durch Null")};
         if (r == -1) // the one quotient beyond the range: the smallest number divided by -1
-            return AOp == QLatin1String("div") ? (l == std::numeric_limits<qint64>::min() ? QVariant(-double(l)) : QVariant(-l))
-                                               : QVariant(qint64(0));
+            return AOp == QLatin1String("div")
+                       ? (l == std::numeric_limits<qint64>::min() ? QVariant(-double(l)) : QVariant(-l))
+                       : QVariant(qint64(0));
         return AOp == QLatin1String("div") ? l / r : l % r;
     }
     double l = 0;
@@ -582,8 +583,8 @@ QVariant Eval(const TNode &ANode, const IReportContext &AContext);
 // The engine's system variables that only the report being printed knows, in their usual spelling.
 QString SystemVariableName(const QString &AName)
 {
-    static const QStringList names{QStringLiteral("Page"),       QStringLiteral("Page#"), QStringLiteral("TotalPages"),
-                                   QStringLiteral("TotalPages#"), QStringLiteral("Line"), QStringLiteral("Line#")};
+    static const QStringList names{QStringLiteral("Page"),        QStringLiteral("Page#"), QStringLiteral("TotalPages"),
+                                   QStringLiteral("TotalPages#"), QStringLiteral("Line"),  QStringLiteral("Line#")};
     for (const QString &name : names)
         if (!name.compare(AName, Qt::CaseInsensitive))
             return name;
@@ -626,7 +627,8 @@ QVariant Aggregate(const TNode &ANode, const IReportContext &AContext)
     if (arguments > bandIndex + 1) {
         const QVariant value = Eval(*ANode.Children.at(bandIndex + 1), AContext);
         if (!ReportToInteger(value, flags) || flags < 0 || flags > std::numeric_limits<int>::max())
-            throw TReason{QStringLiteral("%1: %2 ist keine gültige Option").arg(ANode.cName, ReportValueForMessage(value))};
+            throw TReason{
+                QStringLiteral("%1: %2 ist keine gültige Option").arg(ANode.cName, ReportValueForMessage(value))};
     }
     QVariant value;
     QString error;
@@ -634,8 +636,9 @@ QVariant Aggregate(const TNode &ANode, const IReportContext &AContext)
         return value;
     if (!error.isEmpty())
         throw TReason{error};
-    throw TReason{band.isEmpty() ? QStringLiteral("%1 kann hier nicht berechnet werden").arg(ANode.cName)
-                                 : QStringLiteral("%1 über %2 kann hier nicht berechnet werden").arg(ANode.cName, band)};
+    throw TReason{band.isEmpty()
+                      ? QStringLiteral("%1 kann hier nicht berechnet werden").arg(ANode.cName)
+                      : QStringLiteral("%1 über %2 kann hier nicht berechnet werden").arg(ANode.cName, band)};
 }
 
 QVariant Eval(const TNode &ANode, const IReportContext &AContext)

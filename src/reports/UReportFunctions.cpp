@@ -97,8 +97,8 @@ double ArgNumber(const QString &AName, const QVariantList &AArgs, int AIndex)
 qint64 WholeNumber(const QString &AName, double AValue)
 {
     if (!std::isfinite(AValue) || std::fabs(AValue) >= 9.2e18)
-        throw EBadgoraError(QStringLiteral("%1: %2 liegt außerhalb des Zahlenbereichs")
-                                .arg(AName, ReportFloatToStr(AValue)));
+        throw EBadgoraError(
+            QStringLiteral("%1: %2 liegt außerhalb des Zahlenbereichs").arg(AName, ReportFloatToStr(AValue)));
     return static_cast<qint64>(AValue);
 }
 
@@ -350,10 +350,10 @@ const QStringList &GermanShortMonths()
 
 const QStringList &GermanLongMonths()
 {
-    static const QStringList names{
-        QStringLiteral("Januar"), QStringLiteral("Februar"),   QStringLiteral("März"),    QStringLiteral("April"),
-        QStringLiteral("Mai"),    QStringLiteral("Juni"),      QStringLiteral("Juli"),    QStringLiteral("August"),
-        QStringLiteral("September"), QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Dezember")};
+    static const QStringList names{QStringLiteral("Januar"),  QStringLiteral("Februar"),  QStringLiteral("März"),
+                                   QStringLiteral("April"),   QStringLiteral("Mai"),      QStringLiteral("Juni"),
+                                   QStringLiteral("Juli"),    QStringLiteral("August"),   QStringLiteral("September"),
+                                   QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Dezember")};
     return names;
 }
 
@@ -367,8 +367,8 @@ const QStringList &GermanShortDays()
 
 const QStringList &GermanLongDays()
 {
-    static const QStringList names{QStringLiteral("Montag"),  QStringLiteral("Dienstag"), QStringLiteral("Mittwoch"),
-                                   QStringLiteral("Donnerstag"), QStringLiteral("Freitag"), QStringLiteral("Samstag"),
+    static const QStringList names{QStringLiteral("Montag"),     QStringLiteral("Dienstag"), QStringLiteral("Mittwoch"),
+                                   QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),  QStringLiteral("Samstag"),
                                    QStringLiteral("Sonntag")};
     return names;
 }
@@ -477,11 +477,11 @@ const QHash<QString, TFunction> &Functions()
                                                   return QVariant(QString());
                                               return QVariant(text.mid(start - 1, qMin<qint64>(count, text.size())));
                                           }});
-        f.insert(QStringLiteral("POS"), {2, 2, [](const QVariantList &AArgs) {
-                                             const QString part = ArgText(AArgs, 0);
-                                             return QVariant(part.isEmpty() ? qint64(0)
-                                                                            : qint64(ArgText(AArgs, 1).indexOf(part) + 1));
-                                         }});
+        f.insert(QStringLiteral("POS"),
+                 {2, 2, [](const QVariantList &AArgs) {
+                      const QString part = ArgText(AArgs, 0);
+                      return QVariant(part.isEmpty() ? qint64(0) : qint64(ArgText(AArgs, 1).indexOf(part) + 1));
+                  }});
         f.insert(QStringLiteral("DELETE"), {3, 3, [](const QVariantList &AArgs) {
                                                 // Nothing happens for a start outside the text; a count past
                                                 // the end deletes to the end.
@@ -523,13 +523,13 @@ const QHash<QString, TFunction> &Functions()
                                                              return QVariant(qint64(upper(a.at(i))) - upper(b.at(i)));
                                                      return QVariant(qint64(a.size() - b.size()));
                                                  }});
-        f.insert(QStringLiteral("CHR"), {1, 1, [](const QVariantList &AArgs) {
-                                             const qint64 code = ArgInteger(QStringLiteral("Chr"), AArgs, 0);
-                                             if (code < 0 || code > 0xFFFF)
-                                                 throw EBadgoraError(
-                                                     QStringLiteral("Chr: %1 ist kein Zeichencode").arg(code));
-                                             return QVariant(QString(QChar(char16_t(code))));
-                                         }});
+        f.insert(QStringLiteral("CHR"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      const qint64 code = ArgInteger(QStringLiteral("Chr"), AArgs, 0);
+                      if (code < 0 || code > 0xFFFF)
+                          throw EBadgoraError(QStringLiteral("Chr: %1 ist kein Zeichencode").arg(code));
+                      return QVariant(QString(QChar(char16_t(code))));
+                  }});
         f.insert(QStringLiteral("ORD"), {1, 1, [](const QVariantList &AArgs) {
                                              const QVariant &arg = AArgs.at(0);
                                              if (!ReportIsText(arg))
@@ -539,30 +539,34 @@ const QHash<QString, TFunction> &Functions()
                                                  throw EBadgoraError(QStringLiteral("Ord: '' ist kein Zeichen"));
                                              return QVariant(qint64(text.at(0).unicode()));
                                          }});
-        f.insert(QStringLiteral("FORMAT"), {1, 64, [](const QVariantList &AArgs) {
-                                                // Format('…', [a, b]) as in Delphi, or the values one by one.
-                                                QVariantList values = AArgs.mid(1);
-                                                if (AArgs.size() == 2 && AArgs.at(1).metaType().id() == QMetaType::QVariantList)
-                                                    values = AArgs.at(1).toList();
-                                                return QVariant(ReportFormat(ArgText(AArgs, 0), values));
-                                            }});
-        f.insert(QStringLiteral("FORMATFLOAT"), {2, 2, [](const QVariantList &AArgs) {
-                                                     return QVariant(ReportFormatFloat(
-                                                         ArgText(AArgs, 0), ArgNumber(QStringLiteral("FormatFloat"), AArgs, 1)));
-                                                 }});
-        f.insert(QStringLiteral("FORMATMASKTEXT"), {2, 2, [](const QVariantList &AArgs) {
-                                                        return QVariant(ReportFormatMaskText(ArgText(AArgs, 0),
-                                                                                             ArgText(AArgs, 1)));
-                                                    }});
-        f.insert(QStringLiteral("ROUND"), {1, 1, [](const QVariantList &AArgs) {
-                                               // Delphi rounds a half to the even neighbour: 2,5 gives 2.
-                                               const QString name = QStringLiteral("Round");
-                                               return QVariant(WholeNumber(name, std::nearbyint(ArgNumber(name, AArgs, 0))));
-                                           }});
-        f.insert(QStringLiteral("TRUNC"), {1, 1, [](const QVariantList &AArgs) {
-                                               const QString name = QStringLiteral("Trunc");
-                                               return QVariant(WholeNumber(name, std::trunc(ArgNumber(name, AArgs, 0))));
-                                           }});
+        f.insert(QStringLiteral("FORMAT"),
+                 {1, 64, [](const QVariantList &AArgs) {
+                      // Format('…', [a, b]) as in Delphi, or the values one by one.
+                      QVariantList values = AArgs.mid(1);
+                      if (AArgs.size() == 2 && AArgs.at(1).metaType().id() == QMetaType::QVariantList)
+                          values = AArgs.at(1).toList();
+                      return QVariant(ReportFormat(ArgText(AArgs, 0), values));
+                  }});
+        f.insert(QStringLiteral("FORMATFLOAT"),
+                 {2, 2, [](const QVariantList &AArgs) {
+                      return QVariant(
+                          ReportFormatFloat(ArgText(AArgs, 0), ArgNumber(QStringLiteral("FormatFloat"), AArgs, 1)));
+                  }});
+        f.insert(QStringLiteral("FORMATMASKTEXT"),
+                 {2, 2, [](const QVariantList &AArgs) {
+                      return QVariant(ReportFormatMaskText(ArgText(AArgs, 0), ArgText(AArgs, 1)));
+                  }});
+        f.insert(QStringLiteral("ROUND"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      // Delphi rounds a half to the even neighbour: 2,5 gives 2.
+                      const QString name = QStringLiteral("Round");
+                      return QVariant(WholeNumber(name, std::nearbyint(ArgNumber(name, AArgs, 0))));
+                  }});
+        f.insert(QStringLiteral("TRUNC"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      const QString name = QStringLiteral("Trunc");
+                      return QVariant(WholeNumber(name, std::trunc(ArgNumber(name, AArgs, 0))));
+                  }});
         f.insert(QStringLiteral("INT"), {1, 1, [](const QVariantList &AArgs) {
                                              return QVariant(std::trunc(ArgNumber(QStringLiteral("Int"), AArgs, 0)));
                                          }});
@@ -570,73 +574,76 @@ const QHash<QString, TFunction> &Functions()
                                               const double value = ArgNumber(QStringLiteral("Frac"), AArgs, 0);
                                               return QVariant(value - std::trunc(value));
                                           }});
-        f.insert(QStringLiteral("ABS"), {1, 1, [](const QVariantList &AArgs) {
-                                             const QVariant &arg = AArgs.at(0);
-                                             if (ReportIsInteger(arg) && arg.toLongLong() != std::numeric_limits<qint64>::min())
-                                                 return QVariant(qAbs(arg.toLongLong()));
-                                             return QVariant(std::fabs(ArgNumber(QStringLiteral("Abs"), AArgs, 0)));
-                                         }});
-        f.insert(QStringLiteral("STRTOFLOAT"), {1, 1, [](const QVariantList &AArgs) {
-                                                    double value = 0;
-                                                    if (!TextToFloat(ArgText(AArgs, 0), value))
-                                                        throw EBadgoraError(
-                                                            QStringLiteral("StrToFloat: %1 ist keine gültige Gleitkommazahl")
-                                                                .arg(ReportValueForMessage(ArgText(AArgs, 0))));
-                                                    return QVariant(value);
-                                                }});
-        f.insert(QStringLiteral("FLOATTOSTR"), {1, 1, [](const QVariantList &AArgs) {
-                                                    return QVariant(
-                                                        ReportFloatToStr(ArgNumber(QStringLiteral("FloatToStr"), AArgs, 0)));
-                                                }});
-        f.insert(QStringLiteral("STRTOINT"), {1, 1, [](const QVariantList &AArgs) {
-                                                  qint64 value = 0;
-                                                  if (!TextToInt(ArgText(AArgs, 0), value))
-                                                      throw EBadgoraError(
-                                                          QStringLiteral("StrToInt: %1 ist kein gültiger ganzzahliger Wert")
-                                                              .arg(ReportValueForMessage(ArgText(AArgs, 0))));
-                                                  return QVariant(value);
-                                              }});
+        f.insert(QStringLiteral("ABS"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      const QVariant &arg = AArgs.at(0);
+                      if (ReportIsInteger(arg) && arg.toLongLong() != std::numeric_limits<qint64>::min())
+                          return QVariant(qAbs(arg.toLongLong()));
+                      return QVariant(std::fabs(ArgNumber(QStringLiteral("Abs"), AArgs, 0)));
+                  }});
+        f.insert(QStringLiteral("STRTOFLOAT"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      double value = 0;
+                      if (!TextToFloat(ArgText(AArgs, 0), value))
+                          throw EBadgoraError(QStringLiteral("StrToFloat: %1 ist keine gültige Gleitkommazahl")
+                                                  .arg(ReportValueForMessage(ArgText(AArgs, 0))));
+                      return QVariant(value);
+                  }});
+        f.insert(QStringLiteral("FLOATTOSTR"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      return QVariant(ReportFloatToStr(ArgNumber(QStringLiteral("FloatToStr"), AArgs, 0)));
+                  }});
+        f.insert(QStringLiteral("STRTOINT"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      qint64 value = 0;
+                      if (!TextToInt(ArgText(AArgs, 0), value))
+                          throw EBadgoraError(QStringLiteral("StrToInt: %1 ist kein gültiger ganzzahliger Wert")
+                                                  .arg(ReportValueForMessage(ArgText(AArgs, 0))));
+                      return QVariant(value);
+                  }});
         f.insert(QStringLiteral("VARTOSTR"),
                  {1, 1, [](const QVariantList &AArgs) { return QVariant(ArgText(AArgs, 0)); }});
-        f.insert(QStringLiteral("DAYOF"), {1, 1, [](const QVariantList &AArgs) {
-                                               return QVariant(qint64(ArgDate(QStringLiteral("DayOf"), AArgs, 0).date().day()));
-                                           }});
-        f.insert(QStringLiteral("MONTHOF"), {1, 1, [](const QVariantList &AArgs) {
-                                                 return QVariant(
-                                                     qint64(ArgDate(QStringLiteral("MonthOf"), AArgs, 0).date().month()));
-                                             }});
-        f.insert(QStringLiteral("YEAROF"), {1, 1, [](const QVariantList &AArgs) {
-                                                return QVariant(
-                                                    qint64(ArgDate(QStringLiteral("YearOf"), AArgs, 0).date().year()));
-                                            }});
-        f.insert(QStringLiteral("INCMONTH"), {1, 2, [](const QVariantList &AArgs) {
-                                                  // The day stays unless the month is shorter: then its last day.
-                                                  const QString name = QStringLiteral("IncMonth");
-                                                  const QDateTime value = ArgDate(name, AArgs, 0);
-                                                  const qint64 months = AArgs.size() > 1 ? ArgInteger(name, AArgs, 1) : 1;
-                                                  if (std::llabs(months) > 120000)
-                                                      throw EBadgoraError(QStringLiteral("IncMonth: %1 Monate sind zu viele").arg(months));
-                                                  return QVariant(QDateTime(value.date().addMonths(int(months)), value.time()));
-                                              }});
-        f.insert(QStringLiteral("DAYSBETWEEN"), {2, 2, [](const QVariantList &AArgs) {
-                                                     // Whole days apart, never negative; a day less than 24 hours
-                                                     // apart counts nothing.
-                                                     const QString name = QStringLiteral("DaysBetween");
-                                                     auto msecs = [](const QDateTime &AValue) {
-                                                         return AValue.date().toJulianDay() * 86400000LL +
-                                                                AValue.time().msecsSinceStartOfDay();
-                                                     };
-                                                     const qint64 span = std::llabs(msecs(ArgDate(name, AArgs, 0)) -
-                                                                                    msecs(ArgDate(name, AArgs, 1)));
-                                                     return QVariant(qint64(span / 86400000LL));
-                                                 }});
-        f.insert(QStringLiteral("STRTODATE"), {1, 1, [](const QVariantList &AArgs) {
-                                                   QDateTime value;
-                                                   if (!TextToDate(ArgText(AArgs, 0), value))
-                                                       throw EBadgoraError(QStringLiteral("StrToDate: %1 ist kein gültiges Datum")
-                                                                               .arg(ReportValueForMessage(ArgText(AArgs, 0))));
-                                                   return QVariant(value);
-                                               }});
+        f.insert(QStringLiteral("DAYOF"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      return QVariant(qint64(ArgDate(QStringLiteral("DayOf"), AArgs, 0).date().day()));
+                  }});
+        f.insert(QStringLiteral("MONTHOF"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      return QVariant(qint64(ArgDate(QStringLiteral("MonthOf"), AArgs, 0).date().month()));
+                  }});
+        f.insert(QStringLiteral("YEAROF"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      return QVariant(qint64(ArgDate(QStringLiteral("YearOf"), AArgs, 0).date().year()));
+                  }});
+        f.insert(QStringLiteral("INCMONTH"),
+                 {1, 2, [](const QVariantList &AArgs) {
+                      // The day stays unless the month is shorter: then its last day.
+                      const QString name = QStringLiteral("IncMonth");
+                      const QDateTime value = ArgDate(name, AArgs, 0);
+                      const qint64 months = AArgs.size() > 1 ? ArgInteger(name, AArgs, 1) : 1;
+                      if (std::llabs(months) > 120000)
+                          throw EBadgoraError(QStringLiteral("IncMonth: %1 Monate sind zu viele").arg(months));
+                      return QVariant(QDateTime(value.date().addMonths(int(months)), value.time()));
+                  }});
+        f.insert(QStringLiteral("DAYSBETWEEN"),
+                 {2, 2, [](const QVariantList &AArgs) {
+                      // Whole days apart, never negative; a day less than 24 hours
+                      // apart counts nothing.
+                      const QString name = QStringLiteral("DaysBetween");
+                      auto msecs = [](const QDateTime &AValue) {
+                          return AValue.date().toJulianDay() * 86400000LL + AValue.time().msecsSinceStartOfDay();
+                      };
+                      const qint64 span = std::llabs(msecs(ArgDate(name, AArgs, 0)) - msecs(ArgDate(name, AArgs, 1)));
+                      return QVariant(qint64(span / 86400000LL));
+                  }});
+        f.insert(QStringLiteral("STRTODATE"),
+                 {1, 1, [](const QVariantList &AArgs) {
+                      QDateTime value;
+                      if (!TextToDate(ArgText(AArgs, 0), value))
+                          throw EBadgoraError(QStringLiteral("StrToDate: %1 ist kein gültiges Datum")
+                                                  .arg(ReportValueForMessage(ArgText(AArgs, 0))));
+                      return QVariant(value);
+                  }});
         f.insert(QStringLiteral("TIMETOSTR"), {1, 1, [](const QVariantList &AArgs) {
                                                    QDateTime value;
                                                    if (!OptionalDate(QStringLiteral("TimeToStr"), AArgs, 0, value))
@@ -819,19 +826,20 @@ QStringList ReportFunctionNames()
         for (const QString &declaration : ReportUserFunctionDeclarations())
             list.append(declaration.section(QLatin1Char(' '), 1).section(QLatin1Char('('), 0, 0));
         list << QStringLiteral("Abs") << QStringLiteral("AVG") << QStringLiteral("Chr") << QStringLiteral("CompareText")
-             << QStringLiteral("Copy") << QStringLiteral("COUNT") << QStringLiteral("Date") << QStringLiteral("DateTimeToStr")
-             << QStringLiteral("DateToStr") << QStringLiteral("DayOf") << QStringLiteral("DaysBetween")
-             << QStringLiteral("Delete") << QStringLiteral("FloatToStr") << QStringLiteral("Format")
-             << QStringLiteral("FormatDateTime") << QStringLiteral("FormatFloat") << QStringLiteral("FormatMaskText")
-             << QStringLiteral("Frac") << QStringLiteral("IIF") << QStringLiteral("IncMonth") << QStringLiteral("Insert")
-             << QStringLiteral("Int") << QStringLiteral("IntToStr") << QStringLiteral("Length")
-             << QStringLiteral("LowerCase") << QStringLiteral("MAX") << QStringLiteral("MIN") << QStringLiteral("MonthOf")
+             << QStringLiteral("Copy") << QStringLiteral("COUNT") << QStringLiteral("Date")
+             << QStringLiteral("DateTimeToStr") << QStringLiteral("DateToStr") << QStringLiteral("DayOf")
+             << QStringLiteral("DaysBetween") << QStringLiteral("Delete") << QStringLiteral("FloatToStr")
+             << QStringLiteral("Format") << QStringLiteral("FormatDateTime") << QStringLiteral("FormatFloat")
+             << QStringLiteral("FormatMaskText") << QStringLiteral("Frac") << QStringLiteral("IIF")
+             << QStringLiteral("IncMonth") << QStringLiteral("Insert") << QStringLiteral("Int")
+             << QStringLiteral("IntToStr") << QStringLiteral("Length") << QStringLiteral("LowerCase")
+             << QStringLiteral("MAX") << QStringLiteral("MIN") << QStringLiteral("MonthOf")
              << QStringLiteral("NameCase") << QStringLiteral("Now") << QStringLiteral("Ord") << QStringLiteral("Pos")
              << QStringLiteral("Round") << QStringLiteral("StrToDate") << QStringLiteral("StrToFloat")
-             << QStringLiteral("StrToInt") << QStringLiteral("SUM") << QStringLiteral("Time") << QStringLiteral("TimeToStr")
-             << QStringLiteral("Trim") << QStringLiteral("Trunc") << QStringLiteral("UpperCase")
-             << QStringLiteral("ValidDate") << QStringLiteral("ValidFloat") << QStringLiteral("ValidInt")
-             << QStringLiteral("VarToStr") << QStringLiteral("YearOf");
+             << QStringLiteral("StrToInt") << QStringLiteral("SUM") << QStringLiteral("Time")
+             << QStringLiteral("TimeToStr") << QStringLiteral("Trim") << QStringLiteral("Trunc")
+             << QStringLiteral("UpperCase") << QStringLiteral("ValidDate") << QStringLiteral("ValidFloat")
+             << QStringLiteral("ValidInt") << QStringLiteral("VarToStr") << QStringLiteral("YearOf");
         return list;
     }();
     return names;
@@ -880,7 +888,8 @@ QString ReportFormat(const QString &AFormat, const QVariantList &AArgs, const TR
         };
         auto argument = [&]() -> const QVariant & {
             if (next >= AArgs.size())
-                throw EBadgoraError(QStringLiteral("Kein Argument für Format '%1'").arg(AFormat.mid(start, i - start + 1)));
+                throw EBadgoraError(
+                    QStringLiteral("Kein Argument für Format '%1'").arg(AFormat.mid(start, i - start + 1)));
             return AArgs.at(next++);
         };
         // A number of the specifier, "*" takes it from the arguments; -1 when absent.
@@ -994,7 +1003,8 @@ QString ReportFormatMaskText(const QString &AMask, const QString &AValue)
     }
     // Only the last two fields are settings; a mask may hold more semicolons when they are not fields.
     const QString mask = fields.size() <= 3 ? fields.at(0) : fields.mid(0, fields.size() - 2).join(QLatin1Char(';'));
-    const bool valueHasLiterals = fields.size() < 2 || fields.at(fields.size() >= 3 ? fields.size() - 2 : 1) != QLatin1String("0");
+    const bool valueHasLiterals =
+        fields.size() < 2 || fields.at(fields.size() >= 3 ? fields.size() - 2 : 1) != QLatin1String("0");
     // Delphi's FormatMaskText fills missing characters with blanks, whatever the mask's blank character.
     const QChar blank = QLatin1Char(' ');
     static const QString placeholders = QStringLiteral("LlAaCc09#");

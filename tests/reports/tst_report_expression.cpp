@@ -437,7 +437,8 @@ void TestReportExpression::memoExpansion_data()
     QTest::newRow("unclosed bracket stays as it is") << QStringLiteral("Preis [ID") << QStringLiteral("Preis [ID");
     QTest::newRow("empty field prints nothing") << QStringLiteral("x[Personen.\"dLeer\"]x") << QStringLiteral("xx");
     QTest::newRow("boolean prints True") << QStringLiteral("[1 = 1]") << QStringLiteral("True");
-    QTest::newRow("decimal prints with fifteen digits") << QStringLiteral("[1 / 3]") << QStringLiteral("0,333333333333333");
+    QTest::newRow("decimal prints with fifteen digits")
+        << QStringLiteral("[1 / 3]") << QStringLiteral("0,333333333333333");
     QTest::newRow("huge number prints in scientific form") << QStringLiteral("[1E20 * 1]") << QStringLiteral("1E20");
     QTest::newRow("time alone prints without a date") << QStringLiteral("um [Time]") << QStringLiteral("um 09:30:00");
     QTest::newRow("display format after the expression")
@@ -486,15 +487,17 @@ void TestReportExpression::errorsNameTheExpression_data()
         << QStringLiteral("SUM(Menge, 1 + 1)") << QStringLiteral("SUM: Name eines Datenbands erwartet, nicht 1 + 1");
     QTest::newRow("Format without its argument")
         << QStringLiteral("Format('%d und %d', [1])") << QStringLiteral("Kein Argument für Format '%d'");
-    QTest::newRow("Format number of a text")
-        << QStringLiteral("Format('%d', ['abc'])") << QStringLiteral("Format '%d' ungültig oder passt nicht zum Argument");
-    QTest::newRow("StrToFloat of a word")
-        << QStringLiteral("StrToFloat('zwölf')") << QStringLiteral("StrToFloat: 'zwölf' ist keine gültige Gleitkommazahl");
+    QTest::newRow("Format number of a text") << QStringLiteral("Format('%d', ['abc'])")
+                                             << QStringLiteral("Format '%d' ungültig oder passt nicht zum Argument");
+    QTest::newRow("StrToFloat of a word") << QStringLiteral("StrToFloat('zwölf')")
+                                          << QStringLiteral("StrToFloat: 'zwölf' ist keine gültige Gleitkommazahl");
     QTest::newRow("StrToDate of a day that does not exist")
-        << QStringLiteral("StrToDate('31.02.2025')") << QStringLiteral("StrToDate: '31.02.2025' ist kein gültiges Datum");
+        << QStringLiteral("StrToDate('31.02.2025')")
+        << QStringLiteral("StrToDate: '31.02.2025' ist kein gültiges Datum");
     QTest::newRow("display format that does not fit the value")
         << QStringLiteral("'bald' #dd.mm.yyyy") << QStringLiteral("'bald' ist kein gültiges Datum");
-    QTest::newRow("Chr beyond the characters") << QStringLiteral("Chr(70000)") << QStringLiteral("Chr: 70000 ist kein Zeichencode");
+    QTest::newRow("Chr beyond the characters")
+        << QStringLiteral("Chr(70000)") << QStringLiteral("Chr: 70000 ist kein Zeichencode");
 }
 
 void TestReportExpression::errorsNameTheExpression()
@@ -545,21 +548,20 @@ void TestReportExpression::aggregatesAskTheReport_data()
     QTest::addColumn<QString>("calls");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("SUM over a band")
-        << QStringLiteral("SUM(<Personen.\"iBetrag\"> * 2, MasterData1)")
-        << QStringLiteral("SUM|<Personen.\"iBetrag\"> * 2|MasterData1|0") << QStringLiteral("42");
+    QTest::newRow("SUM over a band") << QStringLiteral("SUM(<Personen.\"iBetrag\"> * 2, MasterData1)")
+                                     << QStringLiteral("SUM|<Personen.\"iBetrag\"> * 2|MasterData1|0")
+                                     << QStringLiteral("42");
     QTest::newRow("Sum without a band") << QStringLiteral("Sum( Menge )") << QStringLiteral("SUM|Menge||0")
                                         << QStringLiteral("42");
-    QTest::newRow("COUNT names only the band") << QStringLiteral("COUNT(MasterData1)")
-                                               << QStringLiteral("COUNT||MasterData1|0") << QStringLiteral("42");
+    QTest::newRow("COUNT names only the band")
+        << QStringLiteral("COUNT(MasterData1)") << QStringLiteral("COUNT||MasterData1|0") << QStringLiteral("42");
     QTest::newRow("AVG with flags") << QStringLiteral("AVG(Menge, MasterData1, 1 + 2)")
                                     << QStringLiteral("AVG|Menge|MasterData1|3") << QStringLiteral("42");
-    QTest::newRow("MIN and MAX in arithmetic") << QStringLiteral("MIN(Menge, Band1) + max(Menge, Band1)")
-                                               << QStringLiteral("MIN|Menge|Band1|0;MAX|Menge|Band1|0")
-                                               << QStringLiteral("84");
-    QTest::newRow("IIF asks only for the chosen branch")
-        << QStringLiteral("IIF(Menge > 5, SUM(Menge, A), COUNT(B))") << QStringLiteral("SUM|Menge|A|0")
-        << QStringLiteral("42");
+    QTest::newRow("MIN and MAX in arithmetic")
+        << QStringLiteral("MIN(Menge, Band1) + max(Menge, Band1)")
+        << QStringLiteral("MIN|Menge|Band1|0;MAX|Menge|Band1|0") << QStringLiteral("84");
+    QTest::newRow("IIF asks only for the chosen branch") << QStringLiteral("IIF(Menge > 5, SUM(Menge, A), COUNT(B))")
+                                                         << QStringLiteral("SUM|Menge|A|0") << QStringLiteral("42");
     QTest::newRow("aggregate inside FormatFloat")
         << QStringLiteral("FormatFloat(',0.00', SUM(Menge, MasterData1))") << QStringLiteral("SUM|Menge|MasterData1|0")
         << QStringLiteral("42,00");
@@ -629,8 +631,8 @@ void TestReportExpression::textLibrary_data()
         QStringLiteral("1.234.567,89"));
     row("FormatFloat optional decimals", QStringLiteral("FormatFloat('0.##', 2.5)"), QStringLiteral("2,5"));
     row("FormatFloat no decimals for a whole number", QStringLiteral("FormatFloat('0.##', 2)"), QStringLiteral("2"));
-    row("FormatFloat rounds half away from zero", QStringLiteral("FormatFloat('0.00', 1.005) + ' ' + FormatFloat('0', -2.5)"),
-        QStringLiteral("1,01 -3"));
+    row("FormatFloat rounds half away from zero",
+        QStringLiteral("FormatFloat('0.00', 1.005) + ' ' + FormatFloat('0', -2.5)"), QStringLiteral("1,01 -3"));
     row("FormatFloat negative section", QStringLiteral("FormatFloat('0.00;(0.00)', -3.5)"), QStringLiteral("(3,50)"));
     row("FormatFloat zero section", QStringLiteral("'[' + FormatFloat(',0.####;-,0.####; ', 0) + ']'"),
         QStringLiteral("[ ]"));
@@ -641,7 +643,8 @@ void TestReportExpression::textLibrary_data()
     row("FormatFloat leading zeros", QStringLiteral("FormatFloat('000', 7)"), QStringLiteral("007"));
     row("FormatFloat quoted text", QStringLiteral("FormatFloat('\"Nr. \"0', 5)"), QStringLiteral("Nr. 5"));
     row("FormatFloat scientific", QStringLiteral("FormatFloat('0.00E+00', 12345)"), QStringLiteral("1,23E+04"));
-    row("FormatFloat # prints nothing for zero", QStringLiteral("'[' + FormatFloat('#', 0) + ']'"), QStringLiteral("[]"));
+    row("FormatFloat # prints nothing for zero", QStringLiteral("'[' + FormatFloat('#', 0) + ']'"),
+        QStringLiteral("[]"));
     row("FormatFloat literals between digits", QStringLiteral("FormatFloat('00-00', 1234)"), QStringLiteral("12-34"));
     row("FormatMaskText adds the literals", QStringLiteral("FormatMaskText('000.000.000-00;0;_', '12345678901')"),
         QStringLiteral("123.456.789-01"));
@@ -713,7 +716,8 @@ void TestReportExpression::dateLibrary_data()
     row("IncMonth backwards", QStringLiteral("IncMonth('15.03.2025', -14)"), QStringLiteral("15.01.2024"));
     row("DaysBetween counts whole days", QStringLiteral("DaysBetween('01.01.2026 12:00', '03.01.2026 11:00')"),
         QStringLiteral("1"));
-    row("DaysBetween is never negative", QStringLiteral("DaysBetween('10.01.2026', '01.01.2026')"), QStringLiteral("9"));
+    row("DaysBetween is never negative", QStringLiteral("DaysBetween('10.01.2026', '01.01.2026')"),
+        QStringLiteral("9"));
     row("StrToDate German", QStringLiteral("StrToDate('4.7.1990')"), QStringLiteral("04.07.1990"));
     row("StrToDate two-digit years within 50 years",
         QStringLiteral("StrToDate('01.02.30') + ' ' + StrToDate('01.02.80')"), QStringLiteral("01.02.2030 01.02.1980"));
@@ -723,7 +727,8 @@ void TestReportExpression::dateLibrary_data()
         QStringLiteral("31.03.2026"));
     row("FormatDateTime short names as Windows writes them",
         QStringLiteral("FormatDateTime('ddd, d. mmm', %1)").arg(until), QStringLiteral("Di, 31. Mrz"));
-    row("FormatDateTime c", QStringLiteral("FormatDateTime('c', %1)").arg(until), QStringLiteral("31.03.2026 18:05:09"));
+    row("FormatDateTime c", QStringLiteral("FormatDateTime('c', %1)").arg(until),
+        QStringLiteral("31.03.2026 18:05:09"));
     row("FormatDateTime am/pm", QStringLiteral("FormatDateTime('h:nn am/pm', %1)").arg(until),
         QStringLiteral("6:05 pm"));
     row("FormatDateTime tt", QStringLiteral("FormatDateTime('tt', %1)").arg(until), QStringLiteral("18:05:09"));
