@@ -2,6 +2,7 @@
 
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportExpression.h"
+#include "reports/TReportViewPainter.h"
 #include "reports/UReportBarcode.h"
 #include "reports/UReportMemo.h"
 #include "reports/UReportUnits.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -24,49 +24,6 @@ namespace {
 
 constexpr double cTemplateDpi = 96.0;
 constexpr double cPdfDpi = 300.0;
-
-QColor ArgbColor(qint64 ADelphiColor)
-{
-    return QColor::fromRgba(ReportDelphiColorToArgb(ADelphiColor));
-}
-
-QFont ViewFont(const TReportObject &AView, int ADefaultHeight)
-{
-    QFont font(AView.FontName());
-    // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
-    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), ADefaultHeight)))));
-    const int style = AView.FontStyle();
-    font.setBold(style & TReportObject::fsBold);
-    font.setItalic(style & TReportObject::fsItalic);
-    font.setUnderline(style & TReportObject::fsUnderline);
-    font.setStrikeOut(style & TReportObject::fsStrikeOut);
-    return font;
-}
-
-QColor TextColor(const TReportObject &AView)
-{
-    const QColor color = ArgbColor(AView.FontColor());
-    return color.alpha() == 0 ? QColor(Qt::black) : color;
-}
-
-int NormalizedDegrees(int ADegrees)
-{
-    return ((ADegrees % 360) + 360) % 360;
-}
-
-// Turns the painter so that what is laid out upright in the returned box appears turned by ADegrees
-// counter-clockwise about the centre of ARect; at 90 and 270 degrees the box has ARect's height as width.
-QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
-{
-    const int degrees = NormalizedDegrees(ADegrees);
-    if (degrees == 0)
-        return ARect;
-    const QSizeF size = degrees == 90 || degrees == 270 ? ARect.size().transposed() : ARect.size();
-    APainter.translate(ARect.center());
-    // The y axis points down, so a negative angle turns counter-clockwise on the page.
-    APainter.rotate(-degrees);
-    return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
-}
 
 QSizeF PaperSizeMm(const TReportObject &APage)
 {
@@ -486,6 +443,7 @@ void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
 {
     const double left = ReportMmToPixels(APage.Page->LeftMargin());
     const double top = ReportMmToPixels(APage.Page->TopMargin());
+    TReportViewPainter::PaintPageBackground(APainter, *APage.Page);
     for (const TPlacement &item : APage.Items) {
         SelectRow(item.Dataset, item.Row);
         const TReportObject &object = *item.Object;
@@ -502,151 +460,39 @@ void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
 
 void TReportRenderer::DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop)
 {
-    const QRectF rect(ALeft, ATop, AView.Width(), AView.Height());
-    const TPainterStateGuard guard(APainter);
-    switch (AView.Kind()) {
-    case TReportObject::TKind::Memo:
-        DrawMemo(APainter, AView, rect);
-        break;
-    case TReportObject::TKind::Picture:
-        DrawPicture(APainter, AView, rect);
-        break;
-    case TReportObject::TKind::Line: {
-        const qint64 color = AView.HasAttribute(QStringLiteral("Frame.Color"))
-                                 ? AView.Integer(QStringLiteral("Frame.Color"))
-                                 : AView.Integer(QStringLiteral("Color"));
-        APainter.setPen(QPen(ArgbColor(color), AView.Number(QStringLiteral("Frame.Width"), 1)));
-        APainter.drawLine(QPointF(ALeft, ATop), QPointF(ALeft + AView.Width(), ATop + AView.Height()));
-        break;
-    }
-    case TReportObject::TKind::Shape:
-        DrawShape(APainter, AView, rect);
-        break;
-    case TReportObject::TKind::Barcode:
-        DrawBarcode(APainter, AView, rect);
-        break;
-    default:
+    if (!TReportViewPainter::Paints(AView)) {
         if (!FReportedUnknown.contains(AView.ClassName())) {
             FReportedUnknown.insert(AView.ClassName());
             qInfo().noquote() << QStringLiteral("Bericht: Objektart %1 wird nicht gedruckt.").arg(AView.ClassName());
         }
-        break;
-    }
-}
-
-void TReportRenderer::DrawMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    QString text;
-    try {
-        text = ExpandReportMemo(AView, *FContext);
-    } catch (const EBadgoraError &error) {
-        throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
-    }
-    FDrawnTexts.append(text);
-
-    // A memo with AutoWidth is as wide as its text.
-    const QRectF rect = ReportMemoRect(AView, ARect, text);
-    const QColor fill = ArgbColor(AView.FillColor());
-    if (fill.alpha() > 0)
-        APainter.fillRect(rect, fill);
-
-    PaintMemoView(APainter, AView, rect, text);
-    PaintFrame(APainter, AView, rect);
-}
-
-void TReportRenderer::DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    QImage image;
-    QString link = AView.FileLink().trimmed();
-    if (!link.isEmpty()) {
-        try {
-            link = ExpandReportMemo(link, *FContext).trimmed();
-        } catch (const EBadgoraError &error) {
-            throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
-        }
-        if (!link.isEmpty())
-            image.load(link);
-    }
-    if (image.isNull()) {
-        const QByteArray embedded = AView.PictureImage();
-        if (!embedded.isEmpty())
-            image.loadFromData(embedded);
-    }
-    // A missing or unreadable picture leaves its area empty, as a card without photo is still printable.
-    if (!image.isNull())
-        PaintPictureImage(APainter, AView, ARect, image);
-    PaintFrame(APainter, AView, ARect);
-}
-
-void TReportRenderer::PaintPictureImage(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
-                                        const QImage &AImage)
-{
-    QRectF target(ARect.topLeft(), QSizeF(AImage.size())); // unstretched: its own pixel size at 96 dpi
-    if (AView.Stretched())
-        target.setSize(AView.KeepAspectRatio() ? QSizeF(AImage.size()).scaled(ARect.size(), Qt::KeepAspectRatio)
-                                               : ARect.size());
-    if (AView.Center())
-        target.moveCenter(ARect.center());
-    APainter.save();
-    APainter.setClipRect(ARect);
-    APainter.setRenderHint(QPainter::SmoothPixmapTransform);
-    APainter.drawImage(target, AImage);
-    APainter.restore();
-}
-
-void TReportRenderer::DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    const QColor fill = ArgbColor(AView.FillColor());
-    APainter.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
-    APainter.setPen(QPen(ArgbColor(AView.Integer(QStringLiteral("Frame.Color"))),
-                         AView.Number(QStringLiteral("Frame.Width"), 1)));
-    switch (AView.ShapeKind()) {
-    case TReportObject::TShapeKind::Ellipse:
-        APainter.drawEllipse(ARect);
-        break;
-    case TReportObject::TShapeKind::RoundRectangle: {
-        const double radius = qMin(ARect.width(), ARect.height()) / 8;
-        APainter.drawRoundedRect(ARect, radius, radius);
-        break;
-    }
-    default:
-        APainter.drawRect(ARect);
-        break;
-    }
-}
-
-void TReportRenderer::DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    QString text;
-    try {
-        text = ReportBarcodeData(AView, *FContext);
-    } catch (const EBadgoraError &error) {
-        throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
-    }
-    FDrawnTexts.append(text);
-
-    const QColor fill = ArgbColor(AView.FillColor());
-    if (fill.alpha() > 0)
-        APainter.fillRect(ARect, fill);
-    PaintBarcodeView(APainter, AView, ARect, text);
-    PaintFrame(APainter, AView, ARect);
-}
-
-void TReportRenderer::PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    const int sides = AView.FrameTyp();
-    if (sides == 0)
         return;
-    APainter.save();
-    APainter.setPen(QPen(ArgbColor(AView.Integer(QStringLiteral("Frame.Color"))),
-                         AView.Number(QStringLiteral("Frame.Width"), 1)));
-    if (sides & TReportObject::ftLeft)
-        APainter.drawLine(ARect.topLeft(), ARect.bottomLeft());
-    if (sides & TReportObject::ftRight)
-        APainter.drawLine(ARect.topRight(), ARect.bottomRight());
-    if (sides & TReportObject::ftTop)
-        APainter.drawLine(ARect.topLeft(), ARect.topRight());
-    if (sides & TReportObject::ftBottom)
-        APainter.drawLine(ARect.bottomLeft(), ARect.bottomRight());
-    APainter.restore();
+    }
+    const QString text = ViewText(AView);
+    const TPainterStateGuard guard(APainter);
+    TReportViewPainter::Paint(APainter, AView, QRectF(ALeft, ATop, AView.Width(), AView.Height()), text);
+}
+
+QString TReportRenderer::ViewText(const TReportObject &AView)
+{
+    QString text;
+    try {
+        switch (AView.Kind()) {
+        case TReportObject::TKind::Memo:
+            text = ExpandReportMemo(AView, *FContext);
+            FDrawnTexts.append(text);
+            break;
+        case TReportObject::TKind::Barcode:
+            text = ReportBarcodeData(AView, *FContext);
+            FDrawnTexts.append(text);
+            break;
+        case TReportObject::TKind::Picture:
+            text = ExpandReportMemo(AView.FileLink().trimmed(), *FContext).trimmed();
+            break;
+        default:
+            break;
+        }
+    } catch (const EBadgoraError &error) {
+        throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
+    }
+    return text;
 }

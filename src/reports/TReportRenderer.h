@@ -51,13 +51,6 @@ public:
     // Throws EBadgoraError on expression errors and on barcodes that cannot hold their data.
     void PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi);
 
-    // A picture view's image in its rectangle: stretched (keeping the aspect ratio when asked) or at its own
-    // size, centred when asked, clipped to the rectangle. Also used by the designer's canvas.
-    static void PaintPictureImage(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
-                                  const QImage &AImage);
-    // The view's frame sides in its frame colour and width.
-    static void PaintFrame(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-
     // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
     const QStringList &DrawnTexts() const { return FDrawnTexts; }
 
@@ -78,10 +71,9 @@ private:
     void Layout();
     void DrawPage(QPainter &APainter, const TOutPage &APage);
     void DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop);
-    void DrawMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void DrawPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void DrawShape(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void DrawBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    // A memo's expanded text, a barcode's data or a picture's file path from the current row; throws
+    // EBadgoraError naming the view when an expression fails.
+    QString ViewText(const TReportObject &AView);
     // The rows a master band's filter can pass, as its data set names them; false when all rows must be tested.
     bool CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows);
     IReportDataset *Dataset(const QString &AName) const;

@@ -1,6 +1,8 @@
 #include "ui/TReportDesignerCanvas.h"
 
-#include "reports/TReportRenderer.h"
+#include "foundation/EBadgoraError.h"
+#include "reports/TReportViewPainter.h"
+#include "reports/UReportBarcode.h"
 #include "reports/UReportUnits.h"
 
 #include <QApplication>
@@ -439,144 +441,76 @@ void TReportDesignerCanvas::PaintGrid(QPainter &APainter, const TReportObject &A
 
 void TReportDesignerCanvas::PaintView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
-    switch (AView.Kind()) {
-    case TKind::Memo: PaintMemo(APainter, AView, ARect); break;
-    case TKind::Picture: PaintPicture(APainter, AView, ARect); break;
-    case TKind::Line: {
-        const qint64 color = AView.HasAttribute(QStringLiteral("Frame.Color"))
-                                 ? AView.Integer(QStringLiteral("Frame.Color"))
-                                 : AView.Integer(QStringLiteral("Color"));
-        APainter.setPen(QPen(TReportDesignerDocument::ColorOf(color), AView.Number(QStringLiteral("Frame.Width"), 1)));
-        APainter.drawLine(ARect.topLeft(), ARect.bottomRight());
-        break;
+    if (!TReportViewPainter::Paints(AView)) {
+        PaintUnknown(APainter, AView, ARect);
+        return;
     }
-    case TKind::Shape: {
-        const QColor fill = TReportDesignerDocument::ColorOf(AView.FillColor());
-        APainter.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
-        APainter.setPen(QPen(TReportDesignerDocument::ColorOf(AView.Integer(QStringLiteral("Frame.Color"))),
-                             AView.Number(QStringLiteral("Frame.Width"), 1)));
-        if (AView.ShapeKind() == TReportObject::TShapeKind::Ellipse)
-            APainter.drawEllipse(ARect);
-        else if (AView.ShapeKind() == TReportObject::TShapeKind::RoundRectangle) {
-            const double radius = qMin(ARect.width(), ARect.height()) / 8;
-            APainter.drawRoundedRect(ARect, radius, radius);
-        } else
-            APainter.drawRect(ARect);
-        break;
+    // A picture without stored image shows where it goes; a linked file found here is drawn over it.
+    if (AView.Kind() == TKind::Picture && AView.Attribute(QStringLiteral("Picture.PropData")).isEmpty())
+        PaintPicturePlace(APainter, AView, ARect);
+    try {
+        TReportViewPainter::Paint(APainter, AView, ARect, DesignText(AView));
+    } catch (const EBadgoraError &error) {
+        PaintFailed(APainter, ARect, error.Message());
+        return;
     }
-    case TKind::Barcode: PaintBarcode(APainter, AView, ARect); break;
-    default: PaintUnknown(APainter, AView, ARect); break;
-    }
-}
-
-void TReportDesignerCanvas::PaintMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    const QColor fill = TReportDesignerDocument::ColorOf(AView.FillColor());
-    if (fill.alpha() > 0)
-        APainter.fillRect(ARect, fill);
-    QFont font(AView.FontName());
-    font.setPixelSize(qMax(1, qAbs(AView.FontHeight())));
-    const int style = AView.FontStyle();
-    font.setBold(style & TReportObject::fsBold);
-    font.setItalic(style & TReportObject::fsItalic);
-    font.setUnderline(style & TReportObject::fsUnderline);
-    font.setStrikeOut(style & TReportObject::fsStrikeOut);
-    APainter.setFont(font);
-    QColor color = TReportDesignerDocument::ColorOf(AView.FontColor());
-    APainter.setPen(color.alpha() == 0 ? QColor(Qt::black) : color);
-
-    int flags = AView.WordWrap() ? Qt::TextWordWrap : 0;
-    switch (AView.HAlign()) {
-    case TReportObject::THAlign::Left: flags |= Qt::AlignLeft; break;
-    case TReportObject::THAlign::Right: flags |= Qt::AlignRight; break;
-    case TReportObject::THAlign::Center: flags |= Qt::AlignHCenter; break;
-    case TReportObject::THAlign::Block: flags |= Qt::AlignJustify; break;
-    }
-    switch (AView.VAlign()) {
-    case TReportObject::TVAlign::Top: flags |= Qt::AlignTop; break;
-    case TReportObject::TVAlign::Bottom: flags |= Qt::AlignBottom; break;
-    case TReportObject::TVAlign::Center: flags |= Qt::AlignVCenter; break;
-    }
-    const double gapX = AView.Number(QStringLiteral("GapX"), 2);
-    const double gapY = AView.Number(QStringLiteral("GapY"), 1);
-    APainter.save();
-    APainter.setClipRect(ARect);
-    // Rotation turns counter-clockwise about the centre; at 90 and 270 degrees the text runs along the height.
-    const int rotation = ((AView.Rotation() % 360) + 360) % 360;
-    QSizeF size = ARect.size();
-    if (rotation == 90 || rotation == 270)
-        size.transpose();
-    APainter.translate(ARect.center());
-    APainter.rotate(-rotation);
-    const QRectF textRect(QPointF(-size.width() / 2, -size.height() / 2), size);
-    APainter.drawText(textRect.adjusted(gapX, gapY, -gapX, -gapY), flags, AView.Text());
-    APainter.restore();
-    if (AView.FrameTyp() == 0) {
+    if (AView.Kind() == TKind::Memo && AView.FrameTyp() == 0) {
         // Frameless memos would be invisible while empty.
         APainter.setPen(CosmeticPen(QColor(0xC0, 0xC0, 0xC0), Qt::DotLine));
         APainter.setBrush(Qt::NoBrush);
         APainter.drawRect(ARect);
     }
-    TReportRenderer::PaintFrame(APainter, AView, ARect);
 }
 
-QImage TReportDesignerCanvas::Picture(const TReportObject &AView)
+QString TReportDesignerCanvas::DesignText(const TReportObject &AView)
 {
-    const QString key = AView.Attribute(QStringLiteral("Picture.PropData"));
-    if (key.isEmpty())
-        return QImage();
-    const auto it = FPictures.constFind(key);
-    if (it != FPictures.constEnd())
-        return it.value();
-    if (FPictures.size() > 16)
-        FPictures.clear();
-    QImage image;
-    image.loadFromData(AView.PictureImage());
-    FPictures.insert(key, image);
-    return image;
-}
-
-void TReportDesignerCanvas::PaintPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    const QImage image = Picture(AView);
-    if (image.isNull()) {
-        APainter.fillRect(ARect, QColor(0xEE, 0xEE, 0xEE));
-        APainter.setPen(CosmeticPen(QColor(0xA0, 0xA0, 0xA0)));
-        APainter.drawLine(ARect.topLeft(), ARect.bottomRight());
-        APainter.drawLine(ARect.topRight(), ARect.bottomLeft());
-        QFont font = APainter.font();
-        font.setPixelSize(10);
-        APainter.setFont(font);
-        APainter.setPen(QColor(0x50, 0x50, 0x50));
-        const QString link = AView.FileLink();
-        APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, link.isEmpty() ? QStringLiteral("Bild") : link);
-    } else {
-        TReportRenderer::PaintPictureImage(APainter, AView, ARect, image);
+    switch (AView.Kind()) {
+    case TKind::Memo:
+        return AView.Text();
+    case TKind::Barcode: {
+        // A data-bound bar code shows its design-time text; only without one its expression stands in.
+        const QString text = ReportBarcodeDesignText(AView);
+        return text.isEmpty() ? AView.Expression().trimmed() : text;
     }
-    TReportRenderer::PaintFrame(APainter, AView, ARect);
+    case TKind::Picture:
+        return AView.FileLink();
+    default:
+        return QString();
+    }
 }
 
-void TReportDesignerCanvas::PaintBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+void TReportDesignerCanvas::PaintPicturePlace(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
-    const QString expression = AView.Expression().trimmed();
-    const QString caption = expression.isEmpty() ? AView.Text() : expression;
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), -12)))));
-    const double textHeight = QFontMetricsF(font).height();
-    const QRectF bars(ARect.left(), ARect.top(), ARect.width(), qMax(0.0, ARect.height() - textHeight));
-    // A stand-in pattern from the caption's bytes: the design view shows where the code goes, not the code.
-    const QByteArray bytes = (caption.isEmpty() ? QStringLiteral("0") : caption).toUtf8();
-    double x = bars.left();
-    for (int i = 0; x < bars.right(); ++i) {
-        const int value = static_cast<unsigned char>(bytes.at(i % bytes.size())) + i;
-        const double width = 1 + value % 3;
-        if (i % 2 == 0)
-            APainter.fillRect(QRectF(x, bars.top(), qMin(width, bars.right() - x), bars.height()), Qt::black);
-        x += width;
-    }
+    APainter.save();
+    APainter.fillRect(ARect, QColor(0xEE, 0xEE, 0xEE));
+    APainter.setPen(CosmeticPen(QColor(0xA0, 0xA0, 0xA0)));
+    APainter.drawLine(ARect.topLeft(), ARect.bottomRight());
+    APainter.drawLine(ARect.topRight(), ARect.bottomLeft());
+    QFont font = APainter.font();
+    font.setPixelSize(10);
     APainter.setFont(font);
-    APainter.setPen(Qt::black);
-    APainter.drawText(QRectF(ARect.left(), bars.bottom(), ARect.width(), textHeight), Qt::AlignCenter, caption);
+    APainter.setPen(QColor(0x50, 0x50, 0x50));
+    const QString link = AView.FileLink();
+    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, link.isEmpty() ? QStringLiteral("Bild") : link);
+    APainter.restore();
+}
+
+void TReportDesignerCanvas::PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage)
+{
+    // What cannot be drawn as written (a bar code whose design-time text its type cannot hold) stays visible.
+    APainter.save();
+    APainter.fillRect(ARect, QColor(0xFF, 0xE8, 0xE8));
+    APainter.fillRect(ARect, QBrush(QColor(0xD0, 0x40, 0x40), Qt::BDiagPattern));
+    APainter.setPen(CosmeticPen(QColor(0xC0, 0x30, 0x30)));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(ARect);
+    QFont font = APainter.font();
+    font.setPixelSize(9);
+    APainter.setFont(font);
+    APainter.setPen(QColor(0x60, 0x00, 0x00));
+    APainter.setClipRect(ARect, Qt::IntersectClip);
+    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, AMessage);
+    APainter.restore();
 }
 
 void TReportDesignerCanvas::PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)

@@ -2,8 +2,6 @@
 
 #include "ui/TReportDesignerDocument.h"
 
-#include <QHash>
-#include <QImage>
 #include <QWidget>
 
 class QPainter;
@@ -59,12 +57,12 @@ private:
     void Nudge(int ADx, int ADy, bool AResize);
 
     void PaintGrid(QPainter &APainter, const TReportObject &APage);
+    // Views are drawn by the report's own view painter, with their texts as written, plus the designer's aids.
     void PaintView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void PaintMemo(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void PaintPicture(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void PaintBarcode(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    static QString DesignText(const TReportObject &AView);
+    void PaintPicturePlace(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    void PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage);
     void PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    QImage Picture(const TReportObject &AView);
 
     TReportDesignerDocument &FDocument;
     double FZoom = 1;
@@ -77,6 +75,4 @@ private:
     QRectF FDragGeometry; // Left, Top, Width and Height as stored when the button went down
     TPath FDragPath;
     int FiDragSerial = 0;
-
-    QHash<QString, QImage> FPictures; // decoded embedded pictures by their stored text
 };
