@@ -301,7 +301,7 @@ TReportObject FromNode(const pugi::xml_node &ANode, const TCodePageHints &AHints
 // element without content.
 void Write(const TReportObject &AObject, int ALevel, bool AAsciiOnly, const QByteArray &ALineBreak, QByteArray &AXml)
 {
-    const QByteArray indent(2 * ALevel, ' ');
+    const QByteArray indent(ALineBreak.isEmpty() ? 0 : 2 * ALevel, ' ');
     const QByteArray name = AObject.ClassName().toUtf8();
     AXml += indent + '<' + name;
     const QList<TReportObject::TAttribute> &attributes = AObject.Attributes();
@@ -321,10 +321,12 @@ void Write(const TReportObject &AObject, int ALevel, bool AAsciiOnly, const QByt
         AXml += written ? *written : TReportObject::EscapedText(AObject.InnerText(), AAsciiOnly);
     }
     if (!AObject.Children().isEmpty()) {
-        AXml += ALineBreak;
+        // Beside a text, line breaks and blanks would become part of it: such children go on one line.
+        const bool mixed = !AObject.InnerText().isEmpty() || ALineBreak.isEmpty();
+        AXml += mixed ? QByteArray() : ALineBreak;
         for (const TReportObject &child : AObject.Children())
-            Write(child, ALevel + 1, AAsciiOnly, ALineBreak, AXml);
-        AXml += indent;
+            Write(child, mixed ? 0 : ALevel + 1, AAsciiOnly, mixed ? QByteArray() : ALineBreak, AXml);
+        AXml += mixed ? QByteArray() : indent;
     }
     AXml += "</" + name + '>' + ALineBreak;
 }

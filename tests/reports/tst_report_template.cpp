@@ -125,6 +125,7 @@ private slots:
     void metafilePlaceholder();
     void pictureStoredInDelphiLayout();
     void propDataDatasetsAndVariables();
+    void textBesideChildrenSurvivesSave();
 };
 
 void TTestReportTemplate::idCardReportAndPage()
@@ -744,6 +745,16 @@ void TTestReportTemplate::propDataDatasetsAndVariables()
     QCOMPARE(saved.Variables().first().Value, QStringLiteral("'0815'"));
     QCOMPARE(saved.Datasets(), datasets);
     QVERIFY(saved.Root().Attribute(QStringLiteral("PropData")).startsWith(QString::fromLatin1(Short("Left").toHex().toUpper())));
+}
+
+// An element with text and child elements gets no line breaks inside, which would become part of its text.
+void TTestReportTemplate::textBesideChildrenSurvivesSave()
+{
+    const TReportTemplate report = TReportTemplate::FromXml(
+        Report(QByteArray(), "  <Custom>erster<Teil Name=\"a\"><Unter/></Teil>zweiter</Custom>\n"));
+    const TReportTemplate again = TReportTemplate::FromXml(report.ToXml());
+    QCOMPARE(again.Root().Child(QStringLiteral("Custom"))->InnerText(), QStringLiteral("ersterzweiter"));
+    QVERIFY(again == report);
 }
 
 QTEST_GUILESS_MAIN(TTestReportTemplate)
