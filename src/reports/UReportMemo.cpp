@@ -298,7 +298,8 @@ TMemoLayout LayOut(const TReportObject &AView, const QString &AText, double AWid
     const double lineSpacing = AView.Number(QStringLiteral("LineSpacing"), 2);
 
     TMarkedText marked;
-    if (AView.Flag(QStringLiteral("AllowHTML"), false))
+    // The designer writes AllowHTMLTags; AllowHTML is read as well.
+    if (AView.Flag(QStringLiteral("AllowHTMLTags"), AView.Flag(QStringLiteral("AllowHTML"), false)))
         marked = ReadMarkup(NormalizedBreaks(AText));
     else
         marked.Text = NormalizedBreaks(AText);

@@ -22,7 +22,7 @@ QString ExpandReportMemo(const TReportObject &AMemo, const IReportContext &ACont
 QRectF ReportMemoRect(const TReportObject &AView, const QRectF &ARect, const QString &AText);
 
 // Paints the memo's text (already expanded) into ARect: font, colour, alignment, gaps, wrapping, rotation.
-// With AllowHTML the tags <b> <i> <u> <s> <sub> <sup> <font color="…"> and <br> format the text; LineSpacing
+// With AllowHTMLTags (or AllowHTML) the tags <b> <i> <u> <s> <sub> <sup> <font color="…"> and <br> format the text; LineSpacing
 // and CharSpacing add pixels between lines and characters; Underlines rule a line under every text line down
 // to the bottom. Fill and frame are the caller's.
 void PaintMemoView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AText);

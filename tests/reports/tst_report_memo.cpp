@@ -159,25 +159,28 @@ private slots:
         QTest::addColumn<QString>("marked");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("check");
-        QTest::newRow("bold is wider") << "<b>Mustermann</b>" << "Mustermann" << "wider";
-        QTest::newRow("bold in capitals is wider") << "<B>Mustermann</B>" << "Mustermann" << "wider";
-        QTest::newRow("italic leans") << "<i>Mustermann</i>" << "Mustermann" << "different";
-        QTest::newRow("underline reaches below the letters") << "<u>mnmnm</u>" << "mnmnm" << "lower";
-        QTest::newRow("strike-out crosses the letters") << "<s>mnmnm</s>" << "mnmnm" << "more ink";
-        QTest::newRow("font colour paints red") << "<font color=\"#FF0000\">Mustermann</font>" << "Mustermann" << "red";
-        QTest::newRow("font colour by name") << "<font color=\"red\">Mustermann</font>" << "Mustermann" << "red";
-        QTest::newRow("subscript sits lower") << "mm<sub>2</sub>" << "mm2" << "lower";
-        QTest::newRow("superscript sits higher") << "cm<sup>3</sup>" << "cm3" << "higher";
-        QTest::newRow("entities are characters") << "a&amp;b" << "a&b" << "same";
-        QTest::newRow("unknown tags print as written") << "<q>Name</q>" << "<q>Name</q>" << "same";
-        QTest::newRow("closed tags end their format") << "<b>M</b>ustermann" << "Mustermann" << "slightly wider";
+        QTest::addColumn<QString>("switchName");
+        QTest::newRow("bold is wider") << "<b>Mustermann</b>" << "Mustermann" << "wider" << "AllowHTMLTags";
+        QTest::newRow("bold is wider with AllowHTML") << "<b>Mustermann</b>" << "Mustermann" << "wider" << "AllowHTML";
+        QTest::newRow("bold in capitals is wider") << "<B>Mustermann</B>" << "Mustermann" << "wider" << "AllowHTMLTags";
+        QTest::newRow("italic leans") << "<i>Mustermann</i>" << "Mustermann" << "different" << "AllowHTMLTags";
+        QTest::newRow("underline reaches below the letters") << "<u>mnmnm</u>" << "mnmnm" << "lower" << "AllowHTMLTags";
+        QTest::newRow("strike-out crosses the letters") << "<s>mnmnm</s>" << "mnmnm" << "more ink" << "AllowHTMLTags";
+        QTest::newRow("font colour paints red") << "<font color=\"#FF0000\">Mustermann</font>" << "Mustermann" << "red" << "AllowHTMLTags";
+        QTest::newRow("font colour by name") << "<font color=\"red\">Mustermann</font>" << "Mustermann" << "red" << "AllowHTMLTags";
+        QTest::newRow("subscript sits lower") << "mm<sub>2</sub>" << "mm2" << "lower" << "AllowHTMLTags";
+        QTest::newRow("superscript sits higher") << "cm<sup>3</sup>" << "cm3" << "higher" << "AllowHTMLTags";
+        QTest::newRow("entities are characters") << "a&amp;b" << "a&b" << "same" << "AllowHTMLTags";
+        QTest::newRow("unknown tags print as written") << "<q>Name</q>" << "<q>Name</q>" << "same" << "AllowHTMLTags";
+        QTest::newRow("closed tags end their format") << "<b>M</b>ustermann" << "Mustermann" << "slightly wider" << "AllowHTMLTags";
     }
     void htmlTagsFormatTheText()
     {
         QFETCH(QString, marked);
         QFETCH(QString, plain);
         QFETCH(QString, check);
-        const TReportObject html = Memo({{QStringLiteral("AllowHTML"), QStringLiteral("True")},
+        QFETCH(QString, switchName);
+        const TReportObject html = Memo({{switchName, QStringLiteral("True")},
                                          {QStringLiteral("Font.Height"), QStringLiteral("-20")}});
         const QImage withTags = Painted(html, marked);
         const QImage without = Painted(html, plain);
