@@ -392,6 +392,8 @@ private slots:
                            {QStringLiteral("DataField"), QStringLiteral("cExtUserID")},
                            {QStringLiteral("Text"), QStringLiteral("12345678")}}
             << "P-0815";
+        QTest::newRow("Expression of a long number keeps every digit")
+            << TAttributes{{QStringLiteral("Expression"), QStringLiteral("2123456789012")}} << "2123456789012";
         QTest::newRow("Text with an expression in brackets")
             << TAttributes{{QStringLiteral("Text"), QStringLiteral("K[ID]")}} << "K4711";
         QTest::newRow("HexData of a 2D view without Text")
