@@ -159,6 +159,7 @@ private slots:
     void dateLibrary();
     void lexingOfRealTemplates_data();
     void lexingOfRealTemplates();
+    void listedFunctionsAreCallable();
 };
 
 void TestReportExpression::userFunctions_data()
@@ -770,6 +771,22 @@ void TestReportExpression::lexingOfRealTemplates()
     QFETCH(QString, expression);
     QFETCH(QString, expected);
     QCOMPARE(Printed(expression), expected);
+}
+
+void TestReportExpression::listedFunctionsAreCallable()
+{
+    // The designer lists these names; each must be one the evaluator knows.
+    const QStringList names = ReportFunctionNames();
+    QVERIFY(names.contains(QStringLiteral("FormatFloat")));
+    QVERIFY(names.contains(QStringLiteral("SUM")));
+    QVERIFY(names.contains(QStringLiteral("MinuteToTimeStr")));
+    const QStringList aggregates{QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"),
+                                 QStringLiteral("AVG"), QStringLiteral("COUNT")};
+    for (const QString &name : names) {
+        int minArgs = 0;
+        int maxArgs = 0;
+        QVERIFY2(aggregates.contains(name) || FindReportFunction(name, minArgs, maxArgs), qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportExpression)
