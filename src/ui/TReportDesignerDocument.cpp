@@ -308,7 +308,7 @@ TReportDesignerDocument::TPath TReportDesignerDocument::InsertionParent() const
     return PagePath();
 }
 
-void TReportDesignerDocument::AddView(TNewView AKind)
+void TReportDesignerDocument::AddView(TNewView AKind, const QString &AMergeKey)
 {
     const TPath parentPath = InsertionParent();
     const TReportObject *parent = Object(parentPath);
@@ -333,7 +333,7 @@ void TReportDesignerDocument::AddView(TNewView AKind)
     for (const TReportObject::TAttribute &attribute : defaults.Attributes)
         view.SetAttribute(attribute.first, attribute.second);
     const int index = static_cast<int>(parent->Children().size());
-    EditObject(parentPath, [&](TReportObject &AParent) { AParent.Children().append(view); });
+    EditObject(parentPath, [&](TReportObject &AParent) { AParent.Children().append(view); }, AMergeKey);
     Select(parentPath + TPath{index});
 }
 

@@ -63,7 +63,8 @@ public:
     void MarkSaved();
 
     // Adds a view with the usual defaults and a fresh name to the selected band (or the page) and selects it.
-    void AddView(TNewView AKind);
+    // AMergeKey as for Edit: the edits that place and fill it then undo together with it.
+    void AddView(TNewView AKind, const QString &AMergeKey = QString());
     // Adds a master band bound to ADataset below the lowest band and selects it; without a data set it
     // prints once.
     void AddMasterBand(const QString &ADataset);

@@ -539,7 +539,10 @@ bool TfrmReportDesigner::DropExpression(const QPointF &APos, const QString &AExp
         if (pbxCanvas->WidgetRect(band).contains(APos))
             parent = band;
     FDocument->Select(parent);
-    FDocument->AddView(TReportDesignerDocument::TNewView::Memo);
+    // Added, placed and filled in one undo step.
+    static int dropCount = 0;
+    const QString mergeKey = QStringLiteral("drop%1").arg(++dropCount);
+    FDocument->AddView(TReportDesignerDocument::TNewView::Memo, mergeKey);
     const TReportDesignerDocument::TPath memo = FDocument->Selection();
     const TReportObject *added = FDocument->Object(memo);
     if (memo.isEmpty() || !added)
@@ -547,10 +550,13 @@ bool TfrmReportDesigner::DropExpression(const QPointF &APos, const QString &AExp
     const QPointF offset = (APos - pbxCanvas->WidgetRect(memo).topLeft()) / pbxCanvas->Zoom();
     const double left = pbxCanvas->Snap(added->Left() + offset.x());
     const double top = pbxCanvas->Snap(added->Top() + offset.y());
-    FDocument->EditObject(memo, [&](TReportObject &AView) {
-        AView.SetGeometry(left, top, AView.Width(), AView.Height());
-        AView.SetAttribute(QStringLiteral("Text"), AExpression);
-    });
+    FDocument->EditObject(
+        memo,
+        [&](TReportObject &AView) {
+            AView.SetGeometry(left, top, AView.Width(), AView.Height());
+            AView.SetAttribute(QStringLiteral("Text"), AExpression);
+        },
+        mergeKey);
     tabMain->setCurrentIndex(tbDesign);
     pbxCanvas->setFocus(Qt::OtherFocusReason);
     return true;

@@ -795,6 +795,10 @@ private slots:
                      qPrintable(QStringLiteral("%1,%2 for %3,%4").arg(at.left()).arg(at.top()).arg(pos.x()).arg(pos.y())));
         }
         QVERIFY(session.Document().Modified());
+
+        // One Strg+Z takes the whole drop back.
+        session.Trigger("actUndo");
+        QVERIFY(!session.Document().Modified());
     }
 
     void previewPagesThroughTheOutput()
