@@ -117,6 +117,10 @@ private slots:
     void editedValueWrittenEscaped();
     void numbersAsWritten_data();
     void numbersAsWritten();
+    void flagsAsWritten_data();
+    void flagsAsWritten();
+    void oldAndNewMemoText_data();
+    void oldAndNewMemoText();
     void classNames_data();
     void classNames();
     void pictureLayouts_data();
@@ -578,6 +582,9 @@ void TTestReportTemplate::editedValueWrittenEscaped()
     QVERIFY2(saved.contains("ReportOptions.Name=\"\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82 &amp; &quot;\xD0\xA4&quot;&#13;&#10;\""),
              saved.constData());
     QVERIFY(saved.contains("PrintOptions.Printer=\"\xD1\xF7\""));
+    QCOMPARE(report.Root().AttributeAsWritten(QStringLiteral("PrintOptions.Printer")), QByteArray("\xD1\xF7"));
+    QCOMPARE(report.Root().AttributeAsWritten(QStringLiteral("ReportOptions.Name")),
+             QByteArray("\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82 &amp; &quot;\xD0\xA4&quot;&#13;&#10;"));
     QCOMPARE(TReportTemplate::FromXml(saved).Name(), QStringLiteral("Счет & \"Ф\"\r\n"));
 
     // A file declared in a single-byte code page gets character references for what it cannot hold.
@@ -608,6 +615,46 @@ void TTestReportTemplate::numbersAsWritten()
     QCOMPARE(memo.Left(), expected);
     memo.SetNumber(QStringLiteral("Left"), expected);
     QCOMPARE(memo.Attribute(QStringLiteral("Left")), written);
+}
+
+void TTestReportTemplate::flagsAsWritten_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("True") << QStringLiteral("True") << true;
+    QTest::newRow("true") << QStringLiteral("true") << true;
+    QTest::newRow("False") << QStringLiteral("False") << false;
+    QTest::newRow("false") << QStringLiteral("false") << false;
+}
+
+void TTestReportTemplate::flagsAsWritten()
+{
+    QFETCH(QString, written);
+    QFETCH(bool, expected);
+    TReportObject memo(QStringLiteral("TfrxMemoView"));
+    memo.SetAttribute(QStringLiteral("WordWrap"), written);
+    QCOMPARE(memo.Flag(QStringLiteral("WordWrap"), !expected), expected);
+    // Setting the value it has keeps the spelling.
+    memo.SetFlag(QStringLiteral("WordWrap"), expected);
+    QCOMPARE(memo.Attribute(QStringLiteral("WordWrap")), written);
+}
+
+void TTestReportTemplate::oldAndNewMemoText_data()
+{
+    QTest::addColumn<QByteArray>("memo");
+    QTest::newRow("Text") << QByteArray("<TfrxMemoView Name=\"M\" Text=\"Zeile 1&#13;&#10;Zeile 2\"/>");
+    QTest::newRow("Memo.Text of old files") << QByteArray("<TfrxMemoView Name=\"M\" Memo.Text=\"Zeile 1&#13;&#10;Zeile 2\"/>");
+    QTest::newRow("Memo.Text element")
+        << QByteArray("<TfrxMemoView Name=\"M\"><Memo.Text>Zeile 1&#13;&#10;Zeile 2</Memo.Text></TfrxMemoView>");
+}
+
+void TTestReportTemplate::oldAndNewMemoText()
+{
+    QFETCH(QByteArray, memo);
+    const TReportTemplate report = TReportTemplate::FromXml(Report(QByteArray(), memo + '\n'));
+    const TReportObject *found = Find(report.Root(), QStringLiteral("M"));
+    QVERIFY(found);
+    QCOMPARE(found->Text(), QStringLiteral("Zeile 1\r\nZeile 2"));
 }
 
 void TTestReportTemplate::classNames_data()
