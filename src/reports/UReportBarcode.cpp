@@ -437,8 +437,9 @@ TReportBarcodeOptions ReportBarcodeOptions(const TReportObject &AView)
 {
     TReportBarcodeOptions options;
     options.CheckSum = AView.Flag(QStringLiteral("CalcCheckSum"), false);
-    const double ratio = AView.Number(QStringLiteral("WideBarRatio"), 2);
-    options.WideBarRatio = ratio >= 1 ? ratio : 2;
+    // Below 2 scanners no longer tell wide from narrow; real templates with a ratio of 1 are drawn at 2 by
+    // their designer too (their stored widths show it).
+    options.WideBarRatio = qMax(2.0, AView.Number(QStringLiteral("WideBarRatio"), 2));
     options.Encoding = AView.Attribute(QStringLiteral("BarProperties.Encoding"));
     options.ErrorLevel = AView.Attribute(QStringLiteral("BarProperties.ErrorLevels"));
     return options;

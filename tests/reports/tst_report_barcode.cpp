@@ -294,6 +294,30 @@ private slots:
         QCOMPARE(sum, symbol.Size.width());
     }
 
+    void optionsAreReadFromTheView_data()
+    {
+        QTest::addColumn<TAttributes>("attributes");
+        QTest::addColumn<bool>("checkSum");
+        QTest::addColumn<double>("ratio");
+
+        QTest::newRow("defaults") << TAttributes{} << false << 2.0;
+        QTest::newRow("CalcCheckSum and a ratio with decimal comma")
+            << TAttributes{{QStringLiteral("CalcCheckSum"), QStringLiteral("True")}, {QStringLiteral("WideBarRatio"), QStringLiteral("2,5")}}
+            << true << 2.5;
+        QTest::newRow("a ratio below 2 is drawn at 2") << TAttributes{{QStringLiteral("WideBarRatio"), QStringLiteral("1")}}
+                                                       << false << 2.0;
+    }
+
+    void optionsAreReadFromTheView()
+    {
+        QFETCH(TAttributes, attributes);
+        QFETCH(bool, checkSum);
+        QFETCH(double, ratio);
+        const TReportBarcodeOptions options = ReportBarcodeOptions(Linear(attributes));
+        QCOMPARE(options.CheckSum, checkSum);
+        QCOMPARE(options.WideBarRatio, ratio);
+    }
+
     void matrixCodesEncode_data()
     {
         QTest::addColumn<QString>("barType");
