@@ -2,6 +2,7 @@
 
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportExpression.h"
+#include "reports/TReportLayout.h"
 #include "reports/TReportViewPainter.h"
 #include "reports/UReportBarcode.h"
 #include "reports/UReportMemo.h"
@@ -127,6 +128,17 @@ public:
         return FOwner.FVariables.Field(ADataset, AField, AValue);
     }
 
+    bool SystemVariable(const QString &AName, QVariant &AValue) const override
+    {
+        return FOwner.SystemVariable(AName, AValue);
+    }
+
+    bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
+                   QVariant &AValue, QString &AError) const override
+    {
+        return FOwner.Aggregate(AFunction, AExpression, ABand, AFlags, AValue, AError);
+    }
+
     // How often a field was asked for; tells whether an expression depends on the current row.
     int FieldReads() const { return FiFieldReads; }
 
@@ -203,12 +215,17 @@ IReportDataset *TReportRenderer::Dataset(const QString &AName) const
     return FDatasets.value(AName.toLower(), nullptr);
 }
 
-void TReportRenderer::SelectRow(const QString &ADataset, int ARow)
+void TReportRenderer::SelectRows(const QList<TReportRowRef> &ARows) const
 {
-    if (ARow < 0)
-        return;
-    if (IReportDataset *dataset = Dataset(ADataset))
-        dataset->SetCurrentRow(ARow);
+    for (const TReportRowRef &row : ARows)
+        if (IReportDataset *dataset = Dataset(row.Dataset); dataset && row.Row >= 0)
+            dataset->SetCurrentRow(row.Row);
+}
+
+void TReportRenderer::SetDesignView(bool AValue)
+{
+    FbDesignView = AValue;
+    FbLaidOut = false;
 }
 
 int TReportRenderer::PageCount()
@@ -222,103 +239,19 @@ void TReportRenderer::Layout()
     if (FbLaidOut)
         return;
     FPages.clear();
+    FPrinted.clear();
     FContext->HoldTemplateVariables(true);
     const auto release = qScopeGuard([this] { FContext->HoldTemplateVariables(false); });
-    for (const TReportObject *page : FTemplate.Pages()) {
-        const double printable = ReportMmToPixels(page->PaperHeight() - page->TopMargin() - page->BottomMargin());
-        // Views lying directly on the page and bands without a flow of their own repeat on every output page
-        // at their design place; page headers and footers repeat at the top and bottom of the printable area.
-        QList<TPlacement> fixed;
-        QList<const TReportObject *> headers;
-        QList<const TReportObject *> footers;
-        QList<const TReportObject *> masters;
-        const TReportObject *title = nullptr;
-        for (const TReportObject *object : page->Objects()) {
-            switch (object->Kind()) {
-            case TReportObject::TKind::MasterData: masters.append(object); break;
-            case TReportObject::TKind::ReportTitle: title = object; break;
-            case TReportObject::TKind::PageHeader: headers.append(object); break;
-            case TReportObject::TKind::PageFooter: footers.append(object); break;
-            default:
-                if (object->Kind() == TReportObject::TKind::OtherBand || object->IsView())
-                    fixed.append(TPlacement{object, object->Top(), QString(), -1});
-                break;
-            }
-        }
-        double footerHeight = 0;
-        for (const TReportObject *footer : footers)
-            footerHeight += footer->Height();
-        const double bodyBottom = printable - footerHeight;
-        const bool titleBeforeHeader = page->Flag(QStringLiteral("TitleBeforeHeader"), true);
-
-        TOutPage current;
-        double y = 0;
-        bool masterOnPage = false;
-        const auto place = [&](const TReportObject *ABand, const QString &ADataset, int ARow) {
-            current.Items.append(TPlacement{ABand, y, ADataset, ARow});
-            y += ABand->Height();
-        };
-        const auto beginPage = [&](bool AFirst) {
-            current = TOutPage{page, fixed};
-            y = 0;
-            masterOnPage = false;
-            if (AFirst && title && titleBeforeHeader)
-                place(title, QString(), -1);
-            for (const TReportObject *header : headers)
-                place(header, QString(), -1);
-            if (AFirst && title && !titleBeforeHeader)
-                place(title, QString(), -1);
-        };
-        const auto endPage = [&]() {
-            double footerTop = bodyBottom;
-            for (const TReportObject *footer : footers) {
-                current.Items.append(TPlacement{footer, footerTop, QString(), -1});
-                footerTop += footer->Height();
-            }
-            FPages.append(current);
-        };
-
-        beginPage(true);
-        for (const TReportObject *master : masters) {
-            const QString datasetName = master->DataSetName();
-            IReportDataset *dataset = Dataset(datasetName);
-            // A band without data prints as often as its RowCount says, at least never.
-            const int rows = dataset ? dataset->RowCount() : master->RowCount();
-            std::unique_ptr<TReportExpression> filter;
-            const QString filterText = master->Filter().trimmed();
-            // The rows to test: all of them, or those a data set can name for the filter (a card's person).
-            QList<int> candidates;
-            const bool someRows =
-                rows > 0 && dataset && !filterText.isEmpty() && CandidateRows(*master, *dataset, candidates);
-            const int tests = someRows ? static_cast<int>(candidates.size()) : rows;
-            for (int test = 0; test < tests; ++test) {
-                const int row = someRows ? candidates.at(test) : test;
-                if (dataset)
-                    dataset->SetCurrentRow(row);
-                if (!filterText.isEmpty()) {
-                    try {
-                        if (!filter)
-                            filter = std::make_unique<TReportExpression>(filterText);
-                        const QVariant value = filter->Evaluate(*FContext);
-                        double number = 0;
-                        const bool pass = value.typeId() == QMetaType::Bool ? value.toBool()
-                                                                            : (ReportToNumber(value, number) && number != 0);
-                        if (!pass)
-                            continue;
-                    } catch (const EBadgoraError &error) {
-                        throw EBadgoraError(master->Name() + QStringLiteral(": ") + error.Message());
-                    }
-                }
-                // A band taller than a whole page still prints once per page instead of never.
-                if (masterOnPage && y + master->Height() > bodyBottom) {
-                    endPage();
-                    beginPage(false);
-                }
-                place(master, dataset ? datasetName : QString(), dataset ? row : -1);
-                masterOnPage = true;
-            }
-        }
-        endPage();
+    TReportLayout layout(
+        FTemplate, *FContext, [this](const QString &AName) { return Dataset(AName); },
+        [this](const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows) {
+            return CandidateRows(AMaster, ADataset, ARows);
+        });
+    if (FbDesignView) {
+        FPages = layout.DesignView();
+    } else {
+        FPages = layout.Run();
+        FPrinted = layout.PrintedRows();
     }
     FbLaidOut = true;
 }
@@ -444,17 +377,32 @@ void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
     const double left = ReportMmToPixels(APage.Page->LeftMargin());
     const double top = ReportMmToPixels(APage.Page->TopMargin());
     TReportViewPainter::PaintPageBackground(APainter, *APage.Page);
+    if (FbDesignView) {
+        DrawDesignPage(APainter, APage);
+        return;
+    }
+    FCurrentPage = &APage;
+    const auto forget = qScopeGuard([this] {
+        FCurrentPage = nullptr;
+        FCurrentItem = nullptr;
+    });
     for (const TPlacement &item : APage.Items) {
-        SelectRow(item.Dataset, item.Row);
+        SelectRows(item.Rows);
+        FCurrentItem = &item;
         const TReportObject &object = *item.Object;
-        if (object.IsView()) {
-            DrawView(APainter, object, left + object.Left(), top + item.Top);
-            continue;
+        // Views of a band are placed relative to the band; data sets, queries and hidden views are not drawn.
+        const QList<const TReportObject *> views = object.IsView() ? QList<const TReportObject *>{&object}
+                                                                   : object.Objects();
+        const double originLeft = left + item.Left + (object.IsView() ? 0 : object.Left());
+        const double originTop = top + item.Top - (object.IsView() ? object.Top() : 0);
+        for (const TReportObject *view : views) {
+            if (!TReportLayout::Printable(*view))
+                continue;
+            if (TReportLayout::IsTable(*view))
+                DrawTable(APainter, *view, originLeft + view->Left(), originTop + view->Top());
+            else
+                DrawView(APainter, *view, originLeft + view->Left(), originTop + view->Top());
         }
-        // Views of a band are placed relative to the band.
-        for (const TReportObject *view : object.Objects())
-            if (view->IsView())
-                DrawView(APainter, *view, left + object.Left() + view->Left(), top + item.Top + view->Top());
     }
 }
 
@@ -495,4 +443,187 @@ QString TReportRenderer::ViewText(const TReportObject &AView)
         throw EBadgoraError(AView.Name() + QStringLiteral(": ") + error.Message());
     }
     return text;
+}
+
+void TReportRenderer::DrawTable(QPainter &APainter, const TReportObject &ATable, double ALeft, double ATop)
+{
+    for (const TReportLayout::TTableCell &cell : TReportLayout::TableCells(ATable)) {
+        const QRectF rect(ALeft + cell.Left, ATop + cell.Top, cell.Width, cell.Height);
+        QString text;
+        try {
+            text = FbDesignView ? cell.Cell->Text() : ExpandReportMemo(cell.Cell->Text(), *FContext);
+        } catch (const EBadgoraError &error) {
+            throw EBadgoraError(cell.Cell->Name() + QStringLiteral(": ") + error.Message());
+        }
+        if (!FbDesignView)
+            FDrawnTexts.append(text);
+        // A cell is a memo in all but its class name.
+        TReportObject memo(QStringLiteral("TfrxMemoView"));
+        for (const TReportObject::TAttribute &attribute : cell.Cell->Attributes())
+            memo.SetAttribute(attribute.first, attribute.second);
+        memo.SetGeometry(rect.left(), rect.top(), rect.width(), rect.height());
+        if (FbDesignView) {
+            DrawDesignView(APainter, memo, rect, text);
+        } else {
+            const TPainterStateGuard guard(APainter);
+            TReportViewPainter::Paint(APainter, memo, rect, text);
+        }
+    }
+}
+
+void TReportRenderer::DrawDesignPage(QPainter &APainter, const TOutPage &APage)
+{
+    const double left = ReportMmToPixels(APage.Page->LeftMargin());
+    const double top = ReportMmToPixels(APage.Page->TopMargin());
+    for (const TPlacement &item : APage.Items) {
+        const TReportObject &object = *item.Object;
+        const QList<const TReportObject *> views = object.IsView() ? QList<const TReportObject *>{&object}
+                                                                   : object.Objects();
+        const double originLeft = left + (object.IsView() ? 0 : object.Left());
+        const double originTop = top + item.Top - (object.IsView() ? object.Top() : 0);
+        for (const TReportObject *view : views) {
+            // The designer shows hidden views too, but never data sets, queries or dialog controls.
+            if (!view->IsView() || (!TReportLayout::Printable(*view) && view->Flag(QStringLiteral("Visible"), true)))
+                continue;
+            const QRectF rect(originLeft + view->Left(), originTop + view->Top(), view->Width(), view->Height());
+            if (TReportLayout::IsTable(*view)) {
+                DrawTable(APainter, *view, rect.left(), rect.top());
+                continue;
+            }
+            const TReportObject &shown = *view;
+            if (!TReportViewPainter::Paints(shown))
+                continue;
+            // A data-bound picture shows its embedded design-time picture; texts and bar codes show what is written.
+            const QString text = shown.Kind() == TReportObject::TKind::Picture   ? QString()
+                                 : shown.Kind() == TReportObject::TKind::Barcode ? ReportBarcodeDesignText(shown)
+                                                                                 : shown.Text();
+            DrawDesignView(APainter, shown, rect, text);
+        }
+    }
+}
+
+void TReportRenderer::DrawDesignView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
+                                     const QString &AText)
+{
+    try {
+        const TPainterStateGuard guard(APainter);
+        TReportViewPainter::Paint(APainter, AView, ARect, AText);
+    } catch (const EBadgoraError &error) {
+        // What cannot be drawn shows as a hatched box, and the reason is listed once.
+        const TPainterStateGuard guard(APainter);
+        APainter.setPen(QPen(Qt::red, 1));
+        APainter.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
+        APainter.drawRect(ARect);
+        const QString message = error.Message().startsWith(AView.Name() + QStringLiteral(":"))
+                                    ? error.Message()
+                                    : AView.Name() + QStringLiteral(": ") + error.Message();
+        if (!FDesignErrors.contains(message))
+            FDesignErrors.append(message);
+    }
+}
+
+bool TReportRenderer::SystemVariable(const QString &AName, QVariant &AValue) const
+{
+    if (!FCurrentPage)
+        return false;
+    const QString name = AName.trimmed().toLower();
+    if (name == QStringLiteral("page"))
+        AValue = FCurrentPage->Number;
+    else if (name == QStringLiteral("page#"))
+        AValue = FCurrentPage->NumberAll;
+    else if (name == QStringLiteral("totalpages"))
+        AValue = FCurrentPage->Total;
+    else if (name == QStringLiteral("totalpages#"))
+        AValue = FCurrentPage->TotalAll;
+    else if (name == QStringLiteral("line") && FCurrentItem)
+        AValue = FCurrentItem->Line;
+    else if (name == QStringLiteral("line#") && FCurrentItem)
+        AValue = FCurrentItem->LineAll;
+    else
+        return false;
+    return true;
+}
+
+bool TReportRenderer::Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand,
+                                int AFlags, QVariant &AValue, QString &AError) const
+{
+    const QString function = AFunction.trimmed().toUpper();
+    if (!FCurrentItem) {
+        AError = QStringLiteral("%1 ist nur beim Drucken eines Bandes bekannt.").arg(function);
+        return false;
+    }
+    const TReportObject *band = FCurrentItem->DataBand;
+    if (!ABand.trimmed().isEmpty()) {
+        band = TReportLayout::FindBand(FTemplate, ABand.trimmed());
+        if (!band) {
+            AError = QStringLiteral("%1: Das Datenband \"%2\" gibt es nicht.").arg(function, ABand.trimmed());
+            return false;
+        }
+    }
+    if (!band) {
+        AError = QStringLiteral("%1: Es ist kein Datenband angegeben.").arg(function);
+        return false;
+    }
+    // Flag 1 counts rows of hidden bands too, flag 2 keeps a running total over the whole report.
+    const bool hiddenToo = AFlags & 1;
+    const int begin = (AFlags & 2) ? 0 : FCurrentItem->ScopeBegin;
+    const int end = qMin(FCurrentItem->ScopeEnd, static_cast<int>(FPrinted.size()));
+    const auto restore = qScopeGuard([this] { SelectRows(FCurrentItem->Rows); });
+    std::unique_ptr<TReportExpression> expression;
+    double sum = 0;
+    bool allIntegers = true;
+    int count = 0;
+    QVariant extreme;
+    double extremeNumber = 0;
+    try {
+        if (function != QStringLiteral("COUNT"))
+            expression = std::make_unique<TReportExpression>(AExpression);
+        for (int i = begin; i < end; ++i) {
+            const TReportPrintedRow &row = FPrinted.at(i);
+            if (row.Band != band || (!row.Visible && !hiddenToo))
+                continue;
+            ++count;
+            if (!expression)
+                continue;
+            SelectRows(row.Rows);
+            const QVariant value = expression->Evaluate(*FContext);
+            if (value.isNull()) {
+                --count;
+                continue;
+            }
+            double number = 0;
+            const bool numeric = ReportToNumber(value, number);
+            if (function == QStringLiteral("SUM") || function == QStringLiteral("AVG")) {
+                if (!numeric) {
+                    AError = QStringLiteral("%1: %2 ist keine Zahl.").arg(function, ReportValueForMessage(value));
+                    return false;
+                }
+                sum += number;
+                allIntegers = allIntegers && ReportIsInteger(value);
+            } else if (function == QStringLiteral("MIN") || function == QStringLiteral("MAX")) {
+                const bool less = numeric ? number < extremeNumber
+                                          : ReportValueToText(value).compare(ReportValueToText(extreme)) < 0;
+                const bool first = !extreme.isValid();
+                if (first || (function == QStringLiteral("MIN") ? less : !less && value != extreme)) {
+                    extreme = value;
+                    extremeNumber = numeric ? number : 0;
+                }
+            } else {
+                AError = QStringLiteral("Die Funktion %1 ist unbekannt.").arg(function);
+                return false;
+            }
+        }
+    } catch (const EBadgoraError &error) {
+        AError = QStringLiteral("%1: %2").arg(function, error.Message());
+        return false;
+    }
+    if (function == QStringLiteral("COUNT"))
+        AValue = count;
+    else if (function == QStringLiteral("SUM"))
+        AValue = allIntegers ? QVariant(static_cast<qint64>(sum)) : QVariant(sum);
+    else if (function == QStringLiteral("AVG"))
+        AValue = count > 0 ? sum / count : 0.0;
+    else
+        AValue = extreme.isValid() ? extreme : QVariant(0);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "reports/IReportContext.h"
 #include "reports/IReportDataset.h"
+#include "reports/TReportLayout.h"
 #include "reports/TReportTemplate.h"
 
 #include <QHash>
@@ -54,16 +55,14 @@ public:
     // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
     const QStringList &DrawnTexts() const { return FDrawnTexts; }
 
-    struct TPlacement {
-        const TReportObject *Object = nullptr; // a band or a view placed directly on the page
-        double Top = 0;                        // pixels below the top margin
-        QString Dataset;                       // data set whose row is current while drawing
-        int Row = -1;
-    };
-    struct TOutPage {
-        const TReportObject *Page = nullptr;
-        QList<TPlacement> Items;
-    };
+    using TPlacement = TReportPlacement;
+    using TOutPage = TReportOutPage;
+
+    // Design view: every report page once as the designer shows it, bands once each at their design place,
+    // texts and bar codes as written, nothing evaluated and no data needed. Set before the first render call.
+    void SetDesignView(bool AValue);
+    // Objects the design view could not draw (drawn as hatched boxes instead), each once, "Name: reason".
+    const QStringList &DesignErrors() const { return FDesignErrors; }
 
 private:
     class TRowContext;
@@ -77,7 +76,14 @@ private:
     // The rows a master band's filter can pass, as its data set names them; false when all rows must be tested.
     bool CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows);
     IReportDataset *Dataset(const QString &AName) const;
-    void SelectRow(const QString &ADataset, int ARow);
+    void SelectRows(const QList<TReportRowRef> &ARows) const;
+    // Draws a table object's cells as memos in its grid.
+    void DrawTable(QPainter &APainter, const TReportObject &ATable, double ALeft, double ATop);
+    void DrawDesignPage(QPainter &APainter, const TOutPage &APage);
+    void DrawDesignView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AText);
+    bool SystemVariable(const QString &AName, QVariant &AValue) const;
+    bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,
+                   QVariant &AValue, QString &AError) const;
 
     const TReportTemplate &FTemplate;
     const IReportContext &FVariables;
@@ -85,6 +91,12 @@ private:
     std::unique_ptr<TRowContext> FContext;
     bool FbLaidOut = false;
     QList<TOutPage> FPages;
+    QList<TReportPrintedRow> FPrinted;
+    // The page and placement being drawn; system variables and aggregates read them.
+    const TOutPage *FCurrentPage = nullptr;
+    const TPlacement *FCurrentItem = nullptr;
+    bool FbDesignView = false;
+    QStringList FDesignErrors;
     QStringList FDrawnTexts;
     QSet<QString> FReportedUnknown;
 };

@@ -42,6 +42,7 @@ private slots:
     void searchPhotoAndDbCheck();
     void encodersAndEncode();
     void reportRendersCardOfOnePerson();
+    void reportDesignViewShowsEveryPageAsWritten();
     void issueAndPrintCard();
     void namesInAnyScriptReachTsvAndCard();
 
@@ -337,6 +338,61 @@ void TestBadgoractl::reportRendersCardOfOnePerson()
                QStringLiteral("--persons"), persons, QStringLiteral("--pdf"), pdf}, false);
     QCOMPARE(run.iExit, 1);
     QVERIFY2(run.cErr.contains(QStringLiteral("Zeile 2")), qPrintable(run.cErr));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestBadgoractl::reportDesignViewShowsEveryPageAsWritten()
+{
+    // Two pages, one of them only a subreport's; a list over a data set that is not bound, which printing would
+    // leave empty, and an expression with a function the engine does not know.
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("liste.fr3"));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
+               "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"60\" LeftMargin=\"5\" "
+               "RightMargin=\"5\" TopMargin=\"5\" BottomMargin=\"5\">"
+               "<TfrxReportTitle Name=\"Titel\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"40\">"
+               "<TfrxSubreport Name=\"Unter\" Left=\"0\" Top=\"20\" Width=\"100\" Height=\"20\" Page=\"Page2\"/>"
+               "<TfrxMemoView Name=\"Kopf\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Font.Name=\"Tahoma\" "
+               "Text=\"Liste [Rabatt(3)]\"/>"
+               "</TfrxReportTitle>"
+               "<TfrxMasterData Name=\"Daten\" Left=\"0\" Top=\"80\" Width=\"300\" Height=\"20\" DataSetName=\"Lager\">"
+               "<TfrxMemoView Name=\"Artikel\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" "
+               "Text=\"[Lager.&quot;Artikel&quot;]\"/></TfrxMasterData></TfrxReportPage>"
+               "<TfrxReportPage Name=\"Page2\" PaperWidth=\"100\" PaperHeight=\"60\">"
+               "<TfrxMemoView Name=\"Unten\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"Anhang\"/>"
+               "</TfrxReportPage></TfrxReport>");
+    file.close();
+    const QString pdf = dir.filePath(QStringLiteral("entwurf.pdf"));
+    const QString png = dir.filePath(QStringLiteral("entwurf.png"));
+    TRun run = Run({QStringLiteral("report"), report, QStringLiteral("--design-view"), QStringLiteral("--pdf"), pdf,
+                    QStringLiteral("--png"), png},
+                   false);
+    QVERIFY2(run.iExit == 0, qPrintable(run.cErr));
+    QVERIFY2(run.cOut.contains(QStringLiteral("Seiten: 2\n")), qPrintable(run.cOut));
+    QVERIFY2(run.cOut.contains(QStringLiteral("Objektfehler: 0\n")), qPrintable(run.cOut));
+    // Tahoma has no metric-compatible stand-in: the output says which font prints instead.
+    QVERIFY2(run.cOut.contains(QStringLiteral("Ersatzschrift: Tahoma -> ")), qPrintable(run.cOut));
+    QCOMPARE(QImage(png).size(), QSize(1181, 709)); // 100 mm x 60 mm at 300 dpi
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        QSKIP("pdftotext is not available");
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(content.contains(QStringLiteral("Liste [Rabatt(3)]")), qPrintable(content));
+    QVERIFY2(content.contains(QStringLiteral("[Lager.\"Artikel\"]")), qPrintable(content));
+    QVERIFY2(content.contains(QStringLiteral("Anhang")), qPrintable(content));
+
+    // A file that is no template names itself and writes nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><DesignerSettings><Item Name=\"Raster\"/></DesignerSettings>");
+    file.close();
+    QFile::remove(pdf);
+    run = Run({QStringLiteral("report"), report, QStringLiteral("--design-view"), QStringLiteral("--pdf"), pdf}, false);
+    QCOMPARE(run.iExit, 1);
+    QVERIFY2(run.cErr.contains(QStringLiteral("liste.fr3")), qPrintable(run.cErr));
     QVERIFY(!QFile::exists(pdf));
 }
 

@@ -1,5 +1,6 @@
 // badgoractl: the administrators' command line, built on the same libraries as the program.
 #include "UCtlSupport.h"
+#include "UDesignViewCommand.h"
 #include "UIssueCommands.h"
 #include "UTemplateCommands.h"
 #include "app/UServices.h"
@@ -48,6 +49,9 @@ void PrintUsage()
              "  report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]\n"
              "                                    Berichtsvorlage als PDF (und Seite 1 als PNG) ausgeben;\n"
              "                                    Variablen in der Kategorie KorvelIT, Personen wie von users\n"
+             "  report VORLAGE --design-view --pdf AUS.pdf [--png AUS.png]\n"
+             "                                    jede Seite einmal wie im Designer: Bänder an ihrem Platz,\n"
+             "                                    Ausdrücke wie geschrieben, ohne Daten\n"
              "  template resave EIN.fr3 AUS.fr3   Berichtsvorlage laden und unverändert wieder speichern\n"
              "  template compare ALT.fr3 NEU.fr3  verlorene, geänderte und hinzugefügte Elemente und Attribute\n"
              "  issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER]\n"
@@ -300,6 +304,8 @@ int CmdConfig(const QStringList &AArgs)
 // Renders a template offline: variables from the command line, persons from a file written by "users".
 int CmdReport(QStringList &AArgs)
 {
+    if (AArgs.removeAll(QStringLiteral("--design-view")) > 0)
+        return CmdReportDesignView(AArgs);
     QString pdf, png, persons;
     bool hasPdf = false, hasPng = false, hasPersons = false;
     QStringList variables;

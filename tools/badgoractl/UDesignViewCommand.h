@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// "report VORLAGE --design-view --pdf AUS.pdf [--png AUS.png]": every page of the template once as the
+// designer shows it, without variables or data; prints the page count and the objects that could not be drawn.
+int CmdReportDesignView(QStringList &AArgs);
