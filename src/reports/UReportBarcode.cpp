@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <zint.h>
 
@@ -536,6 +537,18 @@ QString ReportBarcodeDesignText(const TReportObject &AView)
     if (!text.isEmpty() || !AView.HasAttribute(QStringLiteral("HexData")))
         return text;
     return DecodeHexData(AView.Attribute(QStringLiteral("HexData")));
+}
+
+void SetReportBarcodeDesignText(TReportObject &AView, const QString &AText)
+{
+    if (!IsTwoDView(AView)) {
+        AView.SetText(AText);
+        return;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    const QByteArray bytes = encoder.encode(AText);
+    AView.SetAttribute(QStringLiteral("HexData"), QString::fromLatin1(bytes.toHex().toUpper()));
+    AView.RemoveAttribute(QStringLiteral("Text"));
 }
 
 QString ReportBarcodeData(const TReportObject &AView, const IReportContext &AContext)

@@ -52,6 +52,10 @@ void PaintReportBarcode(QPainter &APainter, const TReportBarcodeSymbol &ASymbol,
 // or for a 2D view the HexData its designer stores (UTF-16 in hex digits).
 QString ReportBarcodeDesignText(const TReportObject &AView);
 
+// Sets the design text as the template designer stores it: HexData for a 2D view (an old Text attribute is
+// dropped, as it would win), Text for a linear one.
+void SetReportBarcodeDesignText(TReportObject &AView, const QString &AText);
+
 // The data a printed bar code carries: the value of its Expression, else of its DataField in its data set,
 // else its design text with [expressions] expanded. Throws EBadgoraError when an expression fails.
 QString ReportBarcodeData(const TReportObject &AView, const IReportContext &AContext);

@@ -403,6 +403,28 @@ private slots:
         QCOMPARE(ReportBarcodeDesignText(View(className, attributes)), expected);
     }
 
+    void designTextIsStoredAsTheDesignerStoresIt_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hexData");
+
+        QTest::newRow("2D view: UTF-16 in hex digits") << "TfrxBarcode2DView" << QStringLiteral("Käse 1") << "4B00E4007300650020003100";
+        QTest::newRow("linear view: Text") << "TfrxBarcodeView" << "4711" << "";
+    }
+
+    void designTextIsStoredAsTheDesignerStoresIt()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, text);
+        QFETCH(QString, hexData);
+        TReportObject view = View(className, {{QStringLiteral("Text"), QStringLiteral("alt")}});
+        SetReportBarcodeDesignText(view, text);
+        QCOMPARE(view.Attribute(QStringLiteral("HexData")), hexData);
+        QCOMPARE(view.HasAttribute(QStringLiteral("Text")), hexData.isEmpty());
+        QCOMPARE(ReportBarcodeDesignText(view), text);
+    }
+
     void dataComeFromExpressionFieldOrText_data()
     {
         QTest::addColumn<TAttributes>("attributes");
