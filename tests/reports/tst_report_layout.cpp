@@ -146,6 +146,22 @@ private slots:
                    Band(QStringLiteral("TfrxFooter"), QStringLiteral("Fuss"), 150, QStringLiteral("Ende")) +
                    Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summe"), 200, QStringLiteral("Schluss"))
             << QStringLiteral("Schluss");
+        QTest::newRow("header asked to reprint repeats on each page of its rows")
+            << Band(QStringLiteral("TfrxHeader"), QStringLiteral("Kopf"), 50, QStringLiteral("Liste"),
+                    QStringLiteral("ReprintOnNewPage=\"True\"")) +
+                   Master(QStringLiteral("Daten"), 100, QStringLiteral("[Mitarbeiter.\"Name\"]"), QString(), 400) +
+                   Band(QStringLiteral("TfrxFooter"), QStringLiteral("Fuss"), 550, QStringLiteral("Ende"))
+            << QStringLiteral("Liste|Anna|Bernd / Liste|Clara|Ende");
+        QTest::newRow("band that starts a new page")
+            << Master(QStringLiteral("Daten"), 100, QStringLiteral("[Mitarbeiter.\"Name\"]")) +
+                   Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summe"), 200, QStringLiteral("Ende"),
+                        QStringLiteral("StartNewPage=\"True\""))
+            << QStringLiteral("Anna|Bernd|Clara / Ende");
+        QTest::newRow("overlay and column header on every page")
+            << Band(QStringLiteral("TfrxOverlay"), QStringLiteral("Stempel"), 600, QStringLiteral("Entwurf")) +
+                   Band(QStringLiteral("TfrxColumnHeader"), QStringLiteral("Spalten"), 20, QStringLiteral("Name")) +
+                   Master(QStringLiteral("Daten"), 100, QStringLiteral("[Mitarbeiter.\"Name\"]"), QString(), 400)
+            << QStringLiteral("Entwurf|Name|Anna|Bernd / Entwurf|Name|Clara");
         QTest::newRow("hidden band prints neither itself nor its child")
             << Master(QStringLiteral("Daten"), 100, QStringLiteral("[Mitarbeiter.\"Name\"]"),
                       QStringLiteral("Visible=\"False\" Child=\"Zusatz\"")) +
