@@ -425,11 +425,11 @@ void DrawMatrixBarcode(QPainter &APainter, const TReportObject &AView, const TRe
 
 } // namespace
 
-QStringList ReportBarcodeTypes()
+QStringList ReportBarcodeTypes(bool ATwoDimensional)
 {
     QStringList names;
     for (const TBarType &type : CBarTypes)
-        if (!(type.Options & boOldSpelling))
+        if (!(type.Options & boOldSpelling) && bool(type.Options & boMatrix) == ATwoDimensional)
             names.append(QLatin1String(type.Name));
     return names;
 }

@@ -30,9 +30,10 @@ struct TReportBarcodeOptions {
     QString ErrorLevel;      // BarProperties.ErrorLevels of QR codes: ecL, ecM, ecQ, ecH
 };
 
-// The bar types EncodeReportBarcode can draw, in the templates' spelling (for the designer's choice list).
-// Older spellings of this system (bcCode2_5_interleaved, …) are read as well but not offered.
-QStringList ReportBarcodeTypes();
+// The bar types EncodeReportBarcode can draw, in the templates' spelling, for the designer's choice list: those
+// of the linear view (TfrxBarcodeView) or of the 2D view (TfrxBarcode2DView), as the original designer keeps
+// them apart. Older spellings of this system (bcCode2_5_interleaved, …) are read as well but not offered.
+QStringList ReportBarcodeTypes(bool ATwoDimensional);
 
 // The options written in AView's attributes.
 TReportBarcodeOptions ReportBarcodeOptions(const TReportObject &AView);

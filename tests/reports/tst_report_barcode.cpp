@@ -183,16 +183,19 @@ private slots:
 
     void designerChoiceListHoldsTheRealNamesOnly()
     {
-        const QStringList types = ReportBarcodeTypes();
+        const QStringList linear = ReportBarcodeTypes(false);
+        const QStringList matrix = ReportBarcodeTypes(true);
         for (const char *name : {"bcCode_2_5_interleaved", "bcCode_2_5_industrial", "bcCode_2_5_matrix", "bcCode39",
                                  "bcCode39Extended", "bcCode93", "bcCode93Extended", "bcCode128A", "bcCode128B",
                                  "bcCode128C", "bcCodeEAN8", "bcCodeEAN13", "bcCodeEAN128A", "bcCodeEAN128B",
                                  "bcCodeEAN128C", "bcCodeUPC_A", "bcCodeUPC_E0", "bcCodeUPC_E1", "bcCodeUPC_Supp2",
-                                 "bcCodeUPC_Supp5", "bcCodeCodabar", "bcCodeMSI", "bcCodePostNet", "bcCodeQR",
-                                 "bcCodeDataMatrix", "bcCodePDF417", "bcCodeAztec"})
-            QVERIFY2(types.contains(QLatin1String(name)), name);
-        QVERIFY(!types.contains(QStringLiteral("bcCode2_5_interleaved")));
-        for (const QString &type : types) {
+                                 "bcCodeUPC_Supp5", "bcCodeCodabar", "bcCodeMSI", "bcCodePostNet"})
+            QVERIFY2(linear.contains(QLatin1String(name)), name);
+        QCOMPARE(matrix, QStringList({QStringLiteral("bcCodeQR"), QStringLiteral("bcCodeDataMatrix"),
+                                      QStringLiteral("bcCodePDF417"), QStringLiteral("bcCodeAztec")}));
+        QVERIFY(!linear.contains(QStringLiteral("bcCode2_5_interleaved")));
+        QVERIFY(!linear.contains(QStringLiteral("bcCodeQR")));
+        for (const QString &type : linear + matrix) {
             TReportBarcodeSymbol symbol;
             QString error;
             // Every offered name is one the encoder knows (the data may still not suit it).
