@@ -142,12 +142,15 @@ void PaintHatch(QPainter &APainter, const QRectF &ARect, const QString &AStyle, 
     if (vertical)
         for (double x = ARect.left() + first; x < ARect.right(); x += cHatchStep)
             lines.append(QLineF(x, ARect.top(), x, ARect.bottom()));
+    // Diagonals start on whole pixels, so that they run through pixel centres instead of between two pixels,
+    // where screen and image painters would round them to different sides.
     const double height = ARect.height();
+    const double diagonal = cHatchStep / 2;
     if (forward)
-        for (double x = ARect.left() - height + first; x < ARect.right(); x += cHatchStep)
+        for (double x = ARect.left() - height + diagonal; x < ARect.right(); x += cHatchStep)
             lines.append(QLineF(x, ARect.top(), x + height, ARect.bottom()));
     if (backward)
-        for (double x = ARect.left() + first; x < ARect.right() + height; x += cHatchStep)
+        for (double x = ARect.left() + diagonal; x < ARect.right() + height; x += cHatchStep)
             lines.append(QLineF(x, ARect.top(), x - height, ARect.bottom()));
     const TStateGuard guard(APainter);
     APainter.setClipRect(ARect, Qt::IntersectClip);
