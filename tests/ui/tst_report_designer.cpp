@@ -801,6 +801,28 @@ private slots:
         QVERIFY(!session.Document().Modified());
     }
 
+    // Dropped into the text field of the selected memo, the entry lands where it is dropped.
+    void droppedFieldJoinsTheTextFieldOfTheMemo()
+    {
+        TDesignerSession session(ReportData(QStringLiteral("id1_card.fr3")));
+        QVERIFY(QTest::qWaitForWindowExposed(session.Form.get()));
+        session.Select(QStringLiteral("Vorname"));
+        const QString before = session.Object(QStringLiteral("Vorname"))->Text();
+        auto *treData = session.Find<QTreeWidget>("treData");
+        treData->setCurrentItem(treData->findItems(QStringLiteral("cTitel"), Qt::MatchExactly | Qt::MatchRecursive).first());
+        const std::unique_ptr<QMimeData> dragged(treData->model()->mimeData({treData->currentIndex()}));
+        auto *memText = session.Find<QPlainTextEdit>("memText");
+        // Behind the end of the text, so the entry is appended.
+        const QPointF pos(memText->viewport()->width() - 2, memText->viewport()->height() - 2);
+
+        QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memText->viewport(), &enter);
+        QDropEvent drop(pos, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memText->viewport(), &drop);
+
+        QCOMPARE(session.Object(QStringLiteral("Vorname"))->Text(), before + QStringLiteral("[Personen.\"cTitel\"]"));
+    }
+
     void previewPagesThroughTheOutput()
     {
         TDesignerSession session(UiData(QStringLiteral("designer_two_pages.fr3")));
