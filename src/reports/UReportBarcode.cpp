@@ -397,7 +397,7 @@ void DrawLinearBarcode(QPainter &APainter, const TReportObject &AView, const TRe
         DrawHumanReadable(APainter, AView, bars, textHeight, ASymbol.Text);
 }
 
-// 2D codes keep square modules: BarProperties.PixelSize × Zoom pixels each where the template gives a pixel
+// 2D codes keep their modules' aspect: BarProperties.PixelSize × Zoom pixels each where the template gives a pixel
 // size and AutoSize is on (shrunk to the box when the data grow), else as large as the box allows.
 // QuietZone keeps that many light modules around the symbol.
 void DrawMatrixBarcode(QPainter &APainter, const TReportObject &AView, const TReportBarcodeSymbol &ASymbol,
@@ -406,7 +406,7 @@ void DrawMatrixBarcode(QPainter &APainter, const TReportObject &AView, const TRe
     const double quiet = qMax(0.0, AView.Number(QStringLiteral("BarProperties.QuietZone"),
                                                 AView.Number(QStringLiteral("QuietZone"), 0)));
     const QSizeF size(ASymbol.Size.width() + 2 * quiet, ASymbol.Size.height() + 2 * quiet);
-    // FontScaled and the designer's default aside, text under a 2D code is drawn only when asked for.
+    // Text under a 2D code only where the template asks for it with ShowText="True".
     const double textHeight = TextHeight(AView, ABox, AView.Flag(QStringLiteral("ShowText"), false), AData);
     const QRectF room(ABox.left(), ABox.top(), ABox.width(), ABox.height() - textHeight);
     double module = qMin(room.width() / size.width(), room.height() / size.height());
