@@ -251,6 +251,29 @@ private slots:
         QCOMPARE(image.pixelColor(5, 50), QColor(Qt::white));
     }
 
+    void glassFillLightensOneHalf_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QPoint>("light");
+        QTest::addColumn<QPoint>("full");
+
+        QTest::newRow("vertical: upper half light") << "foVertical" << QPoint(50, 20) << QPoint(50, 80);
+        QTest::newRow("horizontal: left half light") << "foHorizontal" << QPoint(20, 50) << QPoint(80, 50);
+    }
+
+    void glassFillLightensOneHalf()
+    {
+        QFETCH(QString, direction);
+        QFETCH(QPoint, light);
+        QFETCH(QPoint, full);
+        const QImage image = Render(QStringLiteral("<TfrxMemoView Name=\"Glas\" Left=\"10\" Top=\"10\" Width=\"80\" "
+                                                   "Height=\"80\" FillType=\"ftGlass\" Fill.Color=\"%1\" "
+                                                   "Fill.Blend=\"0,5\" Fill.Direction=\"%2\"/>")
+                                        .arg(CBlue, direction));
+        QVERIFY2(Near(image.pixelColor(full), Qt::blue, 2), qPrintable(Describe(image.pixelColor(full))));
+        QVERIFY2(Near(image.pixelColor(light), QColor(0x80, 0x80, 0xFF), 2), qPrintable(Describe(image.pixelColor(light))));
+    }
+
     void dropShadowLiesRightAndBelow_data()
     {
         QTest::addColumn<QString>("shadow");
