@@ -273,6 +273,34 @@ private slots:
         QCOMPARE(image.pixelColor(qRound(margin + 20), qRound(margin + 285)), QColor(Qt::white));
     }
 
+    void subreportRowsBreakingThePageLeaveThePageHeaderInPlace()
+    {
+        // Rows of 400 pixels in a subreport 300 pixels from the left: the third row goes to a new page, whose
+        // header spans the page from its left edge while the row keeps the subreport's offset.
+        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(
+            Page(QStringLiteral("Page1"),
+                 QStringLiteral("<TfrxPageHeader Name=\"Kopf\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"20\">"
+                                "<TfrxMemoView Name=\"KopfBlock\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"10\" "
+                                "Fill.BackColor=\"0\" Frame.Typ=\"0\"/></TfrxPageHeader>"
+                                "<TfrxReportTitle Name=\"Titel\" Left=\"0\" Top=\"50\" Width=\"700\" Height=\"20\">"
+                                "<TfrxSubreport Name=\"Unterbericht\" Left=\"300\" Top=\"0\" Width=\"100\" "
+                                "Height=\"20\" Page=\"Page2\"/></TfrxReportTitle>")) +
+            Page(QStringLiteral("Page2"),
+                 QStringLiteral("<TfrxMasterData Name=\"Liste\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"400\" "
+                                "DataSetName=\"Mitarbeiter\"><TfrxMemoView Name=\"Block\" Left=\"0\" Top=\"0\" "
+                                "Width=\"40\" Height=\"30\" Fill.BackColor=\"255\" Frame.Typ=\"0\"/></TfrxMasterData>"))));
+        TListDataset staff(Staff());
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        QCOMPARE(renderer.PageCount(), 2);
+        const QImage second = renderer.RenderPageImage(1, 96);
+        const int margin = qRound(10 / 25.4 * 96);
+        QCOMPARE(second.pixelColor(margin + 20, margin + 5), QColor(Qt::black));
+        QCOMPARE(second.pixelColor(margin + 320, margin + 5), QColor(Qt::white));
+        QCOMPARE(second.pixelColor(margin + 320, margin + 35), QColor(Qt::red));
+    }
+
     void pageColumnsFillOneColumnAfterTheOther()
     {
         // Two columns of 90 mm; rows of 400 pixels: two per column, so the third lands at the top of column two.
