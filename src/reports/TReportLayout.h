@@ -51,7 +51,8 @@ struct TReportOutPage {
 // Lays the bands of a template out on output pages, as the template designer's engine prints them:
 // report title and summary, page header and footer, column header and footer, overlays, data bands with
 // their headers, footers and group bands, master-detail nesting, child bands, subreports, and columns of
-// pages and data bands. Stretching bands by their content and scripts are not run.
+// pages and data bands. Bands keep their designed height (they do not stretch with their content), and
+// scripts are not run.
 //
 // A data band that names a data set which is not bound prints like one over an empty data set: neither
 // the band nor its header, footer, group bands or detail bands. A data band without a data set name prints
