@@ -116,6 +116,13 @@ QFont ReportFont(const QString &ATemplateFontName)
 
 QFont ReportViewFont(const TReportObject &AView, int ADefaultHeight)
 {
+    // Dot-matrix views print in the printer's own font: fixed pitch, ten characters per inch (9.6 pixels,
+    // Courier New at 16 pixels) on their character grid, whatever the view says.
+    if (AView.ClassName().startsWith(QStringLiteral("TfrxDMP"), Qt::CaseInsensitive)) {
+        QFont font = ReportFont(QStringLiteral("Courier New"));
+        font.setPixelSize(16);
+        return font;
+    }
     QFont font = ReportFont(AView.FontName());
     // Font.Height is negative for the character height in pixels at 96 dpi; positive values are treated alike.
     font.setPixelSize(qMax(1, qAbs(static_cast<int>(AView.Integer(QStringLiteral("Font.Height"), ADefaultHeight)))));

@@ -23,7 +23,8 @@ bool ReportFontSameMetrics(const QString &ATemplateFontName);
 QFont ReportFont(const QString &ATemplateFontName);
 
 // The view's font (Font.Name, Font.Height in pixels at 96 dpi, Font.Style) with its stand-in family;
-// ADefaultHeight is used when the view has no Font.Height.
+// ADefaultHeight is used when the view has no Font.Height. Dot-matrix views get the fixed-pitch font of
+// their character grid.
 QFont ReportViewFont(const TReportObject &AView, int ADefaultHeight = -13);
 
 // Font.Color; black where the colour is missing or clNone.

@@ -336,7 +336,8 @@ TMemoLayout LayOut(const TReportObject &AView, const QString &AText, double AWid
         paragraph->setFormats(formats);
         paragraph->beginLayout();
         for (QTextLine line = paragraph->createLine(); line.isValid(); line = paragraph->createLine()) {
-            line.setLineWidth(qMax(0.0, AWidth));
+            // Half a pixel of slack: a text the designer measured to fit exactly stays on its line.
+            line.setLineWidth(qMax(0.0, AWidth + 0.5));
             line.setPosition(QPointF(0, y));
             layout.WidestLine = qMax(layout.WidestLine, line.naturalTextWidth());
             y += line.height() + lineSpacing;
@@ -347,6 +348,13 @@ TMemoLayout LayOut(const TReportObject &AView, const QString &AText, double AWid
     }
     layout.Height = qMax(0.0, y - lineSpacing);
     return layout;
+}
+
+// Gaps between frame and text; dot-matrix views fill their character cells without any.
+double Gap(const TReportObject &AView, const QString &AName, double ADefault)
+{
+    const bool dotMatrix = AView.ClassName().startsWith(QStringLiteral("TfrxDMP"), Qt::CaseInsensitive);
+    return AView.Number(AName, dotMatrix ? 0 : ADefault);
 }
 
 bool AutoWidth(const TReportObject &AView)
@@ -389,7 +397,7 @@ QRectF ReportMemoRect(const TReportObject &AView, const QRectF &ARect, const QSt
 {
     if (!AutoWidth(AView))
         return ARect;
-    const double gapX = AView.Number(QStringLiteral("GapX"), 2);
+    const double gapX = Gap(AView, QStringLiteral("GapX"), 2);
     const TMemoLayout layout = LayOut(AView, AText, 0, false);
     QRectF rect = ARect;
     rect.setWidth(std::ceil(layout.WidestLine) + 2 * gapX);
@@ -410,8 +418,8 @@ void PaintMemoView(QPainter &APainter, const TReportObject &AView, const QRectF 
     if (AView.Flag(QStringLiteral("Clipped"), true) && NormalizedDegrees(AView.Rotation()) % 90 == 0)
         APainter.setClipRect(rect);
     const QRectF box = TurnPainter(APainter, rect, AView.Rotation());
-    const double gapX = AView.Number(QStringLiteral("GapX"), 2);
-    const double gapY = AView.Number(QStringLiteral("GapY"), 1);
+    const double gapX = Gap(AView, QStringLiteral("GapX"), 2);
+    const double gapY = Gap(AView, QStringLiteral("GapY"), 1);
     const QRectF inner = box.adjusted(gapX, gapY, -gapX, -gapY);
 
     const bool wrap = AView.WordWrap() && !AutoWidth(AView);

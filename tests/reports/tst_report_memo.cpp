@@ -154,6 +154,27 @@ private slots:
         QVERIFY2(ratio > 0.78 && ratio < 0.86, qPrintable(QString::number(ratio)));
     }
 
+    void dotMatrixMemoPrintsTenCharactersPerInch()
+    {
+        // Ten characters at 9.6 pixels each: 96 pixels from the first character's start to the next one's.
+        const TReportObject memo = Memo({{QStringLiteral("GapX"), QStringLiteral("0")}},
+                                        QStringLiteral("TfrxDMPMemoView"));
+        const QRect one = InkBox(Painted(memo, QStringLiteral("IIIIIIIIIII"), QSize(300, 20)));
+        const QRect other = InkBox(Painted(memo, QStringLiteral("I"), QSize(300, 20)));
+        QVERIFY2(qAbs(one.width() - other.width() - 96) <= 1, qPrintable(QString::number(one.width() - other.width())));
+        QCOMPARE(QFontInfo(ReportViewFont(memo)).family(), QStringLiteral("Liberation Mono"));
+        // A label of 18 characters in a view of 18 cells stays on one line, from the view's left edge.
+        const TReportObject label(QStringLiteral("TfrxDMPMemoView"));
+        QImage image(180, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PaintMemoView(painter, label, QRectF(0, 0, 18 * 9.6, 40), QStringLiteral("Datum der Ausgabe:"));
+        }
+        QCOMPARE(InkRowRuns(image).size(), 1);
+        QVERIFY(InkBox(image).left() <= 1);
+    }
+
     void htmlTagsFormatTheText_data()
     {
         QTest::addColumn<QString>("marked");
