@@ -384,8 +384,7 @@ void TReportViewPainter::Paint(QPainter &APainter, const TReportObject &AView, c
         return;
     }
     // The drop shadow lies inside the object: the view itself gives up the shadow's width right and below.
-    // A memo with AutoWidth is as wide as its text.
-    QRectF content = kind == TKind::Memo ? ReportMemoRect(AView, ARect.normalized(), AText) : ARect.normalized();
+    QRectF content = ARect.normalized();
     const double shadow = AView.Flag(QStringLiteral("Frame.DropShadow"), false)
                               ? qMax(0.0, AView.Number(QStringLiteral("Frame.ShadowWidth"), cShadowWidth))
                               : 0;
