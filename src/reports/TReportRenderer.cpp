@@ -5,6 +5,7 @@
 #include "reports/TReportLayout.h"
 #include "reports/TReportViewPainter.h"
 #include "reports/UReportBarcode.h"
+#include "reports/UReportFonts.h"
 #include "reports/UReportMemo.h"
 #include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
@@ -398,10 +399,16 @@ void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
         for (const TReportObject *view : views) {
             if (!TReportLayout::Printable(*view))
                 continue;
-            if (TReportLayout::IsTable(*view))
+            if (TReportLayout::IsTable(*view)) {
                 DrawTable(APainter, *view, originLeft + view->Left(), originTop + view->Top());
-            else
-                DrawView(APainter, *view, originLeft + view->Left(), originTop + view->Top());
+                continue;
+            }
+            // A view without a font of its own prints in its band's or page's font.
+            TReportObject withFont;
+            const bool inherits = ReportInheritedFontView(
+                *view, object.IsView() ? QList<const TReportObject *>{APage.Page} : QList{&object, APage.Page},
+                withFont);
+            DrawView(APainter, inherits ? withFont : *view, originLeft + view->Left(), originTop + view->Top());
         }
     }
 }
@@ -490,7 +497,11 @@ void TReportRenderer::DrawDesignPage(QPainter &APainter, const TOutPage &APage)
                 DrawTable(APainter, *view, rect.left(), rect.top());
                 continue;
             }
-            const TReportObject &shown = *view;
+            TReportObject withFont;
+            const bool inherits = ReportInheritedFontView(
+                *view, object.IsView() ? QList<const TReportObject *>{APage.Page} : QList{&object, APage.Page},
+                withFont);
+            const TReportObject &shown = inherits ? withFont : *view;
             if (!TReportViewPainter::Paints(shown))
                 continue;
             // A data-bound picture shows its embedded design-time picture; texts and bar codes show what is written.

@@ -139,3 +139,29 @@ QColor ReportTextColor(const TReportObject &AView)
     const QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.FontColor()));
     return color.alpha() == 0 ? QColor(Qt::black) : color;
 }
+
+bool ReportInheritedFontView(const TReportObject &AView, const QList<const TReportObject *> &AAncestors,
+                             TReportObject &AResult)
+{
+    if (!AView.Flag(QStringLiteral("ParentFont"), true))
+        return false;
+    static const QStringList cFontAttributes{QStringLiteral("Font.Charset"), QStringLiteral("Font.Color"),
+                                             QStringLiteral("Font.Height"), QStringLiteral("Font.Name"),
+                                             QStringLiteral("Font.Style")};
+    bool inherited = false;
+    TReportObject result = AView;
+    for (const QString &name : cFontAttributes) {
+        if (AView.HasAttribute(name))
+            continue;
+        for (const TReportObject *ancestor : AAncestors) {
+            if (ancestor != nullptr && ancestor->HasAttribute(name)) {
+                result.SetAttribute(name, ancestor->Attribute(name));
+                inherited = true;
+                break;
+            }
+        }
+    }
+    if (inherited)
+        AResult = std::move(result);
+    return inherited;
+}

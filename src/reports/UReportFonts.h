@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 class TReportObject;
@@ -29,3 +30,9 @@ QFont ReportViewFont(const TReportObject &AView, int ADefaultHeight = -13);
 
 // Font.Color; black where the colour is missing or clNone.
 QColor ReportTextColor(const TReportObject &AView);
+
+// A view with ParentFont (the default) keeps no font of its own in the file and prints in the font of its
+// band, and a band in that of its page. False when AView has its own font or its ancestors (nearest first)
+// give none; otherwise AResult is AView with the Font.* attributes it lacks taken from the nearest ancestor.
+bool ReportInheritedFontView(const TReportObject &AView, const QList<const TReportObject *> &AAncestors,
+                             TReportObject &AResult);

@@ -539,6 +539,32 @@ private slots:
         QCOMPARE(ExpandReportMemo(memo, variables), expected);
     }
 
+    void viewWithoutFontTakesItsBandsFont_data()
+    {
+        QTest::addColumn<QString>("memoFont");
+        QTest::addColumn<QString>("expectedFont");
+        QTest::newRow("band font") << "" << "Courier New";
+        QTest::newRow("own font with ParentFont off") << "ParentFont=\"False\" Font.Name=\"Arial\"" << "Arial";
+    }
+    void viewWithoutFontTakesItsBandsFont()
+    {
+        QFETCH(QString, memoFont);
+        QFETCH(QString, expectedFont);
+        const QString xml = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
+            "<TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"30\" LeftMargin=\"0\" RightMargin=\"0\" "
+            "TopMargin=\"0\" BottomMargin=\"0\" Font.Name=\"Times New Roman\">"
+            "<TfrxReportTitle Name=\"Titel\" Left=\"0\" Top=\"0\" Width=\"370\" Height=\"40\" Font.Name=\"Courier New\" "
+            "Font.Height=\"-24\"><TfrxMemoView Name=\"Name\" Left=\"0\" Top=\"0\" Width=\"370\" Height=\"40\" %1 "
+            "Font.Height=\"-24\" WordWrap=\"False\" Text=\"Maximilian Mustermann\"/></TfrxReportTitle>"
+            "</TfrxReportPage></TfrxReport>").arg(memoFont);
+        const TReportTemplate report = TReportTemplate::FromXml(xml.toUtf8());
+        TTestVariables variables;
+        TReportRenderer renderer(report, variables);
+        const int printed = InkBox(renderer.RenderPageImage(0, 96)).width();
+        QVERIFY(qAbs(printed - LineWidth(expectedFont, QStringLiteral("Maximilian Mustermann"))) <= 1);
+    }
+
     void printedCardShowsFormattedValues()
     {
         const QByteArray xml = QStringLiteral(
