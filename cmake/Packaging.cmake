@@ -75,8 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # loads by name, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # DejaVu Sans stands in for the windows' Tahoma; their starting sizes are measured with it. Liberation,
-# Carlito and Caladea print the Windows fonts that card templates name with the same widths.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, fonts-dejavu-core, fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
+# Carlito and Caladea print the Windows fonts that card templates name with the same widths; WenQuanYi
+# has the Chinese, Japanese and Korean letters.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, fonts-dejavu-core, fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-wqy-microhei")
 # German Qt dialogs, the FreeTDS driver for SQL Server, xdg-open for the manuals.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, tdsodbc, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")

@@ -15,6 +15,9 @@ PACKAGES=(
   # templates name Windows fonts: Liberation has the widths of Arial, Times New Roman and Courier New,
   # Carlito and Caladea those of Calibri and Cambria, so texts fit their boxes as designed
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  # Chinese, Japanese and Korean letters in templates (SimSun and the like): without a font that has
+  # them they print as empty boxes
+  fonts-wqy-microhei
   # database engines: Qt drivers, the ODBC manager and FreeTDS for SQL Server
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc
