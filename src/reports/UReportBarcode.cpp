@@ -4,6 +4,7 @@
 #include "reports/IReportContext.h"
 #include "reports/TReportExpression.h"
 #include "reports/TReportObject.h"
+#include "reports/UReportEanUpc.h"
 #include "reports/UReportFonts.h"
 #include "reports/UReportMemo.h"
 #include "reports/UReportUnits.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,66 +113,64 @@ bool AllDigits(const QString &AText)
     return std::all_of(AText.begin(), AText.end(), [](QChar AChar) { return AChar >= u'0' && AChar <= u'9'; });
 }
 
-// The GS1 check digit (EAN, UPC, ITF-14): weights 3 and 1 from the right.
-QChar Gs1CheckDigit(const QString &ADigits)
+// EAN and UPC data drawn with a check digit that is not the right one: the digits as written.
+struct TAsWritten {
+    TEanUpcKind Kind = TEanUpcKind::Ean13;
+    QString Digits; // empty: libzint's symbol as it is
+};
+
+// EAN and UPC data may carry an add-on after "+", as libzint reads them.
+std::pair<QString, QString> MainAndAddOn(const QString &AData)
 {
-    int sum = 0;
-    for (qsizetype i = 0; i < ADigits.size(); ++i) {
-        const int digit = ADigits.at(ADigits.size() - 1 - i).unicode() - u'0';
-        sum += i % 2 == 0 ? 3 * digit : digit;
-    }
-    return QChar(u'0' + (10 - sum % 10) % 10);
+    const qsizetype plus = AData.indexOf(u'+');
+    return plus < 0 ? std::pair(AData, QString()) : std::pair(AData.left(plus), AData.mid(plus));
 }
 
-// Brings AData to ADigits digits without the check digit. A given check digit is dropped: it must be the
-// right one unless CalcCheckSum asks to compute it anew, as the template designer does.
-bool DigitsWithoutCheck(const QString &ACodeName, int ADigits, bool ACheckSum, QString &AData, QString &AError)
+// Brings AData to ADigits digits without the check digit, so that libzint computes the right one. A written check
+// digit that is not the right one is drawn as written where AAsWritten allows it (the template designer draws the
+// digits it is given unless CalcCheckSum asks to compute the check digit), else refused.
+bool DigitsWithoutCheck(const QString &ACodeName, int ADigits, bool ACheckSum, bool AAsWritten, QString &AData,
+                        QString &AWritten, QString &AError)
 {
-    if (AData.isEmpty() || !AllDigits(AData))
+    auto [main, addOn] = AAsWritten ? MainAndAddOn(AData) : std::pair(AData, QString());
+    if (main.isEmpty() || !AllDigits(main))
         return true; // libzint names the fault
-    if (AData.size() > ADigits + 1) {
+    if (main.size() > ADigits + 1) {
         AError = QStringLiteral("%1 hat höchstens %2 Ziffern").arg(ACodeName).arg(ADigits + 1);
         return false;
     }
-    if (AData.size() == ADigits + 1) {
-        const QString digits = AData.left(ADigits);
+    if (main.size() == ADigits + 1) {
+        const QString digits = main.left(ADigits);
         const QChar check = Gs1CheckDigit(digits);
-        if (!ACheckSum && AData.back() != check) {
-            AError = QStringLiteral("die Prüfziffer von %1 ist %2, nicht %3").arg(digits, check, AData.back());
-            return false;
+        if (!ACheckSum && main.back() != check) {
+            if (!AAsWritten) {
+                AError = QStringLiteral("die Prüfziffer von %1 ist %2, nicht %3").arg(digits, check, main.back());
+                return false;
+            }
+            AWritten = main;
         }
-        AData = digits;
+        main = digits;
     }
-    AData = AData.rightJustified(ADigits, u'0');
+    AData = main.rightJustified(ADigits, u'0') + addOn;
     return true;
 }
 
 // UPC-E: the number system comes from the bar type (E0 or E1), six digits, the check digit as above. Data of
 // seven or eight digits start with a number system digit, which the bar type overrides.
-bool PrepareUpcE(const TBarType &AType, bool ACheckSum, QString &AData, QString &AError)
+bool PrepareUpcE(const TBarType &AType, bool ACheckSum, QString &AData, QString &AWritten, QString &AError)
 {
-    if (AData.isEmpty() || !AllDigits(AData))
+    auto [main, addOn] = MainAndAddOn(AData);
+    if (main.isEmpty() || !AllDigits(main))
         return true;
     const QChar system = AType.Options & boUpcE0 ? u'0' : u'1';
-    if (AData.size() > 8) {
+    if (main.size() > 8) {
         AError = QStringLiteral("UPC-E hat höchstens 8 Ziffern");
         return false;
     }
-    QChar given;
-    if (AData.size() == 8)
-        given = AData.back();
-    const QString six = AData.size() >= 7 ? AData.mid(1, 6) : AData.rightJustified(6, u'0');
-    AData = system + six;
-    if (!given.isNull() && !ACheckSum) {
-        // The check digit of UPC-E is that of the UPC-A number it stands for; libzint computes it.
-        TReportBarcodeSymbol symbol;
-        QString reason;
-        if (EncodeReportBarcode(QLatin1String(AType.Name), AData, TReportBarcodeOptions(), symbol, reason)
-            && !symbol.Text.isEmpty() && symbol.Text.back() != given) {
-            AError = QStringLiteral("die Prüfziffer von %1 ist %2, nicht %3").arg(AData, symbol.Text.back(), given);
-            return false;
-        }
-    }
+    const QString six = main.size() >= 7 ? main.mid(1, 6) : main.rightJustified(6, u'0');
+    AData = system + six + addOn;
+    if (main.size() == 8 && !ACheckSum && main.back() != UpcECheckDigit(system + six))
+        AWritten = system + six + main.back();
     return true;
 }
 
@@ -191,21 +191,31 @@ QString Gs1Input(const QString &AData)
 
 // Prepares data and libzint's options for the bar type; false with AError when the data cannot fit.
 bool PrepareInput(const TBarType &AType, const TReportBarcodeOptions &AOptions, zint_symbol &ASymbol, QString &AData,
-                  QString &ADisplay, QString &AError)
+                  QString &ADisplay, TAsWritten &AWritten, QString &AError)
 {
     const int options = AType.Options;
     if ((options & boCheckOption) && AOptions.CheckSum)
         ASymbol.option_2 = 1;
-    if (options & boEan8)
-        return DigitsWithoutCheck(QStringLiteral("EAN-8"), 7, AOptions.CheckSum, AData, AError);
-    if (options & boEan13)
-        return DigitsWithoutCheck(QStringLiteral("EAN-13"), 12, AOptions.CheckSum, AData, AError);
-    if (options & boUpcA)
-        return DigitsWithoutCheck(QStringLiteral("UPC-A"), 11, AOptions.CheckSum, AData, AError);
+    const bool checkSum = AOptions.CheckSum;
+    QString &written = AWritten.Digits;
+    if (options & boEan8) {
+        AWritten.Kind = TEanUpcKind::Ean8;
+        return DigitsWithoutCheck(QStringLiteral("EAN-8"), 7, checkSum, true, AData, written, AError);
+    }
+    if (options & boEan13) {
+        AWritten.Kind = TEanUpcKind::Ean13;
+        return DigitsWithoutCheck(QStringLiteral("EAN-13"), 12, checkSum, true, AData, written, AError);
+    }
+    if (options & boUpcA) {
+        AWritten.Kind = TEanUpcKind::UpcA;
+        return DigitsWithoutCheck(QStringLiteral("UPC-A"), 11, checkSum, true, AData, written, AError);
+    }
     if (options & boItf14)
-        return DigitsWithoutCheck(QStringLiteral("ITF-14"), 13, AOptions.CheckSum, AData, AError);
-    if (options & (boUpcE0 | boUpcE1))
-        return PrepareUpcE(AType, AOptions.CheckSum, AData, AError);
+        return DigitsWithoutCheck(QStringLiteral("ITF-14"), 13, checkSum, false, AData, written, AError);
+    if (options & (boUpcE0 | boUpcE1)) {
+        AWritten.Kind = TEanUpcKind::UpcE;
+        return PrepareUpcE(AType, checkSum, AData, written, AError);
+    }
     if (options & (boSupp2 | boSupp5)) {
         const int digits = options & boSupp2 ? 2 : 5;
         if (AllDigits(AData) && AData.size() > digits) {
@@ -470,7 +480,8 @@ bool EncodeReportBarcode(const QString &ABarType, const QString &AData, const TR
     }
     QString data = AData;
     QString display;
-    if (!PrepareInput(*type, AOptions, *symbol, data, display, AError))
+    TAsWritten written;
+    if (!PrepareInput(*type, AOptions, *symbol, data, display, written, AError))
         return false;
     const QByteArray bytes = InputBytes(*type, AOptions, data, *symbol);
     int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
@@ -507,6 +518,14 @@ bool EncodeReportBarcode(const QString &ABarType, const QString &AData, const TR
         ASymbol.Text = ASymbol.Text.mid(1, ASymbol.Text.size() - 2);
     if (ASymbol.Text.isEmpty() && !ASymbol.Matrix)
         ASymbol.Text = data;
+    if (!written.Digits.isEmpty()) {
+        // libzint drew the right check digit: the same symbol with the digits as written, add-on unchanged.
+        TEanUpcModules modules;
+        if (!EncodeEanUpc(written.Kind, written.Digits, modules, AError))
+            return false;
+        ASymbol.Dark = EanUpcDarkAreas(modules, ASymbol.Dark);
+        ASymbol.Text = written.Digits + MainAndAddOn(ASymbol.Text).second;
+    }
     return true;
 }
 

@@ -39,7 +39,8 @@ QStringList ReportBarcodeTypes(bool ATwoDimensional);
 TReportBarcodeOptions ReportBarcodeOptions(const TReportObject &AView);
 
 // Encodes AData. EAN-8, EAN-13, UPC-A and UPC-E data without the check digit are padded with leading zeros
-// and get theirs; a given check digit must be right unless AOptions.CheckSum asks to compute it anew.
+// and get theirs; a given check digit is drawn as written, even when it is not the right one, unless
+// AOptions.CheckSum asks to compute it anew (as the template designer does). They may carry an add-on after "+".
 // False with the reason in AError (libzint's own words where it gives one) when the bar type is unknown or
 // the symbology cannot hold the data.
 bool EncodeReportBarcode(const QString &ABarType, const QString &AData, const TReportBarcodeOptions &AOptions,

@@ -4,6 +4,7 @@
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
 #include "reports/UReportBarcode.h"
+#include "reports/UReportEanUpc.h"
 
 #include <QHash>
 #include <QImage>
@@ -80,6 +81,16 @@ QList<double> ModuleRuns(const TReportBarcodeSymbol &ASymbol)
         runs.append(bars.at(i).second - bars.at(i).first);
     }
     return runs;
+}
+
+// The modules 0 .. AWidth of ASymbol: '1' where a dark area covers the module, at any height.
+QString ModuleString(const TReportBarcodeSymbol &ASymbol, int AWidth)
+{
+    QString modules(AWidth, u'0');
+    for (const QRectF &dark : ASymbol.Dark)
+        for (int column = qRound(dark.left()); column < qRound(dark.right()) && column < AWidth; ++column)
+            modules[column] = u'1';
+    return modules;
 }
 
 class TMapContext : public IReportContext {
@@ -214,20 +225,38 @@ private slots:
 
         QTest::newRow("EAN-13 with the right check digit") << "bcCodeEAN13" << "4006381333931" << false
                                                            << "4006381333931" << "";
-        QTest::newRow("EAN-13 with a wrong check digit is refused")
-            << "bcCodeEAN13" << "4006381333932" << false << "" << "die Prüfziffer von 400638133393 ist 1, nicht 2";
+        QTest::newRow("EAN-13 with a wrong check digit is drawn as written")
+            << "bcCodeEAN13" << "4006381333932" << false << "4006381333932" << "";
         QTest::newRow("EAN-13 with CalcCheckSum computes it anew") << "bcCodeEAN13" << "4006381333932" << true
                                                                    << "4006381333931" << "";
         QTest::newRow("EAN-8 with CalcCheckSum computes it anew") << "bcCodeEAN8" << "12345678" << true << "12345670"
                                                                   << "";
+        QTest::newRow("EAN-8 with a wrong check digit is drawn as written") << "bcCodeEAN8" << "12345678" << false
+                                                                            << "12345678" << "";
         QTest::newRow("EAN-8 of nine digits") << "bcCodeEAN8" << "123456789" << false << ""
                                               << "EAN-8 hat höchstens 8 Ziffern";
-        QTest::newRow("UPC-A with a wrong check digit") << "bcCodeUPC_A" << "036000291453" << false << ""
-                                                        << "die Prüfziffer von 03600029145 ist 2, nicht 3";
+        QTest::newRow("EAN-13 of fourteen digits") << "bcCodeEAN13" << "40063813339310" << false << ""
+                                                   << "EAN-13 hat höchstens 13 Ziffern";
+        QTest::newRow("UPC-A with a wrong check digit is drawn as written")
+            << "bcCodeUPC_A" << "036000291453" << false << "036000291453" << "";
+        QTest::newRow("UPC-A with CalcCheckSum computes it anew") << "bcCodeUPC_A" << "036000291453" << true
+                                                                  << "036000291452" << "";
         QTest::newRow("UPC-E0 of eight digits with its check digit") << "bcCodeUPC_E0" << "01234565" << false
                                                                      << "01234565" << "";
-        QTest::newRow("UPC-E0 with a wrong check digit") << "bcCodeUPC_E0" << "01234566" << false << ""
-                                                         << "die Prüfziffer von 0123456 ist 5, nicht 6";
+        QTest::newRow("UPC-E0 with a wrong check digit is drawn as written")
+            << "bcCodeUPC_E0" << "01234566" << false << "01234566" << "";
+        QTest::newRow("UPC-E0 with CalcCheckSum computes it anew") << "bcCodeUPC_E0" << "01234566" << true
+                                                                   << "01234565" << "";
+        QTest::newRow("UPC-E1 takes its number system from the bar type, the check digit as written")
+            << "bcCodeUPC_E1" << "01234566" << false << "11234566" << "";
+        QTest::newRow("UPC-E of nine digits") << "bcCodeUPC_E0" << "012345656" << false << ""
+                                              << "UPC-E hat höchstens 8 Ziffern";
+        QTest::newRow("EAN-13 with add-on and a wrong check digit is drawn as written")
+            << "bcCodeEAN13" << "4006381333932+12" << false << "4006381333932+12" << "";
+        QTest::newRow("EAN-13 with add-on and CalcCheckSum computes it anew")
+            << "bcCodeEAN13" << "4006381333932+12" << true << "4006381333931+12" << "";
+        QTest::newRow("UPC-E0 with add-on and a wrong check digit is drawn as written")
+            << "bcCodeUPC_E0" << "01234566+12345" << false << "01234566+12345" << "";
         QTest::newRow("ITF-14 with a wrong check digit") << "bcCode_ITF_14" << "12345678901232" << false << ""
                                                          << "die Prüfziffer von 1234567890123 ist 1, nicht 2";
         QTest::newRow("supplement of three digits") << "bcCodeUPC_Supp2" << "123" << false << ""
@@ -253,6 +282,146 @@ private slots:
         QCOMPARE(EncodeReportBarcode(barType, data, options, symbol, error), !text.isEmpty());
         QCOMPARE(error, reason);
         QCOMPARE(symbol.Text, text);
+    }
+
+    void ownEanUpcEncoderEqualsLibzint_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("data"); // without the check digit: libzint computes it
+
+        // The leading digit of EAN-13 sets the parity of the left half: each of them once.
+        for (int first = 0; first < 10; ++first)
+            QTest::addRow("EAN-13 led by %d", first)
+                << "bcCodeEAN13" << int(TEanUpcKind::Ean13) << QString::number(first) + QStringLiteral("12345678901");
+        QTest::newRow("EAN-8") << "bcCodeEAN8" << int(TEanUpcKind::Ean8) << "1234567";
+        QTest::newRow("UPC-A") << "bcCodeUPC_A" << int(TEanUpcKind::UpcA) << "03600029145";
+        QTest::newRow("EAN-13 with an add-on of 2") << "bcCodeEAN13" << int(TEanUpcKind::Ean13) << "400638133393+12";
+        QTest::newRow("EAN-8 with an add-on of 5") << "bcCodeEAN8" << int(TEanUpcKind::Ean8) << "1234567+12345";
+        QTest::newRow("UPC-A with an add-on of 5") << "bcCodeUPC_A" << int(TEanUpcKind::UpcA) << "03600029145+12345";
+        QTest::newRow("UPC-E with an add-on of 2") << "bcCodeUPC_E0" << int(TEanUpcKind::UpcE) << "123456+12";
+        // The check digit and the number system set the parity of UPC-E: each check digit once in either system,
+        // found by asking libzint.
+        for (const auto &[barType, label] :
+             {std::pair("bcCodeUPC_E0", "UPC-E0"), std::pair("bcCodeUPC_E1", "UPC-E1")}) {
+            QList<bool> found(10, false);
+            for (int number = 0; number < 1000 && found.contains(false); ++number) {
+                const QString six = QString::number(number).rightJustified(6, u'0');
+                TReportBarcodeSymbol symbol;
+                QString error;
+                // libzint refuses six digits that no UPC-A number shortens to, e.g. 000005.
+                if (!EncodeReportBarcode(QLatin1String(barType), six, TReportBarcodeOptions(), symbol, error))
+                    continue;
+                const int check = symbol.Text.back().digitValue();
+                if (found.at(check))
+                    continue;
+                found[check] = true;
+                QTest::addRow("%s with check digit %d", label, check) << barType << int(TEanUpcKind::UpcE) << six;
+            }
+            QVERIFY(!found.contains(false));
+        }
+    }
+
+    void ownEanUpcEncoderEqualsLibzint()
+    {
+        QFETCH(QString, barType);
+        QFETCH(int, kind);
+        QFETCH(QString, data);
+        TReportBarcodeSymbol zint;
+        QString error;
+        QVERIFY2(EncodeReportBarcode(barType, data, TReportBarcodeOptions(), zint, error), qPrintable(error));
+        const QString digits = zint.Text.section(u'+', 0, 0);
+        const auto eanUpc = static_cast<TEanUpcKind>(kind);
+        QCOMPARE(eanUpc == TEanUpcKind::UpcE ? UpcECheckDigit(digits.left(7)) : Gs1CheckDigit(digits.chopped(1)),
+                 digits.back());
+        TEanUpcModules modules;
+        QVERIFY2(EncodeEanUpc(eanUpc, digits, modules, error), qPrintable(error));
+        QCOMPARE(modules.Modules, ModuleString(zint, int(modules.Modules.size())));
+        // Laid out like libzint's symbol of the same digits, every bar is libzint's, guard bars and add-on included.
+        QCOMPARE(EanUpcDarkAreas(modules, zint.Dark), zint.Dark);
+    }
+
+    void writtenCheckDigitIsDrawnAsWritten_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("right"); // the same with the right check digit
+        QTest::addColumn<int>("lastDigitAt");
+        QTest::addColumn<QString>("lastDigit"); // right-hand modules of the written last digit
+
+        QTest::newRow("EAN-13 ending in 2, not 1") << "bcCodeEAN13" << "4006381333932" << "4006381333931" << 85
+                                                   << "1101100";
+        QTest::newRow("EAN-8 ending in 8, not 0") << "bcCodeEAN8" << "12345678" << "12345670" << 57 << "1001000";
+        QTest::newRow("UPC-A ending in 3, not 2") << "bcCodeUPC_A" << "036000291453" << "036000291452" << 85
+                                                  << "1000010";
+        QTest::newRow("EAN-13 with an add-on ending in 2, not 1")
+            << "bcCodeEAN13" << "4006381333932+12" << "4006381333931+12" << 85 << "1101100";
+    }
+
+    void writtenCheckDigitIsDrawnAsWritten()
+    {
+        QFETCH(QString, barType);
+        QFETCH(QString, written);
+        QFETCH(QString, right);
+        QFETCH(int, lastDigitAt);
+        QFETCH(QString, lastDigit);
+        TReportBarcodeSymbol asWritten;
+        TReportBarcodeSymbol checked;
+        QString error;
+        QVERIFY2(EncodeReportBarcode(barType, written, TReportBarcodeOptions(), asWritten, error), qPrintable(error));
+        QVERIFY2(EncodeReportBarcode(barType, right, TReportBarcodeOptions(), checked, error), qPrintable(error));
+        QCOMPARE(asWritten.Text, written);
+        QCOMPARE(asWritten.Size, checked.Size);
+        const int width = int(checked.Size.width());
+        QString expected = ModuleString(checked, width);
+        expected.replace(lastDigitAt, lastDigit.size(), lastDigit);
+        QVERIFY(expected != ModuleString(checked, width));
+        QCOMPARE(ModuleString(asWritten, width), expected);
+        // The guard bars at both ends (or the add-on's last bar) keep their length below the digits.
+        QCOMPARE(asWritten.Dark.first(), checked.Dark.first());
+        QCOMPARE(asWritten.Dark.last(), checked.Dark.last());
+    }
+
+    void upcEParityFollowsTheWrittenCheckDigit_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("modules");
+
+        // Number system 0, check digit 6 (5 would be right): the six digits even, odd, odd, odd, even, even.
+        QTest::newRow("UPC-E0 ending in 6, not 5")
+            << "bcCodeUPC_E0" << "01234566"
+            << QStringLiteral("101"
+                              "0110011"
+                              "0010011"
+                              "0111101"
+                              "0100011"
+                              "0111001"
+                              "0000101"
+                              "010101");
+        // Number system 1 turns the parity round (2 would be right): odd, even, even, even, odd, odd.
+        QTest::newRow("UPC-E1 ending in 6, not 2")
+            << "bcCodeUPC_E1" << "11234566"
+            << QStringLiteral("101"
+                              "0011001"
+                              "0011011"
+                              "0100001"
+                              "0011101"
+                              "0110001"
+                              "0101111"
+                              "010101");
+    }
+
+    void upcEParityFollowsTheWrittenCheckDigit()
+    {
+        QFETCH(QString, barType);
+        QFETCH(QString, data);
+        QFETCH(QString, modules);
+        TReportBarcodeSymbol symbol;
+        QString error;
+        QVERIFY2(EncodeReportBarcode(barType, data, TReportBarcodeOptions(), symbol, error), qPrintable(error));
+        QCOMPARE(symbol.Text, data);
+        QCOMPARE(ModuleString(symbol, 51), modules);
     }
 
     void wideBarRatioWidensTheWideElements_data()
@@ -683,11 +852,11 @@ private slots:
     {
         const TReportObject view = Linear({{QStringLiteral("BarType"), QStringLiteral("bcCodeEAN13")}});
         try {
-            Painted(view, QRectF(10, 10, 200, 60), QStringLiteral("4006381333932"));
+            Painted(view, QRectF(10, 10, 200, 60), QStringLiteral("40063813339310"));
             QFAIL("kein Fehler");
         } catch (const EBadgoraError &error) {
-            QCOMPARE(error.Message(), QStringLiteral("Strich: Der Barcode kann \"4006381333932\" nicht darstellen "
-                                                     "(die Prüfziffer von 400638133393 ist 1, nicht 2)."));
+            QCOMPARE(error.Message(), QStringLiteral("Strich: Der Barcode kann \"40063813339310\" nicht darstellen "
+                                                     "(EAN-13 hat höchstens 13 Ziffern)."));
         }
     }
 };

@@ -563,6 +563,8 @@ private slots:
         QTest::newRow("EAN-13 of four digits is padded, not an add-on") << "bcCodeEAN13" << "4711" << false << 30;
         QTest::newRow("EAN-13 with its check digit") << "bcCodeEAN13" << "4006381333931" << false << 30;
         QTest::newRow("EAN-8 of eight digits keeps its check digit") << "bcCodeEAN8" << "12345670" << false << 22;
+        QTest::newRow("EAN-13 with a wrong check digit is drawn as written") << "bcCodeEAN13" << "4006381333932" << false
+                                                                             << 30;
         QTest::newRow("Code 39 without check character") << "bcCode39" << "ABC" << false << 25;
         QTest::newRow("Code 39 with check character") << "bcCode39" << "ABC" << true << 30;
         QTest::newRow("2 of 5 interleaved") << "bcCode2_5_interleaved" << "1234" << false << 14;
@@ -657,7 +659,6 @@ private slots:
         QTest::addColumn<QString>("data");
 
         QTest::newRow("letters in EAN-13") << "bcCodeEAN13" << "12AB5";
-        QTest::newRow("wrong EAN-13 check digit") << "bcCodeEAN13" << "4006381333932";
         QTest::newRow("nine digits in EAN-8") << "bcCodeEAN8" << "123456789";
         QTest::newRow("empty Code 128") << "bcCode128" << "";
         QTest::newRow("unknown bar type") << "bcGibtEsNicht" << "4711";
