@@ -1,6 +1,8 @@
 #include "ui/TReportDesignerProperties.h"
 
 #include "foundation/UOperatorDialogs.h"
+#include "reports/UReportBarcode.h"
+#include "reports/UReportPicture.h"
 #include "reports/UReportUnits.h"
 
 #include <QBuffer>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -287,11 +290,8 @@ void TReportDesignerProperties::BuildObject()
     memText->setMaximumHeight(90);
     edtExpression = new QLineEdit(grpObject);
     edtExpression->setObjectName(QStringLiteral("edtExpression"));
-    cobBarType = ComboBox(QStringLiteral("cobBarType"),
-                          {QStringLiteral("bcCode128"), QStringLiteral("bcCode39"), QStringLiteral("bcCode93"),
-                           QStringLiteral("bcCode_2_5_interleaved"), QStringLiteral("bcCodeCodabar"),
-                           QStringLiteral("bcCodeEAN8"), QStringLiteral("bcCodeEAN13"), QStringLiteral("bcCodeUPC_A")},
-                          grpObject);
+    // Filled with the linear or the 2D types when a bar code is selected.
+    cobBarType = ComboBox(QStringLiteral("cobBarType"), ReportBarcodeTypes(false), grpObject);
     cobBarType->setEditable(true);
     cobFontName = ComboBox(QStringLiteral("cobFontName"), QFontDatabase::families(), grpObject);
     cobFontName->setEditable(true);
@@ -394,7 +394,15 @@ void TReportDesignerProperties::BuildObject()
         });
     connect(memText, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = memText->toPlainText();
-        EditSelected([&](TReportObject &AObject) { AObject.SetText(text); }, QStringLiteral("Text"));
+        EditSelected(
+            [&](TReportObject &AObject) {
+                // A 2D bar code keeps its text where its designer does (HexData).
+                if (AObject.Kind() == TReportObject::TKind::Barcode)
+                    SetReportBarcodeDesignText(AObject, text);
+                else
+                    AObject.SetText(text);
+            },
+            QStringLiteral("Text"));
     });
     connect(edtExpression, &QLineEdit::textEdited, this, [this](const QString &AText) {
         EditSelected([&](TReportObject &AObject) { AObject.SetAttribute(QStringLiteral("Expression"), AText); },
@@ -631,12 +639,12 @@ void TReportDesignerProperties::LoadPicture()
         ShowError(QStringLiteral("Die Datei „%1“ ist kein lesbares Bild.").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    // Stored as FastReport stores a PNG picture: the graphic class name with its length byte, then the file.
+    // Stored as the template designer stores a PNG picture, so that it opens the template too.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    const QByteArray data = QByteArray(1, '\x0A') + QByteArrayLiteral("TPNGObject") + png;
+    const QByteArray data = ReportPictureData(png);
     EditSelected([&data](TReportObject &AObject) { AObject.SetPictureData(data); });
 }
 
@@ -682,11 +690,24 @@ void TReportDesignerProperties::RefreshObject()
     SetValue(edtTop, ReportPixelsToMm(object->Top()));
     SetValue(edtWidth, ReportPixelsToMm(object->Width()));
     SetValue(edtHeight, ReportPixelsToMm(object->Height()));
-    if (memText->toPlainText() != object->Text())
-        memText->setPlainText(object->Text());
+    const bool barcode = object->Kind() == TReportObject::TKind::Barcode;
+    const QString text = barcode ? ReportBarcodeDesignText(*object) : object->Text();
+    if (memText->toPlainText() != text)
+        memText->setPlainText(text);
     SetText(edtExpression, object->Expression());
-    if (cobBarType->currentText() != object->BarType())
+    if (barcode) {
+        const QStringList types =
+            ReportBarcodeTypes(object->ClassName().compare(QStringLiteral("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0);
+        if (cobBarType->count() != types.size() || cobBarType->itemText(0) != types.first()) {
+            const QSignalBlocker quiet(cobBarType);
+            cobBarType->clear();
+            cobBarType->addItems(types);
+        }
+    }
+    if (cobBarType->currentText() != object->BarType()) {
+        const QSignalBlocker quiet(cobBarType);
         cobBarType->setCurrentText(object->BarType());
+    }
     if (cobFontName->currentText() != object->FontName())
         cobFontName->setCurrentText(object->FontName());
     SetValue(spnFontSize, qRound(qAbs(object->FontHeight()) * 72.0 / 96.0));

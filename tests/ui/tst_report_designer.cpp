@@ -306,6 +306,35 @@ private slots:
         QVERIFY(!session.Document().Modified());
     }
 
+    void barcodePropertiesFollowTheKindOfCode()
+    {
+        // A linear and a 2D bar code are offered their own bar types, and the text box shows and edits the
+        // data where the template designer keeps it (HexData for a 2D code).
+        TDesignerSession session(ReportData(QStringLiteral("barcodes_linear_2d.fr3")));
+        auto *cobBarType = session.Find<QComboBox>("cobBarType");
+        auto *memText = session.Find<QPlainTextEdit>("memText");
+
+        session.Select(QStringLiteral("Linear"));
+        QVERIFY(cobBarType->findText(QStringLiteral("bcCode_2_5_interleaved")) >= 0);
+        QCOMPARE(cobBarType->findText(QStringLiteral("bcCodeQR")), -1);
+        QCOMPARE(cobBarType->currentText(), QStringLiteral("bcCode128"));
+        QCOMPARE(memText->toPlainText(), QStringLiteral("P001"));
+
+        session.Select(QStringLiteral("Quadrat"));
+        QVERIFY(cobBarType->findText(QStringLiteral("bcCodeQR")) >= 0);
+        QCOMPARE(cobBarType->findText(QStringLiteral("bcCode128")), -1);
+        QCOMPARE(cobBarType->currentText(), QStringLiteral("bcCodeQR"));
+        QCOMPARE(memText->toPlainText(), QStringLiteral("AB"));
+        // Showing the selection changes nothing.
+        QVERIFY(!session.Document().Modified());
+
+        memText->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memText, QStringLiteral("C"));
+        const TReportObject *code = session.Object(QStringLiteral("Quadrat"));
+        QCOMPARE(code->Attribute(QStringLiteral("HexData")), QStringLiteral("410042004300"));
+        QVERIFY(!code->HasAttribute(QStringLiteral("Text")));
+    }
+
     void propertyEditsAreUndoneStepByStep()
     {
         TDesignerSession session(ReportData(QStringLiteral("id1_card.fr3")));
@@ -901,8 +930,9 @@ private slots:
         session.Find<QToolButton>("btnLoadPicture")->click();
 
         const TReportObject *picture = session.Object(QStringLiteral("Picture1"));
-        QVERIFY(picture->Attribute(QStringLiteral("Picture.PropData"))
-                    .startsWith(QStringLiteral("0A54504E474F626A656374")));
+        // As the template designer stores it: the property "Data", then the graphic's class name and the PNG.
+        QVERIFY(picture->Attribute(QStringLiteral("Picture.PropData")).startsWith(QStringLiteral("04446174610A")));
+        QVERIFY(picture->Attribute(QStringLiteral("Picture.PropData")).contains(QStringLiteral("0A54504E474F626A656374")));
         QImage stored;
         QVERIFY(stored.loadFromData(picture->PictureImage(), "PNG"));
         QCOMPARE(stored.size(), source.size());
