@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHash>
@@ -937,6 +938,48 @@ private slots:
         QVERIFY(stored.loadFromData(picture->PictureImage(), "PNG"));
         QCOMPARE(stored.size(), source.size());
         QCOMPARE(stored.pixelColor(3, 2), QColor(Qt::red));
+    }
+
+    // Templates made by others, in the folder BADGORA_TEMPLATE_CORPUS: opened and saved without an edit, each comes
+    // back byte for byte, so a site's templates do not change by merely passing through the designer.
+    void unchangedTemplatesSaveByteForByte_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        const QString folder = qEnvironmentVariable("BADGORA_TEMPLATE_CORPUS");
+        const QFileInfoList files =
+            folder.isEmpty() ? QFileInfoList()
+                             : QDir(folder).entryInfoList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")},
+                                                          QDir::Files, QDir::Name | QDir::IgnoreCase);
+        if (files.isEmpty())
+            QTest::newRow("no corpus") << QString();
+        for (const QFileInfo &file : files)
+            QTest::newRow(qPrintable(file.fileName())) << file.absoluteFilePath();
+    }
+
+    void unchangedTemplatesSaveByteForByte()
+    {
+        QFETCH(QString, fileName);
+        if (fileName.isEmpty())
+            QSKIP("BADGORA_TEMPLATE_CORPUS names no folder with templates");
+        TDesignerSession session(fileName);
+        QVERIFY(!session.Document().Modified());
+        const QString savedName = session.Dir.filePath(QStringLiteral("gespeichert.fr3"));
+        TfrmReportDesigner::SetNextSaveFileName(savedName);
+        session.Trigger("actSaveAs");
+
+        QVERIFY(FDialogs->Calls().isEmpty());
+        QVERIFY(session.Form->SavedOnce());
+        const QByteArray original = FileBytes(fileName);
+        const QByteArray saved = FileBytes(savedName);
+        if (saved != original) {
+            qsizetype at = 0;
+            while (at < qMin(saved.size(), original.size()) && saved.at(at) == original.at(at))
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("differs from byte %1 on: original \"%2\", saved \"%3\"")
+                                 .arg(at)
+                                 .arg(QString::fromLatin1(original.mid(qMax<qsizetype>(0, at - 40), 120)))
+                                 .arg(QString::fromLatin1(saved.mid(qMax<qsizetype>(0, at - 40), 120)))));
+        }
     }
 
 private:
