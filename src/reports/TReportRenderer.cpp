@@ -3,6 +3,7 @@
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportExpression.h"
 #include "reports/TReportLayout.h"
+#include "reports/UReportPainting.h"
 #include "reports/TReportViewPainter.h"
 #include "reports/UReportBarcode.h"
 #include "reports/UReportFonts.h"
@@ -68,18 +69,6 @@ QByteArray PdfXmpMetadata(const TReportPdfInfo &AInfo)
                           "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
     return xmp.toUtf8();
 }
-
-// Restores the painter state also when an expression error leaves a view half drawn.
-class TPainterStateGuard {
-public:
-    explicit TPainterStateGuard(QPainter &APainter) : FPainter(APainter) { FPainter.save(); }
-    ~TPainterStateGuard() { FPainter.restore(); }
-    TPainterStateGuard(const TPainterStateGuard &) = delete;
-    TPainterStateGuard &operator=(const TPainterStateGuard &) = delete;
-
-private:
-    QPainter &FPainter;
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "reports/UReportEanUpc.h"
 #include "reports/UReportFonts.h"
 #include "reports/UReportMemo.h"
+#include "reports/UReportPainting.h"
 #include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
 
@@ -330,25 +331,6 @@ QString DecodeHexData(const QString &AHex)
 bool IsTwoDView(const TReportObject &AView)
 {
     return AView.ClassName().compare(QStringLiteral("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0;
-}
-
-int NormalizedDegrees(int ADegrees)
-{
-    return ((ADegrees % 360) + 360) % 360;
-}
-
-// Turns the painter so that what is laid out upright in the returned box appears turned by ADegrees
-// counter-clockwise about the centre of ARect; at 90 and 270 degrees the box has ARect's height as width.
-QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
-{
-    const int degrees = NormalizedDegrees(ADegrees);
-    if (degrees == 0)
-        return ARect;
-    const QSizeF size = degrees == 90 || degrees == 270 ? ARect.size().transposed() : ARect.size();
-    APainter.translate(ARect.center());
-    // The y axis points down, so a negative angle turns counter-clockwise on the page.
-    APainter.rotate(-degrees);
-    return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
 }
 
 QColor BarColor(const TReportObject &AView)

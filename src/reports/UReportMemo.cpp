@@ -5,6 +5,7 @@
 #include "reports/TReportObject.h"
 #include "reports/UReportDisplayFormat.h"
 #include "reports/UReportFonts.h"
+#include "reports/UReportPainting.h"
 #include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
 
@@ -17,37 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Restores the painter's state on every way out.
-class TPainterRestore {
-public:
-    explicit TPainterRestore(QPainter &APainter) : FPainter(APainter) { FPainter.save(); }
-    ~TPainterRestore() { FPainter.restore(); }
-    TPainterRestore(const TPainterRestore &) = delete;
-    TPainterRestore &operator=(const TPainterRestore &) = delete;
-
-private:
-    QPainter &FPainter;
-};
-
-int NormalizedDegrees(int ADegrees)
-{
-    return ((ADegrees % 360) + 360) % 360;
-}
-
-// Turns the painter so that what is laid out upright in the returned box appears turned by ADegrees
-// counter-clockwise about the centre of ARect; at 90 and 270 degrees the box has ARect's height as width.
-QRectF TurnPainter(QPainter &APainter, const QRectF &ARect, int ADegrees)
-{
-    const int degrees = NormalizedDegrees(ADegrees);
-    if (degrees == 0)
-        return ARect;
-    const QSizeF size = degrees == 90 || degrees == 270 ? ARect.size().transposed() : ARect.size();
-    APainter.translate(ARect.center());
-    // The y axis points down, so a negative angle turns counter-clockwise on the page.
-    APainter.rotate(-degrees);
-    return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
-}
 
 // Index where the expression opened at AOpen is closed by AClose, or -1. Delimiters inside quoted texts
 // belong to the expression; nested pairs are counted.
@@ -411,7 +381,7 @@ QRectF ReportMemoRect(const TReportObject &AView, const QRectF &ARect, const QSt
 
 void PaintMemoView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AText)
 {
-    const TPainterRestore restore(APainter);
+    const TPainterStateGuard restore(APainter);
     const QRectF rect = ReportMemoRect(AView, ARect, AText);
     APainter.setPen(ReportTextColor(AView));
     // Text turned by a right angle stays inside its object; other angles would lose their corners.
