@@ -510,13 +510,10 @@ void TReportRenderer::DrawDesignView(QPainter &APainter, const TReportObject &AV
         TReportViewPainter::Paint(APainter, AView, ARect, AText);
     } catch (const EBadgoraError &error) {
         // What cannot be drawn shows as a hatched box, and the reason is listed once.
-        const TPainterStateGuard guard(APainter);
-        APainter.setPen(QPen(Qt::red, 1));
-        APainter.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
-        APainter.drawRect(ARect);
         const QString message = error.Message().startsWith(AView.Name() + QStringLiteral(":"))
                                     ? error.Message()
                                     : AView.Name() + QStringLiteral(": ") + error.Message();
+        TReportViewPainter::PaintFailed(APainter, ARect, message);
         if (!FDesignErrors.contains(message))
             FDesignErrors.append(message);
     }

@@ -492,3 +492,22 @@ void TReportViewPainter::PaintPageBackground(QPainter &APainter, const TReportOb
     APainter.setRenderHint(QPainter::SmoothPixmapTransform);
     APainter.drawImage(target, image);
 }
+
+void TReportViewPainter::PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage)
+{
+    APainter.save();
+    APainter.fillRect(ARect, QColor(0xFF, 0xE8, 0xE8));
+    APainter.fillRect(ARect, QBrush(QColor(0xD0, 0x40, 0x40), Qt::BDiagPattern));
+    QPen outline(QColor(0xC0, 0x30, 0x30));
+    outline.setCosmetic(true);
+    APainter.setPen(outline);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(ARect);
+    QFont font = APainter.font();
+    font.setPixelSize(9);
+    APainter.setFont(font);
+    APainter.setPen(QColor(0x60, 0x00, 0x00));
+    APainter.setClipRect(ARect, Qt::IntersectClip);
+    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, AMessage);
+    APainter.restore();
+}

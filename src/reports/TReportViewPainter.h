@@ -21,6 +21,9 @@ public:
     static bool Paints(const TReportObject &AView);
     // The page's background picture over its printable area, to be drawn before anything else on the page.
     static void PaintPageBackground(QPainter &APainter, const TReportObject &APage);
+    // What cannot be drawn as written (a bar code whose text its type cannot hold): a red hatched box
+    // with the reason, so that the designer and the design view show where it lies.
+    static void PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage);
 
     // Pieces of Paint, for callers that draw parts of a view themselves.
     static void PaintFill(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);

@@ -451,7 +451,7 @@ void TReportDesignerCanvas::PaintView(QPainter &APainter, const TReportObject &A
     try {
         TReportViewPainter::Paint(APainter, AView, ARect, DesignText(AView));
     } catch (const EBadgoraError &error) {
-        PaintFailed(APainter, ARect, error.Message());
+        TReportViewPainter::PaintFailed(APainter, ARect, error.Message());
         return;
     }
     if (AView.Kind() == TKind::Memo && AView.FrameTyp() == 0) {
@@ -492,24 +492,6 @@ void TReportDesignerCanvas::PaintPicturePlace(QPainter &APainter, const TReportO
     APainter.setPen(QColor(0x50, 0x50, 0x50));
     const QString link = AView.FileLink();
     APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, link.isEmpty() ? QStringLiteral("Bild") : link);
-    APainter.restore();
-}
-
-void TReportDesignerCanvas::PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage)
-{
-    // What cannot be drawn as written (a bar code whose design-time text its type cannot hold) stays visible.
-    APainter.save();
-    APainter.fillRect(ARect, QColor(0xFF, 0xE8, 0xE8));
-    APainter.fillRect(ARect, QBrush(QColor(0xD0, 0x40, 0x40), Qt::BDiagPattern));
-    APainter.setPen(CosmeticPen(QColor(0xC0, 0x30, 0x30)));
-    APainter.setBrush(Qt::NoBrush);
-    APainter.drawRect(ARect);
-    QFont font = APainter.font();
-    font.setPixelSize(9);
-    APainter.setFont(font);
-    APainter.setPen(QColor(0x60, 0x00, 0x00));
-    APainter.setClipRect(ARect, Qt::IntersectClip);
-    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, AMessage);
     APainter.restore();
 }
 
