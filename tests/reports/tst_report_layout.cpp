@@ -74,6 +74,18 @@ QString Page(const QString &AName, const QString &ABody, const QString &AAttribu
 }
 
 // Texts drawn on each page, pages joined by " / " and texts by "|".
+// A template over the staff rows, bound and ready to render.
+struct TStaffReport {
+    explicit TStaffReport(const QByteArray &AXml) : Report(TReportTemplate::FromXml(AXml)), Rows(Staff())
+    {
+        Renderer.AddDataset(QStringLiteral("Mitarbeiter"), &Rows);
+    }
+    TReportTemplate Report;
+    TListDataset Rows;
+    TTestVariables Variables;
+    TReportRenderer Renderer{Report, Variables};
+};
+
 QString DrawnPages(TReportRenderer &ARenderer)
 {
     QStringList pages;
@@ -174,11 +186,8 @@ private slots:
     {
         QFETCH(QString, body);
         QFETCH(QString, expected);
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(QStringLiteral("Page1"), body)));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TStaffReport staff(ReportXml(Page(QStringLiteral("Page1"), body)));
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(DrawnPages(renderer), expected);
     }
 
@@ -205,16 +214,13 @@ private slots:
         QFETCH(QString, headerAttributes);
         QFETCH(QString, footerAttributes);
         QFETCH(QString, expected);
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"),
             Band(QStringLiteral("TfrxPageHeader"), QStringLiteral("Kopf"), 0, QStringLiteral("K"), headerAttributes) +
                 Master(QStringLiteral("Daten"), 50, QStringLiteral("[Mitarbeiter.\"Name\"]"), QString(), 400) +
                 Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("Fuss"), 500, QStringLiteral("F"),
                      footerAttributes))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(DrawnPages(renderer), expected);
     }
 
@@ -222,7 +228,7 @@ private slots:
     {
         const QString subreport = QStringLiteral(
             "<TfrxSubreport Name=\"Unterbericht\" Left=\"20\" Top=\"20\" Width=\"100\" Height=\"20\" Page=\"Page2\"/>");
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(
+        TStaffReport staff(ReportXml(
             Page(QStringLiteral("Page1"),
                  QStringLiteral("<TfrxReportTitle Name=\"Titel\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"40\">"
                                 "<TfrxMemoView Name=\"TitelText\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" "
@@ -230,10 +236,7 @@ private slots:
                      subreport + QStringLiteral("</TfrxReportTitle>") +
                      Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summe"), 100, QStringLiteral("Ende"))) +
             Page(QStringLiteral("Page2"), Master(QStringLiteral("Liste"), 20, QStringLiteral("[Mitarbeiter.\"Name\"]")))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         // The subreport's page prints where the subreport stands, never as a page of its own.
         QCOMPARE(DrawnPages(renderer), QStringLiteral("Titel|Anna|Bernd|Clara|Ende"));
         const QImage page = renderer.RenderPageImage(0, 96);
@@ -244,7 +247,7 @@ private slots:
     {
         // The subreport stands 200 pixels into a title band of 40: its rows begin there, shifted right by its
         // Left, and the summary follows below the last of them.
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(
+        TStaffReport staff(ReportXml(
             Page(QStringLiteral("Page1"),
                  QStringLiteral("<TfrxReportTitle Name=\"Titel\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"40\">"
                                 "<TfrxSubreport Name=\"Unterbericht\" Left=\"300\" Top=\"200\" Width=\"100\" "
@@ -256,10 +259,7 @@ private slots:
                  QStringLiteral("<TfrxMasterData Name=\"Liste\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"30\" "
                                 "DataSetName=\"Mitarbeiter\"><TfrxMemoView Name=\"Block\" Left=\"0\" Top=\"0\" "
                                 "Width=\"40\" Height=\"30\" Fill.BackColor=\"255\" Frame.Typ=\"0\"/></TfrxMasterData>"))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(renderer.PageCount(), 1);
         const QImage image = renderer.RenderPageImage(0, 96);
         const double margin = 10 / 25.4 * 96;
@@ -277,7 +277,7 @@ private slots:
     {
         // Rows of 400 pixels in a subreport 300 pixels from the left: the third row goes to a new page, whose
         // header spans the page from its left edge while the row keeps the subreport's offset.
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(
+        TStaffReport staff(ReportXml(
             Page(QStringLiteral("Page1"),
                  QStringLiteral("<TfrxPageHeader Name=\"Kopf\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"20\">"
                                 "<TfrxMemoView Name=\"KopfBlock\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"10\" "
@@ -289,10 +289,7 @@ private slots:
                  QStringLiteral("<TfrxMasterData Name=\"Liste\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"400\" "
                                 "DataSetName=\"Mitarbeiter\"><TfrxMemoView Name=\"Block\" Left=\"0\" Top=\"0\" "
                                 "Width=\"40\" Height=\"30\" Fill.BackColor=\"255\" Frame.Typ=\"0\"/></TfrxMasterData>"))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(renderer.PageCount(), 2);
         const QImage second = renderer.RenderPageImage(1, 96);
         const int margin = qRound(10 / 25.4 * 96);
@@ -304,16 +301,13 @@ private slots:
     void pageColumnsFillOneColumnAfterTheOther()
     {
         // Two columns of 90 mm; rows of 400 pixels: two per column, so the third lands at the top of column two.
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"),
             QStringLiteral("<TfrxMasterData Name=\"Daten\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"400\" "
                            "DataSetName=\"Mitarbeiter\"><TfrxMemoView Name=\"Block\" Left=\"0\" Top=\"0\" "
                            "Width=\"40\" Height=\"30\" Fill.BackColor=\"255\" Frame.Typ=\"0\"/></TfrxMasterData>"),
             QStringLiteral("Columns=\"2\" ColumnWidth=\"90\""))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(renderer.PageCount(), 1);
         const QImage image = renderer.RenderPageImage(0, 96);
         const double margin = 10 / 25.4 * 96;
@@ -326,16 +320,13 @@ private slots:
 
     void bandColumnsPutRowsSideBySide()
     {
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"),
             QStringLiteral("<TfrxMasterData Name=\"Daten\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"40\" "
                            "Columns=\"2\" ColumnWidth=\"100\" ColumnGap=\"20\" DataSetName=\"Mitarbeiter\">"
                            "<TfrxMemoView Name=\"Block\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"30\" "
                            "Fill.BackColor=\"255\" Frame.Typ=\"0\"/></TfrxMasterData>"))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         const QImage image = renderer.RenderPageImage(0, 96);
         const int margin = qRound(10 / 25.4 * 96);
         QCOMPARE(image.pixelColor(margin + 10, margin + 10), QColor(Qt::red));
@@ -366,13 +357,10 @@ private slots:
         QFETCH(QString, footerText);
         QFETCH(QString, rowText);
         QFETCH(QString, expected);
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"), Master(QStringLiteral("Daten"), 50, rowText, QString(), 400) +
                                          Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("Fuss"), 500, footerText))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(DrawnPages(renderer), expected);
     }
 
@@ -405,23 +393,17 @@ private slots:
     {
         QFETCH(QString, body);
         QFETCH(QString, expected);
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(QStringLiteral("Page1"), body)));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TStaffReport staff(ReportXml(Page(QStringLiteral("Page1"), body)));
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(DrawnPages(renderer), expected);
     }
 
     void aggregateOverAnUnknownBandNamesIt()
     {
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"), Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summe"), 200,
                                           QStringLiteral("[SUM(<Mitarbeiter.\"Betrag\">, Gibtsnicht)]")))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         try {
             renderer.RenderPageImage(0);
             QFAIL("kein Fehler");
@@ -463,7 +445,7 @@ private slots:
 
     void tableCellsPrintAsMemosInTheirGrid()
     {
-        const TReportTemplate report = TReportTemplate::FromXml(ReportXml(Page(
+        TStaffReport staff(ReportXml(Page(
             QStringLiteral("Page1"),
             QStringLiteral("<TfrxMasterData Name=\"Daten\" Left=\"0\" Top=\"20\" Width=\"700\" Height=\"40\" "
                            "DataSetName=\"Mitarbeiter\"><TfrxTableObject Name=\"Tabelle\" Left=\"10\" Top=\"0\">"
@@ -472,10 +454,7 @@ private slots:
                            "<TfrxTableCell Name=\"Zelle1\" Text=\"[Mitarbeiter.&quot;Name&quot;]\"/>"
                            "<TfrxTableCell Name=\"Zelle2\" Text=\"[Mitarbeiter.&quot;Betrag&quot;]\" "
                            "Fill.BackColor=\"255\"/></TfrxTableRow></TfrxTableObject></TfrxMasterData>"))));
-        TListDataset staff(Staff());
-        TTestVariables variables;
-        TReportRenderer renderer(report, variables);
-        renderer.AddDataset(QStringLiteral("Mitarbeiter"), &staff);
+        TReportRenderer &renderer = staff.Renderer;
         QCOMPARE(DrawnPages(renderer), QStringLiteral("Anna|10|Bernd|20|Clara|5"));
         const QImage image = renderer.RenderPageImage(0, 96);
         const int margin = qRound(10 / 25.4 * 96);
