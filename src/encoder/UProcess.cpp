@@ -1,11 +1,13 @@
 #include "encoder/UProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr int cWaitStepMs = 50;
+// How long a kill waits for the killed tools to be gone.
+constexpr int cKillWaitMs = 5000;
 
 bool NameMatches(const QString &AExecutable, const QString &AName)
 {
@@ -31,6 +35,19 @@ bool NameMatches(const QString &AExecutable, const QString &AName)
 }
 
 #ifndef Q_OS_WIN
+// Is the process still running? A process that has ended but is not yet collected by its parent
+// (a zombie) has closed its files and counts as gone.
+bool ProcessAlive(pid_t APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ...": the name may hold blanks and brackets, the state follows the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
 // The processes whose executable or first argument carries the name.
 std::vector<pid_t> MatchingProcesses(const QString &AName)
 {
@@ -192,11 +209,15 @@ bool KillProcessByName(const QString &AName)
     if (snapshot != INVALID_HANDLE_VALUE) {
         PROCESSENTRY32W entry;
         entry.dwSize = sizeof(entry);
+        const QDeadlineTimer deadline(cKillWaitMs);
         for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
             if (!NameMatches(QString::fromWCharArray(entry.szExeFile), AName))
                 continue;
-            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
             result = process && TerminateProcess(process, 0);
+            // Termination goes on after the call returns; until it ends the tool holds its files.
+            if (result)
+                WaitForSingleObject(process, static_cast<DWORD>(qMax<qint64>(0, deadline.remainingTime())));
             if (process)
                 CloseHandle(process);
         }
@@ -204,8 +225,19 @@ bool KillProcessByName(const QString &AName)
     }
 #else
     // A hanging tool may ignore a polite request, so it is killed outright.
-    for (const pid_t pid : MatchingProcesses(AName))
+    std::vector<pid_t> killed;
+    for (const pid_t pid : MatchingProcesses(AName)) {
         result = ::kill(pid, SIGKILL) == 0;
+        if (result)
+            killed.push_back(pid);
+    }
+    // The kill takes effect a moment later, and until then the tool still holds its files: a tool
+    // started right away would find them taken.
+    const QDeadlineTimer deadline(cKillWaitMs);
+    for (const pid_t pid : killed) {
+        while (ProcessAlive(pid) && !deadline.hasExpired())
+            QThread::msleep(1);
+    }
 #endif
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return result;

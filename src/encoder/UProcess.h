@@ -45,6 +45,7 @@ bool RunAndWait(const QString &AProgram, const QString &AParameters, bool AVisib
 // True when a process whose executable file name (without folder) or full path equals AName,
 // letter case ignored, is running.
 bool ProcessRunning(const QString &AName);
-// Terminates every such process, then lets pending events run; the outcome of the last
-// termination, false when nothing matched.
+// Terminates every such process and waits (up to a few seconds) until they have ended and given
+// back their files, then lets pending events run; the outcome of the last termination, false when
+// nothing matched.
 bool KillProcessByName(const QString &AName);
