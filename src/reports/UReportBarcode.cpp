@@ -328,11 +328,6 @@ QString DecodeHexData(const QString &AHex)
     return decoder.decode(bytes);
 }
 
-bool IsTwoDView(const TReportObject &AView)
-{
-    return AView.ClassName().compare(QStringLiteral("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0;
-}
-
 QColor BarColor(const TReportObject &AView)
 {
     const QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.Integer(QStringLiteral("ColorBar"), 0)));
@@ -542,7 +537,7 @@ QString ReportBarcodeDesignText(const TReportObject &AView)
 
 void SetReportBarcodeDesignText(TReportObject &AView, const QString &AText)
 {
-    if (!IsTwoDView(AView)) {
+    if (!IsReportBarcode2DView(AView)) {
         AView.SetText(AText);
         return;
     }
@@ -566,7 +561,7 @@ QString ReportBarcodeData(const TReportObject &AView, const IReportContext &ACon
 
 void PaintBarcodeView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AData)
 {
-    const bool twoD = IsTwoDView(AView);
+    const bool twoD = IsReportBarcode2DView(AView);
     // A person without the bound value still gets a card; only a fixed empty text of a linear code is a fault
     // of the template and reported.
     const bool bound = !AView.Expression().trimmed().isEmpty() || AView.HasAttribute(QStringLiteral("DataField"));
@@ -590,4 +585,9 @@ void PaintBarcodeView(QPainter &APainter, const TReportObject &AView, const QRec
         DrawMatrixBarcode(APainter, AView, symbol, box, AData);
     else
         DrawLinearBarcode(APainter, AView, symbol, box);
+}
+
+bool IsReportBarcode2DView(const TReportObject &AView)
+{
+    return AView.ClassName().compare(QStringLiteral("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0;
 }

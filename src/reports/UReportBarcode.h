@@ -35,6 +35,9 @@ struct TReportBarcodeOptions {
 // them apart. Older spellings of this system (bcCode2_5_interleaved, …) are read as well but not offered.
 QStringList ReportBarcodeTypes(bool ATwoDimensional);
 
+// Is the view a 2D bar code (TfrxBarcode2DView), letter case ignored?
+bool IsReportBarcode2DView(const TReportObject &AView);
+
 // The options written in AView's attributes.
 TReportBarcodeOptions ReportBarcodeOptions(const TReportObject &AView);
 

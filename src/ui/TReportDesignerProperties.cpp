@@ -696,8 +696,7 @@ void TReportDesignerProperties::RefreshObject()
         memText->setPlainText(text);
     SetText(edtExpression, object->Expression());
     if (barcode) {
-        const QStringList types =
-            ReportBarcodeTypes(object->ClassName().compare(QStringLiteral("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0);
+        const QStringList types = ReportBarcodeTypes(IsReportBarcode2DView(*object));
         if (cobBarType->count() != types.size() || cobBarType->itemText(0) != types.first()) {
             const QSignalBlocker quiet(cobBarType);
             cobBarType->clear();

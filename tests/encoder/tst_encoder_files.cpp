@@ -294,11 +294,7 @@ void TestEncoderFiles::processByNameIgnoringCase()
     const qint64 pid = process.processId();
     QVERIFY(KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
     // Gone when the kill returns, so a tool started next finds its files free: at most a zombie is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        QCOMPARE(line.mid(line.lastIndexOf(')') + 2, 1), QByteArray("Z"));
-    }
+    QVERIFY(!ProcessAlive(pid));
     // The kill lets events run, so the end may already have been noticed.
     QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
     QVERIFY(!ProcessRunning(QStringLiteral("Badgora_Sleeper.bin")));
