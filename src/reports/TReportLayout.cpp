@@ -38,6 +38,17 @@ bool IsClass(const TReportObject &AObject, const QString &AClassName)
     return AObject.ClassName().compare(AClassName, Qt::CaseInsensitive) == 0;
 }
 
+// The page's band of that class; the last one when a page holds several.
+const TReportObject *BandOfClass(const TReportObject &APage, const QString &AClassName)
+{
+    const TReportObject *found = nullptr;
+    for (const TReportObject *object : APage.Objects()) {
+        if (IsClass(*object, AClassName))
+            found = object;
+    }
+    return found;
+}
+
 // Nesting level of a data band: master 1, detail 2, sub-detail 3 and the engine's deeper data bands.
 int DataLevel(const TReportObject &ABand)
 {
@@ -565,14 +576,8 @@ void TReportLayout::RunSubreportPage(const TReportObject &APage)
         item.Top = FFlow.Y + object->Top();
         FPages[FFlow.Page].Items.append(item);
     }
-    const TReportObject *title = nullptr;
-    const TReportObject *summary = nullptr;
-    for (const TReportObject *object : APage.Objects()) {
-        if (IsClass(*object, CTitle))
-            title = object;
-        else if (IsClass(*object, CSummary))
-            summary = object;
-    }
+    const TReportObject *title = BandOfClass(APage, CTitle);
+    const TReportObject *summary = BandOfClass(APage, CSummary);
     if (title)
         Place(*title, TReportPlacement());
     QList<TNode *> roots;
