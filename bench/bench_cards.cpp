@@ -8,7 +8,7 @@
 #include "BenchReport.h"
 
 #include "persons/TPersonTable.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

@@ -9,7 +9,7 @@
 #include "app/TBadgoraApplication.h"
 #include "app/UStartup.h"
 #include "foundation/USettings.h"
-#include "persons/TPersonSession.h"
+#include "desk/TPersonSession.h"
 #include "ui/TDataGrid.h"
 #include "ui/TfrmMain.h"
 

@@ -4,8 +4,8 @@
 // lookup, and the heap the table takes per row beyond the text itself.
 
 #include "BenchReport.h"
-#include "persons/IPersonView.h"
-#include "persons/TPersonSession.h"
+#include "desk/IPersonView.h"
+#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 

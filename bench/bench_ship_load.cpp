@@ -9,8 +9,8 @@
 #include "BenchReport.h"
 
 #include "foundation/UProgress.h"
-#include "persons/IPersonView.h"
-#include "persons/TPersonSession.h"
+#include "desk/IPersonView.h"
+#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "ship/UShip.h"

@@ -6,7 +6,6 @@
 #include "foundation/UHelpers.h"
 #include "foundation/ULog.h"
 #include "foundation/UProgress.h"
-#include "foundation/UServiceRegistry.h"
 #include "foundation/USettings.h"
 
 #include <QFile>
@@ -32,7 +31,7 @@ void AppendLine(QString &AMessage, const QString &ALine)
 
 } // namespace
 
-TEncoder::TEncoder()
+TEncoder::TEncoder(std::shared_ptr<IShip> AShip) : oS(std::move(AShip))
 {
     FcExtUserID.clear();
     const QString data = DataFolder();
@@ -46,7 +45,6 @@ TEncoder::TEncoder()
     Timer->setSingleShot(false);
     Timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(Timer.get(), &QTimer::timeout, [this] { OnWatchdog(); });
-    oS = TServiceRegistry::Instance().Ship();
     ResetWorkFiles();
 }
 

@@ -2,7 +2,7 @@
 
 #include "encoder/UEncoderFiles.h"
 #include "encoder/UProcess.h"
-#include "foundation/USALTOInterface.h"
+#include "ship/USALTOInterface.h"
 
 #include <QTimer>
 
@@ -14,7 +14,8 @@ class TEncoder : public IEncoder {
 public:
     inline static const QString cToolName = QStringLiteral("Badgora_CLI.exe");
 
-    TEncoder();
+    // AShip is the SHIP client that supplies the key data and withdraws media.
+    explicit TEncoder(std::shared_ptr<IShip> AShip);
     ~TEncoder() override;
 
     QStringList GetEncoderList() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/USALTOInterface.h"
+#include "ship/USALTOInterface.h"
 #include "ship/UShipHttps.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "persons/IPersonView.h"
-#include "persons/IReportSelection.h"
-#include "persons/ISignatureCapture.h"
+#include "desk/IPersonView.h"
+#include "desk/IReportSelection.h"
+#include "desk/ISignatureCapture.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "ui/TfrmParent.h"

@@ -2,7 +2,7 @@
 
 #include "persons/TPersonTable.h"
 #include "reports/IReportDataset.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportTemplate.h"
 
 #include <QDate>

@@ -8,7 +8,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/ULog.h"
 #include "foundation/UProgress.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "ship/UShip.h"
 
@@ -148,7 +148,7 @@ void TestEncoderJob::initTestCase()
         ship->SetcPort(QString::number(FiPort));
         return ship;
     });
-    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(); });
+    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
 }
 
 void TestEncoderJob::init()
@@ -245,7 +245,7 @@ void TestEncoderJob::encodesDesfireCard()
 void TestEncoderJob::emptyKeyAReachesTheTool()
 {
     RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B2C4"), QStringLiteral("0")});
-    TEncoder encoder;
+    TEncoder encoder(TServiceRegistry::Instance().Ship());
     TBadgoraSettings settings = Settings();
     settings.KeyA = QStringLiteral("**");
     QVERIFY(encoder.Init(settings));

@@ -2,7 +2,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "reports/IReportFrontEnd.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

@@ -6,7 +6,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

@@ -1,6 +1,6 @@
 #include "foundation/EBadgoraError.h"
 #include "persons/TPersonTable.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
 #include "TTestVariables.h"

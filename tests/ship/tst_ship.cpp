@@ -4,7 +4,7 @@
 
 #include "app/UServices.h"
 #include "foundation/UFolders.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "ship/UShip.h"

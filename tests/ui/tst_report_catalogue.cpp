@@ -4,7 +4,7 @@
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "reports/IReportFrontEnd.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"

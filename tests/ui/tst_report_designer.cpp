@@ -1,6 +1,6 @@
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TdtmReport.h"
 #include "reports/TReportTemplate.h"

@@ -9,7 +9,7 @@
 #include "foundation/UCodePage.h"
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "ship/UShip.h"
 #include "ship/UShipHttps.h"

@@ -12,7 +12,7 @@
 #include "signatures/TScriptedSignaturePad.h"
 #include "signatures/USignatureIso.h"
 #include "signatures/USignaturePadFactory.h"
-#include "signatures/USignatureRecapture.h"
+#include "desk/USignatureRecapture.h"
 #include "ui/TSignatureControl.h"
 #include "ui/TfrmSignature.h"
 #include "ui/TfrmSignatureView.h"

@@ -1,7 +1,7 @@
 #include "UCtlSupport.h"
 
-#include "foundation/USALTOInterface.h"
-#include "foundation/UServiceRegistry.h"
+#include "ship/USALTOInterface.h"
+#include "desk/UServiceRegistry.h"
 
 QTextStream &Out()
 {

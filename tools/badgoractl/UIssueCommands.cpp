@@ -5,23 +5,23 @@
 #include "db/TdtmDB.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
-#include "foundation/USALTOInterface.h"
-#include "persons/IPersonView.h"
-#include "persons/IReportSelection.h"
-#include "persons/ISignatureCapture.h"
-#include "persons/TCardPrintJob.h"
-#include "persons/TDeskWorkflows.h"
-#include "persons/TPersonSession.h"
+#include "ship/USALTOInterface.h"
+#include "desk/IPersonView.h"
+#include "desk/IReportSelection.h"
+#include "desk/ISignatureCapture.h"
+#include "desk/TCardPrintJob.h"
+#include "desk/TDeskWorkflows.h"
+#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
+#include "print/TPrintPlugin.h"
+#include "reports/TRendererPages.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
-#include "ui/TQtReportFrontEnd.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <QScopeGuard>
 
 #include <optional>
@@ -146,14 +146,17 @@ public:
             return true;
         }
         TReportPrintOptions options = AOptions;
-        if (options.Printer.isEmpty())
-            options.Printer = QPrinterInfo::defaultPrinterName();
+        QString error;
+        if (options.Printer.isEmpty() && !TPrintPlugin::DefaultPrinter(options.Printer, error))
+            throw EBadgoraError(error);
         if (options.Printer.isEmpty())
             throw EBadgoraError(QStringLiteral("Es ist kein Kartendrucker eingestellt und kein Standarddrucker "
                                                "vorhanden."));
-        const bool printed = TQtReportFrontEnd::PrintReport(ARenderer, options, nullptr);
+        TRendererPages pages(ARenderer);
+        if (!TPrintPlugin::Print(pages, options, error))
+            throw EBadgoraError(error);
         FcLastOutput = options.Printer;
-        return printed;
+        return true;
     }
     void Preview(TReportRenderer &, const TReportPrintOptions &) override
     {

@@ -6,20 +6,20 @@
 #include "app/UServices.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/ULog.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/UFolders.h"
 #include "foundation/USettings.h"
 #include "db/TdtmDB.h"
 #include "db/USaltoSearch.h"
-#include "persons/TDeskWorkflows.h"
+#include "desk/TDeskWorkflows.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QDir>
 #include <QFileInfo>
@@ -376,19 +376,15 @@ QByteArray CommandWord(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Cards are rendered with fonts, which needs the GUI application, and printed through Qt Print Support,
-    // which needs the widget one; no window is ever shown, so the other commands stay with the plain one and
-    // run without any display plugin.
+    // Cards are rendered with fonts, which needs the GUI application; no window is ever shown, so the other
+    // commands stay with the plain one and run without any display plugin.
     const QByteArray word = CommandWord(argc, argv);
     const bool prints = word == "issue" || word == "print-card";
     std::unique_ptr<QCoreApplication> app;
     if (prints || word == "report") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (prints)
-            app = std::make_unique<QApplication>(argc, argv);
-        else
-            app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

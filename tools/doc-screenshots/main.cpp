@@ -17,7 +17,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
 #include "foundation/USettings.h"
-#include "persons/TCardPrintJob.h"
+#include "desk/TCardPrintJob.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "reports/IReportFrontEnd.h"

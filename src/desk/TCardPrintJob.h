@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persons/IReportSelection.h"
+#include "desk/IReportSelection.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "persons/TCardPrintJob.h"
+#include "desk/TCardPrintJob.h"
 
 #include "db/USaltoSearch.h"
 #include "foundation/EBadgoraError.h"
@@ -9,7 +9,7 @@
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TdtmReport.h"
 

@@ -1,4 +1,4 @@
-#include "reports/TPersonDataset.h"
+#include "desk/TPersonDataset.h"
 
 #include "persons/TPersonTable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/USALTOInterface.h"
+#include "ship/USALTOInterface.h"
 
 #include <QDate>
 #include <QList>

@@ -10,14 +10,14 @@
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
-#include "persons/IPersonView.h"
-#include "persons/IReportSelection.h"
-#include "persons/ISignatureCapture.h"
-#include "persons/TCardPrintJob.h"
-#include "persons/TDeskWorkflows.h"
-#include "persons/TPersonSession.h"
+#include "desk/IPersonView.h"
+#include "desk/IReportSelection.h"
+#include "desk/ISignatureCapture.h"
+#include "desk/TCardPrintJob.h"
+#include "desk/TDeskWorkflows.h"
+#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "reports/IReportFrontEnd.h"
@@ -275,7 +275,7 @@ void TestDeskWorkflows::initTestCase()
     FShip->SetcHost(QStringLiteral("127.0.0.1"));
     TServiceRegistry::Instance().Clear();
     TServiceRegistry::Instance().RegisterShip([this] { return FShip; });
-    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(); });
+    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
 }
 
 void TestDeskWorkflows::init()

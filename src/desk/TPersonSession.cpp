@@ -1,12 +1,12 @@
-#include "persons/TPersonSession.h"
+#include "desk/TPersonSession.h"
 
 #include "db/USaltoSearch.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "foundation/USALTOInterface.h"
+#include "ship/USALTOInterface.h"
 #include "foundation/USettings.h"
-#include "persons/IPersonView.h"
+#include "desk/IPersonView.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 

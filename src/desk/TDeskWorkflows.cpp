@@ -1,16 +1,16 @@
-#include "persons/TDeskWorkflows.h"
+#include "desk/TDeskWorkflows.h"
 
 #include "db/TdtmDB.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
-#include "persons/IPersonView.h"
-#include "persons/ISignatureCapture.h"
-#include "persons/TCardPrintJob.h"
-#include "persons/TPersonSession.h"
+#include "desk/IPersonView.h"
+#include "desk/ISignatureCapture.h"
+#include "desk/TCardPrintJob.h"
+#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
-#include "signatures/USignatureRecapture.h"
+#include "desk/USignatureRecapture.h"
 
 #include <QScopeGuard>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "signatures/USignatureRecapture.h"
+#include "desk/USignatureRecapture.h"
 
 #include "db/USignatureStore.h"
 #include "foundation/UOperatorDialogs.h"

@@ -1,4 +1,4 @@
-#include "persons/IReportSelection.h"
+#include "desk/IReportSelection.h"
 
 #include "foundation/EBadgoraError.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/UServiceRegistry.h"
+#include "desk/UServiceRegistry.h"
 
 #include "foundation/EBadgoraError.h"
 
