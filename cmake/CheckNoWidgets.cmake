@@ -1,0 +1,18 @@
+# cmake -DLIST=<file with one program per line> -P CheckNoWidgets.cmake
+# Fails when the dynamic loader would bring Qt Widgets into any of the programs.
+file(STRINGS ${LIST} programs)
+set(failed "")
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE libraries RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(SEND_ERROR "ldd ${program} failed")
+  elseif(libraries MATCHES "libQt6Widgets")
+    list(APPEND failed ${program})
+  endif()
+endforeach()
+list(LENGTH programs count)
+if(failed)
+  list(JOIN failed "\n  " names)
+  message(FATAL_ERROR "Qt Widgets is linked into programs without windows:\n  ${names}")
+endif()
+message(STATUS "${count} programs without windows, none links Qt Widgets")
