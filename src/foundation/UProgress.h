@@ -6,7 +6,7 @@
 #include <memory>
 
 // The progress window that tells the operator what a long step is doing. GUI-free code reaches
-// it only through these routines; the application installs the window, tests a recorder.
+// it only through these routines; the application installs the window, tests their own.
 class IProgress {
 public:
     virtual ~IProgress() = default;
@@ -25,19 +25,3 @@ IProgress *Progress();
 void ShowProgress(const QString &AText, int AMax);
 void UpdateProgress(const QString &AText, int APos);
 void CloseProgress();
-
-// Records what the window would have shown: one line per call, "Show|Update|Close text pos".
-class TRecordedProgress : public IProgress {
-public:
-    void Show(const QString &AText, int AMax) override;
-    void Update(const QString &AText, int APos) override;
-    void Close() override;
-    bool IsOpen() const override { return FbOpen; }
-
-    const QStringList &Calls() const { return FCalls; }
-    void Clear() { FCalls.clear(); }
-
-private:
-    bool FbOpen = false;
-    QStringList FCalls;
-};

@@ -1,4 +1,5 @@
 #include "TEngineFixture.h"
+#include "TScriptedDialogs.h"
 
 #include "db/TKorvelDB.h"
 #include "db/TSqlDialect.h"

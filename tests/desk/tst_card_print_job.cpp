@@ -1,4 +1,6 @@
 #include "db/TdtmDB.h"
+#include "TRecordedProgress.h"
+#include "TScriptedDialogs.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"

@@ -1,4 +1,6 @@
 #include "TSimThread.h"
+#include "TRecordedProgress.h"
+#include "TScriptedDialogs.h"
 #include "TSimUserGenerator.h"
 #include "TSimUsers.h"
 

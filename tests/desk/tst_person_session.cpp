@@ -1,4 +1,6 @@
 #include "ShipTestData.h"
+#include "TRecordedProgress.h"
+#include "TScriptedDialogs.h"
 #include "TScriptedShipServer.h"
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"

@@ -1,4 +1,5 @@
 #include "UProcessProbe.h"
+#include "TRecordedProgress.h"
 #include "ShipTestData.h"
 #include "TSimAnswers.h"
 #include "TSimThread.h"

@@ -1,4 +1,5 @@
 #include "foundation/EBadgoraError.h"
+#include "TScriptedDialogs.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
@@ -121,7 +122,7 @@ Q_DECLARE_METATYPE(TObstacle)
 Q_DECLARE_METATYPE(TResetSetup)
 Q_DECLARE_METATYPE(TUnreadable)
 
-class TPrintedMarksTest : public QObject {
+class TestPrintedMarks : public QObject {
     Q_OBJECT
 
 private slots:
@@ -168,20 +169,20 @@ private:
     std::unique_ptr<QTemporaryDir> FHome;
 };
 
-void TPrintedMarksTest::init()
+void TestPrintedMarks::init()
 {
     FHome = std::make_unique<QTemporaryDir>();
     QVERIFY(FHome->isValid());
     qputenv("BADGORA_HOME", FHome->path().toLocal8Bit());
 }
 
-void TPrintedMarksTest::cleanup()
+void TestPrintedMarks::cleanup()
 {
     SetOperatorDialogs(nullptr);
     FHome.reset();
 }
 
-void TPrintedMarksTest::WriteFile(const QByteArray &ABytes)
+void TestPrintedMarks::WriteFile(const QByteArray &ABytes)
 {
     QVERIFY(QDir().mkpath(DataPath()));
     QFile file(FilePath());
@@ -189,14 +190,14 @@ void TPrintedMarksTest::WriteFile(const QByteArray &ABytes)
     QCOMPARE(file.write(ABytes), ABytes.size());
 }
 
-QByteArray TPrintedMarksTest::ReadFile() const
+QByteArray TestPrintedMarks::ReadFile() const
 {
     QFile file(FilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Four persons; the search "Müller" (prefix, Nachname) shows U1 and U3. U3 starts marked.
-void TPrintedMarksTest::FillTable(TPersonTable &ATable)
+void TestPrintedMarks::FillTable(TPersonTable &ATable)
 {
     ATable.Open();
     ATable.AppendRecord(Person(QStringLiteral("U1"), QStringLiteral("Müller")));
@@ -206,7 +207,7 @@ void TPrintedMarksTest::FillTable(TPersonTable &ATable)
     ATable.SetFilter({F::cNachname}, QStringLiteral("Müller"), true);
 }
 
-void TPrintedMarksTest::roundTripKeepsEncodingAndMark_data()
+void TestPrintedMarks::roundTripKeepsEncodingAndMark_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("entries");
@@ -222,7 +223,7 @@ void TPrintedMarksTest::roundTripKeepsEncodingAndMark_data()
                                          << QStringList{u"Ł1"_s, u"€2"_s};
 }
 
-void TPrintedMarksTest::roundTripKeepsEncodingAndMark()
+void TestPrintedMarks::roundTripKeepsEncodingAndMark()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, entries);
@@ -236,7 +237,7 @@ void TPrintedMarksTest::roundTripKeepsEncodingAndMark()
     QCOMPARE(ReadFile(), file);
 }
 
-void TPrintedMarksTest::readsEveryLineEnd_data()
+void TestPrintedMarks::readsEveryLineEnd_data()
 {
     QTest::addColumn<QByteArray>("file");
 
@@ -247,7 +248,7 @@ void TPrintedMarksTest::readsEveryLineEnd_data()
     QTest::newRow("empty lines skipped") << QByteArray("\r\nA1\r\n\r\n\nB2\r\r\n");
 }
 
-void TPrintedMarksTest::readsEveryLineEnd()
+void TestPrintedMarks::readsEveryLineEnd()
 {
     QFETCH(QByteArray, file);
     WriteFile(file);
@@ -260,7 +261,7 @@ void TPrintedMarksTest::readsEveryLineEnd()
     QCOMPARE(ReadFile(), QByteArray("A1\r\nB2\r\n"));
 }
 
-void TPrintedMarksTest::emptyListWritesEmptyFile_data()
+void TestPrintedMarks::emptyListWritesEmptyFile_data()
 {
     QTest::addColumn<bool>("fileBefore");
     QTest::addColumn<QByteArray>("before");
@@ -272,7 +273,7 @@ void TPrintedMarksTest::emptyListWritesEmptyFile_data()
     QTest::newRow("utf-16 le file keeps only its mark") << true << Hex("ff fe 41 00 31 00 0d 00 0a 00") << Hex("ff fe");
 }
 
-void TPrintedMarksTest::emptyListWritesEmptyFile()
+void TestPrintedMarks::emptyListWritesEmptyFile()
 {
     QFETCH(bool, fileBefore);
     QFETCH(QByteArray, before);
@@ -296,7 +297,7 @@ void TPrintedMarksTest::emptyListWritesEmptyFile()
     QVERIFY(ReadFile().startsWith(written));
 }
 
-void TPrintedMarksTest::missingFileEmptiesListAndKeepsEncoding()
+void TestPrintedMarks::missingFileEmptiesListAndKeepsEncoding()
 {
     WriteFile(Hex("ef bb bf 41 31 0d 0a"));
     TPrintedList list;
@@ -311,7 +312,7 @@ void TPrintedMarksTest::missingFileEmptiesListAndKeepsEncoding()
     QCOMPARE(ReadFile(), Hex("ef bb bf 58 0d 0a"));
 }
 
-void TPrintedMarksTest::unreadableFileThrowsWithPath()
+void TestPrintedMarks::unreadableFileThrowsWithPath()
 {
     QVERIFY(QDir().mkpath(FilePath()));
     TPrintedList list;
@@ -323,7 +324,7 @@ void TPrintedMarksTest::unreadableFileThrowsWithPath()
     }
 }
 
-void TPrintedMarksTest::unreadableFileIsNeverSavedOver_data()
+void TestPrintedMarks::unreadableFileIsNeverSavedOver_data()
 {
     QTest::addColumn<TUnreadable>("unreadable");
     QTest::addColumn<QStringList>("marked"); // set after the failed load
@@ -339,7 +340,7 @@ void TPrintedMarksTest::unreadableFileIsNeverSavedOver_data()
     QTest::newRow("read breaks off, file back: old and new marks kept") << TUnreadable::ReadBreaksOff << two << true;
 }
 
-void TPrintedMarksTest::unreadableFileIsNeverSavedOver()
+void TestPrintedMarks::unreadableFileIsNeverSavedOver()
 {
     QFETCH(TUnreadable, unreadable);
     QFETCH(QStringList, marked);
@@ -404,7 +405,7 @@ void TPrintedMarksTest::unreadableFileIsNeverSavedOver()
              qPrintable(error));
 }
 
-void TPrintedMarksTest::membershipIgnoresCase_data()
+void TestPrintedMarks::membershipIgnoresCase_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("extUserID");
@@ -416,7 +417,7 @@ void TPrintedMarksTest::membershipIgnoresCase_data()
     QTest::newRow("a longer id is no member") << u"ABC-7"_s << u"ABC-77"_s << false;
 }
 
-void TPrintedMarksTest::membershipIgnoresCase()
+void TestPrintedMarks::membershipIgnoresCase()
 {
     QFETCH(QString, entry);
     QFETCH(QString, extUserID);
@@ -436,7 +437,7 @@ void TPrintedMarksTest::membershipIgnoresCase()
     QCOMPARE(table.RecordAt(0).bGedruckt, member);
 }
 
-void TPrintedMarksTest::toggleRemovesOnlyFirstEntry()
+void TestPrintedMarks::toggleRemovesOnlyFirstEntry()
 {
     WriteFile("u7\r\nX\r\nU7\r\n");
     TPrintedList list;
@@ -454,7 +455,7 @@ void TPrintedMarksTest::toggleRemovesOnlyFirstEntry()
     QCOMPARE(list.Entries(), (QStringList{QStringLiteral("X"), QStringLiteral("u7")}));
 }
 
-void TPrintedMarksTest::addDoesNotDuplicate()
+void TestPrintedMarks::addDoesNotDuplicate()
 {
     WriteFile("U2\r\nu2\r\n");
     TPrintedList list;
@@ -465,7 +466,7 @@ void TPrintedMarksTest::addDoesNotDuplicate()
     QCOMPARE(list.Entries(), (QStringList{QStringLiteral("U2"), QStringLiteral("u2"), QStringLiteral("U1")}));
 }
 
-void TPrintedMarksTest::markThatLooksLikeAByteOrderMark_data()
+void TestPrintedMarks::markThatLooksLikeAByteOrderMark_data()
 {
     QTest::addColumn<QByteArray>("file");
     // Windows-1252 files whose first mark begins with the bytes of a mark.
@@ -476,7 +477,7 @@ void TPrintedMarksTest::markThatLooksLikeAByteOrderMark_data()
     QTest::newRow("stray marks in UTF-8") << QByteArray("\xef\xbb\xbf\r\n\xef\xbb\xbfP1\r\n\xef\xbb\xbf\r\nP2\r\n");
 }
 
-void TPrintedMarksTest::markThatLooksLikeAByteOrderMark()
+void TestPrintedMarks::markThatLooksLikeAByteOrderMark()
 {
     // The empty first line goes on load; the next save would begin with the mark's bytes.
     QFETCH(QByteArray, file);
@@ -493,7 +494,7 @@ void TPrintedMarksTest::markThatLooksLikeAByteOrderMark()
     QCOMPARE(reread.Entries(), entries);
 }
 
-void TPrintedMarksTest::markTheFileCannotHoldIsRefused_data()
+void TestPrintedMarks::markTheFileCannotHoldIsRefused_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("file");
@@ -512,7 +513,7 @@ void TPrintedMarksTest::markTheFileCannotHoldIsRefused_data()
                                                << Hex("ef bb bf 41 31 0d 0a d0 98 d0 b2 d0 b0 d0 bd d0 be d0 b2 0d 0a");
 }
 
-void TPrintedMarksTest::markTheFileCannotHoldIsRefused()
+void TestPrintedMarks::markTheFileCannotHoldIsRefused()
 {
     QFETCH(bool, fileExists);
     QFETCH(QByteArray, file);
@@ -547,7 +548,7 @@ void TPrintedMarksTest::markTheFileCannotHoldIsRefused()
     QCOMPARE(ReadFile(), written);
 }
 
-void TPrintedMarksTest::failedWriteKeepsPreviousMarks_data()
+void TestPrintedMarks::failedWriteKeepsPreviousMarks_data()
 {
     QTest::addColumn<TObstacle>("obstacle");
 
@@ -556,7 +557,7 @@ void TPrintedMarksTest::failedWriteKeepsPreviousMarks_data()
     QTest::newRow("Data is a file") << TObstacle::DataIsFile;
 }
 
-void TPrintedMarksTest::failedWriteKeepsPreviousMarks()
+void TestPrintedMarks::failedWriteKeepsPreviousMarks()
 {
     QFETCH(TObstacle, obstacle);
     const QByteArray previous("ALT-1\r\nALT-2\r\n");
@@ -611,7 +612,7 @@ void TPrintedMarksTest::failedWriteKeepsPreviousMarks()
     QCOMPARE(reread.Entries(), entries);
 }
 
-void TPrintedMarksTest::reset_data()
+void TestPrintedMarks::reset_data()
 {
     QTest::addColumn<TResetSetup>("setup");
     QTest::addColumn<bool>("yes");
@@ -632,7 +633,7 @@ void TPrintedMarksTest::reset_data()
         << true;
 }
 
-void TPrintedMarksTest::reset()
+void TestPrintedMarks::reset()
 {
     QFETCH(TResetSetup, setup);
     QFETCH(bool, yes);
@@ -656,7 +657,7 @@ void TPrintedMarksTest::reset()
     QCOMPARE(QFileInfo::exists(FilePath()), existsAfter);
 }
 
-void TPrintedMarksTest::refreshChangesOnlyThatPersonAndKeepsFilter_data()
+void TestPrintedMarks::refreshChangesOnlyThatPersonAndKeepsFilter_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("extUserID");
@@ -671,7 +672,7 @@ void TPrintedMarksTest::refreshChangesOnlyThatPersonAndKeepsFilter_data()
     QTest::newRow("unknown id changes nothing") << QStringList{u"U1"_s, u"U9"_s} << u"U9"_s << u"0010"_s << false;
 }
 
-void TPrintedMarksTest::refreshChangesOnlyThatPersonAndKeepsFilter()
+void TestPrintedMarks::refreshChangesOnlyThatPersonAndKeepsFilter()
 {
     QFETCH(QStringList, entries);
     QFETCH(QString, extUserID);
@@ -698,7 +699,7 @@ void TPrintedMarksTest::refreshChangesOnlyThatPersonAndKeepsFilter()
     QCOMPARE(observer.iResets > 0, gridTold);
 }
 
-void TPrintedMarksTest::applyMarksReachesRowsHiddenByFilter()
+void TestPrintedMarks::applyMarksReachesRowsHiddenByFilter()
 {
     TPrintedList list;
     list.Add(QStringLiteral("u2"));
@@ -715,5 +716,5 @@ void TPrintedMarksTest::applyMarksReachesRowsHiddenByFilter()
     QVERIFY(!table.UpdatesSuspended());
 }
 
-QTEST_GUILESS_MAIN(TPrintedMarksTest)
+QTEST_GUILESS_MAIN(TestPrintedMarks)
 #include "tst_printed_marks.moc"

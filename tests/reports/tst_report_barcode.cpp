@@ -119,7 +119,7 @@ public:
 
 } // namespace
 
-class TReportBarcodeTest : public QObject {
+class TestReportBarcode : public QObject {
     Q_OBJECT
 
 private slots:
@@ -861,5 +861,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TReportBarcodeTest)
+QTEST_MAIN(TestReportBarcode)
 #include "tst_report_barcode.moc"

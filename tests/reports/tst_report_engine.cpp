@@ -1,4 +1,5 @@
 #include "foundation/EBadgoraError.h"
+#include "TScriptedDialogs.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "reports/IReportFrontEnd.h"
@@ -38,7 +39,7 @@ void AddPerson(TPersonTable &ATable, const QString &AId, const QString &AFirst, 
 
 } // namespace
 
-class TReportEngineTest : public QObject {
+class TestReportEngine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -298,5 +299,5 @@ private:
     std::unique_ptr<TPersonDataset> FDataset;
 };
 
-QTEST_MAIN(TReportEngineTest)
+QTEST_MAIN(TestReportEngine)
 #include "tst_report_engine.moc"

@@ -4,6 +4,7 @@
 // "badgoractl users" writes it), and expected.png. Page 1 is rendered as "badgoractl report" does and compared
 // with expected.png. BADGORA_GOLDEN_UPDATE=1 writes expected.png anew instead of comparing.
 #include "foundation/UOperatorDialogs.h"
+#include "TScriptedDialogs.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
 #include "desk/TPersonDataset.h"
@@ -132,7 +133,7 @@ bool RenderCase(const QDir &ACase, QImage &AImage, QString &AError)
 
 } // namespace
 
-class TReportGoldenTest : public QObject {
+class TestReportGolden : public QObject {
     Q_OBJECT
 
 private slots:
@@ -225,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TReportGoldenTest)
+QTEST_MAIN(TestReportGolden)
 #include "tst_report_golden.moc"

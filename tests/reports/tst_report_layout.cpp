@@ -110,7 +110,7 @@ void CollectMessages(QtMsgType, const QMessageLogContext &, const QString &AMess
 
 } // namespace
 
-class TReportLayoutTest : public QObject {
+class TestReportLayout : public QObject {
     Q_OBJECT
 
 private slots:
@@ -498,5 +498,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TReportLayoutTest)
+QTEST_MAIN(TestReportLayout)
 #include "tst_report_layout.moc"

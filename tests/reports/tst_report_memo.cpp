@@ -83,7 +83,7 @@ int LineWidth(const QString &AFontName, const QString &AText = QStringLiteral("A
 
 } // namespace
 
-class TReportMemoTest : public QObject {
+class TestReportMemo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -601,7 +601,7 @@ int main(int argc, char *argv[])
     config.close();
     qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
     QGuiApplication app(argc, argv);
-    TReportMemoTest test;
+    TestReportMemo test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -101,7 +101,7 @@ QByteArray PngOf(const QColor &AColor)
 
 } // namespace
 
-class TstReportPainter : public QObject {
+class TestReportPainter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -533,5 +533,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstReportPainter)
+QTEST_MAIN(TestReportPainter)
 #include "tst_report_painter.moc"

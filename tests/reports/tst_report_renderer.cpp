@@ -148,7 +148,7 @@ void CountUnknownKindLines(QtMsgType AType, const QMessageLogContext &, const QS
 
 } // namespace
 
-class TReportRendererTest : public QObject {
+class TestReportRenderer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -822,5 +822,5 @@ private:
     std::unique_ptr<TPersonTable> FTable;
 };
 
-QTEST_MAIN(TReportRendererTest)
+QTEST_MAIN(TestReportRenderer)
 #include "tst_report_renderer.moc"

@@ -85,7 +85,7 @@ QByteArray BinaryProperty(const QByteArray &AName, const QByteArray &AValue)
 
 } // namespace
 
-class TTestReportTemplate : public QObject {
+class TestReportTemplate : public QObject {
     Q_OBJECT
 
 private slots:
@@ -132,7 +132,7 @@ private slots:
     void textBesideChildrenSurvivesSave();
 };
 
-void TTestReportTemplate::idCardReportAndPage()
+void TestReportTemplate::idCardReportAndPage()
 {
     const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
     QCOMPARE(report.Name(), QStringLiteral("Mitarbeiterausweis"));
@@ -154,7 +154,7 @@ void TTestReportTemplate::idCardReportAndPage()
     QCOMPARE(page.Orientation(), TReportObject::TOrientation::Landscape);
 }
 
-void TTestReportTemplate::idCardBandsAndObjects()
+void TestReportTemplate::idCardBandsAndObjects()
 {
     const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
     const TReportObject &page = *report.Pages().first();
@@ -176,7 +176,7 @@ void TTestReportTemplate::idCardBandsAndObjects()
     QVERIFY(qAbs(ReportPixelsToMm(band.Width()) - 85.6) < 0.001);
 }
 
-void TTestReportTemplate::idCardViews()
+void TestReportTemplate::idCardViews()
 {
     const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
     const TReportObject *photo = Find(report.Root(), QStringLiteral("Foto"));
@@ -230,7 +230,7 @@ void TTestReportTemplate::idCardViews()
     QCOMPARE(barcode->Text(), QStringLiteral("12345678"));
 }
 
-void TTestReportTemplate::commaDecimals_data()
+void TestReportTemplate::commaDecimals_data()
 {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("attribute");
@@ -245,7 +245,7 @@ void TTestReportTemplate::commaDecimals_data()
     QTest::newRow("memo height") << QStringLiteral("Besuchername") << QStringLiteral("Height") << 20.1;
 }
 
-void TTestReportTemplate::commaDecimals()
+void TestReportTemplate::commaDecimals()
 {
     QFETCH(QString, object);
     QFETCH(QString, attribute);
@@ -256,7 +256,7 @@ void TTestReportTemplate::commaDecimals()
     QCOMPARE(found->Number(attribute), expected);
 }
 
-void TTestReportTemplate::memoTextChild()
+void TestReportTemplate::memoTextChild()
 {
     TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
     TReportObject *memo = FindMutable(report.Root(), QStringLiteral("Besuchername"));
@@ -278,7 +278,7 @@ void TTestReportTemplate::memoTextChild()
     QCOMPARE(saved->Text(), QStringLiteral("Gast: [Personen.\"cNachname\"]"));
 }
 
-void TTestReportTemplate::unknownContentSurvivesSave()
+void TestReportTemplate::unknownContentSurvivesSave()
 {
     TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("unknown_content.fr3")));
     const TReportObject original = report.Root();
@@ -313,7 +313,7 @@ void TTestReportTemplate::unknownContentSurvivesSave()
     QVERIFY(loaded.Root().Child(QStringLiteral("TfrxDataPage")));
 }
 
-void TTestReportTemplate::changedValuesUseDecimalPoint()
+void TestReportTemplate::changedValuesUseDecimalPoint()
 {
     TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("comma_decimals.fr3")));
     TReportObject *memo = FindMutable(report.Root(), QStringLiteral("Besuchername"));
@@ -335,7 +335,7 @@ void TTestReportTemplate::changedValuesUseDecimalPoint()
     QVERIFY(!Find(loaded.Root(), QStringLiteral("Besuchername"))->WordWrap());
 }
 
-void TTestReportTemplate::roundTripKeepsModel_data()
+void TestReportTemplate::roundTripKeepsModel_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("ID-1 card") << QStringLiteral("id1_card.fr3");
@@ -343,7 +343,7 @@ void TTestReportTemplate::roundTripKeepsModel_data()
     QTest::newRow("unknown content") << QStringLiteral("unknown_content.fr3");
 }
 
-void TTestReportTemplate::roundTripKeepsModel()
+void TestReportTemplate::roundTripKeepsModel()
 {
     QFETCH(QString, file);
     const TReportTemplate report = TReportTemplate::Load(DataFile(file));
@@ -355,7 +355,7 @@ void TTestReportTemplate::roundTripKeepsModel()
     QCOMPARE(loaded.ToXml(), report.ToXml());
 }
 
-void TTestReportTemplate::loadErrors_data()
+void TestReportTemplate::loadErrors_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
@@ -366,7 +366,7 @@ void TTestReportTemplate::loadErrors_data()
                                             << QStringLiteral("keine Berichtsvorlage");
 }
 
-void TTestReportTemplate::loadErrors()
+void TestReportTemplate::loadErrors()
 {
     QFETCH(QString, file);
     QFETCH(QString, expected);
@@ -379,7 +379,7 @@ void TTestReportTemplate::loadErrors()
     }
 }
 
-void TTestReportTemplate::singleByteCodePage()
+void TestReportTemplate::singleByteCodePage()
 {
     const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n"
                                              "<TfrxReport ReportOptions.Name=\"Ausweis f\xFCr G\xE4ste\"/>");
@@ -389,7 +389,7 @@ void TTestReportTemplate::singleByteCodePage()
     QCOMPARE(TReportTemplate::FromXml(report.ToXml()).Name(), QStringLiteral("Ausweis für Gäste"));
 }
 
-void TTestReportTemplate::variablesWithCategories()
+void TestReportTemplate::variablesWithCategories()
 {
     const TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
     const QList<TReportTemplate::TVariable> expected = {
@@ -401,7 +401,7 @@ void TTestReportTemplate::variablesWithCategories()
     QCOMPARE(report.Categories(), QStringList({QStringLiteral("KorvelIT"), QStringLiteral("Druck")}));
 }
 
-void TTestReportTemplate::clearAndSetVariables()
+void TestReportTemplate::clearAndSetVariables()
 {
     TReportTemplate report = TReportTemplate::Load(DataFile(QStringLiteral("id1_card.fr3")));
     report.ClearVariables();
@@ -431,7 +431,7 @@ void TTestReportTemplate::clearAndSetVariables()
     QCOMPARE(bare.Pages().size(), 1);
 }
 
-void TTestReportTemplate::colors_data()
+void TestReportTemplate::colors_data()
 {
     QTest::addColumn<qint64>("delphi");
     QTest::addColumn<quint32>("argb");
@@ -452,14 +452,14 @@ void TTestReportTemplate::colors_data()
     QTest::newRow("clMenuBar") << qint64(-16777186) << 0xFFF0F0F0u;
 }
 
-void TTestReportTemplate::colors()
+void TestReportTemplate::colors()
 {
     QFETCH(qint64, delphi);
     QFETCH(quint32, argb);
     QCOMPARE(ReportDelphiColorToArgb(delphi), argb);
 }
 
-void TTestReportTemplate::frameTyp_data()
+void TestReportTemplate::frameTyp_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("expected");
@@ -471,7 +471,7 @@ void TTestReportTemplate::frameTyp_data()
     QTest::newRow("empty") << QString() << 0;
 }
 
-void TTestReportTemplate::frameTyp()
+void TestReportTemplate::frameTyp()
 {
     QFETCH(QString, value);
     QFETCH(int, expected);
@@ -480,7 +480,7 @@ void TTestReportTemplate::frameTyp()
     QCOMPARE(memo.FrameTyp(), expected);
 }
 
-void TTestReportTemplate::units_data()
+void TestReportTemplate::units_data()
 {
     QTest::addColumn<double>("pixels");
     QTest::addColumn<double>("mm");
@@ -490,7 +490,7 @@ void TTestReportTemplate::units_data()
     QTest::newRow("zero") << 0.0 << 0.0;
 }
 
-void TTestReportTemplate::units()
+void TestReportTemplate::units()
 {
     QFETCH(double, pixels);
     QFETCH(double, mm);
@@ -498,7 +498,7 @@ void TTestReportTemplate::units()
     QVERIFY(qAbs(ReportMmToPixels(mm) - pixels) < 1e-9);
 }
 
-void TTestReportTemplate::codePageValues_data()
+void TestReportTemplate::codePageValues_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("object");
@@ -536,7 +536,7 @@ void TTestReportTemplate::codePageValues_data()
 }
 
 // A file in UTF-8 whose writer put some values in its Windows code page loads, and shows them in their letters.
-void TTestReportTemplate::codePageValues()
+void TestReportTemplate::codePageValues()
 {
     QFETCH(QByteArray, xml);
     QFETCH(QString, object);
@@ -548,7 +548,7 @@ void TTestReportTemplate::codePageValues()
     QCOMPARE(found->Attribute(attribute), expected);
 }
 
-void TTestReportTemplate::unchangedFileSavesSameBytes_data()
+void TestReportTemplate::unchangedFileSavesSameBytes_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::newRow("mixed code pages and escapes")
@@ -564,13 +564,13 @@ void TTestReportTemplate::unchangedFileSavesSameBytes_data()
 }
 
 // Resaving an unedited template writes the file it was read from, byte for byte.
-void TTestReportTemplate::unchangedFileSavesSameBytes()
+void TestReportTemplate::unchangedFileSavesSameBytes()
 {
     QFETCH(QByteArray, xml);
     QCOMPARE(TReportTemplate::FromXml(xml).ToXml(), xml);
 }
 
-void TTestReportTemplate::editedValueWrittenEscaped()
+void TestReportTemplate::editedValueWrittenEscaped()
 {
     const QByteArray xml = Report(" ReportOptions.Name=\"\xD1\xF7\xE5\xF2\" PrintOptions.Printer=\"\xD1\xF7\"",
                                   "  <TfrxMemoView Name=\"Kopf\" Text=\"\xD0\xA1\"/>\n");
@@ -595,7 +595,7 @@ void TTestReportTemplate::editedValueWrittenEscaped()
     QCOMPARE(TReportTemplate::FromXml(latin.ToXml()).Name(), QStringLiteral("Gäste Ł"));
 }
 
-void TTestReportTemplate::numbersAsWritten_data()
+void TestReportTemplate::numbersAsWritten_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<double>("expected");
@@ -606,7 +606,7 @@ void TTestReportTemplate::numbersAsWritten_data()
     QTest::newRow("float noise") << QStringLiteral("210,015666666667") << 210.015666666667;
 }
 
-void TTestReportTemplate::numbersAsWritten()
+void TestReportTemplate::numbersAsWritten()
 {
     QFETCH(QString, written);
     QFETCH(double, expected);
@@ -617,7 +617,7 @@ void TTestReportTemplate::numbersAsWritten()
     QCOMPARE(memo.Attribute(QStringLiteral("Left")), written);
 }
 
-void TTestReportTemplate::flagsAsWritten_data()
+void TestReportTemplate::flagsAsWritten_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("expected");
@@ -627,7 +627,7 @@ void TTestReportTemplate::flagsAsWritten_data()
     QTest::newRow("false") << QStringLiteral("false") << false;
 }
 
-void TTestReportTemplate::flagsAsWritten()
+void TestReportTemplate::flagsAsWritten()
 {
     QFETCH(QString, written);
     QFETCH(bool, expected);
@@ -639,7 +639,7 @@ void TTestReportTemplate::flagsAsWritten()
     QCOMPARE(memo.Attribute(QStringLiteral("WordWrap")), written);
 }
 
-void TTestReportTemplate::oldAndNewMemoText_data()
+void TestReportTemplate::oldAndNewMemoText_data()
 {
     QTest::addColumn<QByteArray>("memo");
     QTest::newRow("Text") << QByteArray("<TfrxMemoView Name=\"M\" Text=\"Zeile 1&#13;&#10;Zeile 2\"/>");
@@ -648,7 +648,7 @@ void TTestReportTemplate::oldAndNewMemoText_data()
         << QByteArray("<TfrxMemoView Name=\"M\"><Memo.Text>Zeile 1&#13;&#10;Zeile 2</Memo.Text></TfrxMemoView>");
 }
 
-void TTestReportTemplate::oldAndNewMemoText()
+void TestReportTemplate::oldAndNewMemoText()
 {
     QFETCH(QByteArray, memo);
     const TReportTemplate report = TReportTemplate::FromXml(Report(QByteArray(), memo + '\n'));
@@ -657,7 +657,7 @@ void TTestReportTemplate::oldAndNewMemoText()
     QCOMPARE(found->Text(), QStringLiteral("Zeile 1\r\nZeile 2"));
 }
 
-void TTestReportTemplate::classNames_data()
+void TestReportTemplate::classNames_data()
 {
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("kind");
@@ -672,14 +672,14 @@ void TTestReportTemplate::classNames_data()
     QTest::newRow("dialog page") << QStringLiteral("TfrxDialogPage") << int(TReportObject::TKind::Unknown);
 }
 
-void TTestReportTemplate::classNames()
+void TestReportTemplate::classNames()
 {
     QFETCH(QString, className);
     QFETCH(int, kind);
     QCOMPARE(int(TReportObject(className).Kind()), kind);
 }
 
-void TTestReportTemplate::pictureLayouts_data()
+void TestReportTemplate::pictureLayouts_data()
 {
     QTest::addColumn<QByteArray>("data");
     const QByteArray png = ImageFile("PNG");
@@ -695,7 +695,7 @@ void TTestReportTemplate::pictureLayouts_data()
     QTest::newRow("plain PNG file") << png;
 }
 
-void TTestReportTemplate::pictureLayouts()
+void TestReportTemplate::pictureLayouts()
 {
     QFETCH(QByteArray, data);
     TReportObject picture(QStringLiteral("TfrxPictureView"));
@@ -711,7 +711,7 @@ void TTestReportTemplate::pictureLayouts()
     QVERIFY(!ReportPictureImage(page.PictureData(QStringLiteral("BackPicture.PropData"))).isNull());
 }
 
-void TTestReportTemplate::metafilePlaceholder_data()
+void TestReportTemplate::metafilePlaceholder_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QSize>("size");
@@ -731,7 +731,7 @@ void TTestReportTemplate::metafilePlaceholder_data()
 }
 
 // Metafiles are not drawn, but show as a box of their size rather than as nothing.
-void TTestReportTemplate::metafilePlaceholder()
+void TestReportTemplate::metafilePlaceholder()
 {
     QFETCH(QByteArray, data);
     QFETCH(QSize, size);
@@ -750,7 +750,7 @@ void TTestReportTemplate::metafilePlaceholder()
     QVERIFY(ReportPictureImage(QByteArray()).isNull());
 }
 
-void TTestReportTemplate::pictureStoredInDelphiLayout()
+void TestReportTemplate::pictureStoredInDelphiLayout()
 {
     const QByteArray png = ImageFile("PNG");
     QCOMPARE(ReportPictureData(png), BinaryProperty("Data", Short("TPNGObject") + png));
@@ -760,7 +760,7 @@ void TTestReportTemplate::pictureStoredInDelphiLayout()
 }
 
 // Older files keep datasets and variables in the report's property stream "PropData".
-void TTestReportTemplate::propDataDatasetsAndVariables()
+void TestReportTemplate::propDataDatasetsAndVariables()
 {
     const auto item = [](const QByteArray &AText, bool ALong) -> QByteArray {
         const QByteArray length = ALong ? '\x0C' + Size32(AText.size()) : '\x06' + QByteArray(1, char(AText.size()));
@@ -795,7 +795,7 @@ void TTestReportTemplate::propDataDatasetsAndVariables()
 }
 
 // An element with text and child elements gets no line breaks inside, which would become part of its text.
-void TTestReportTemplate::textBesideChildrenSurvivesSave()
+void TestReportTemplate::textBesideChildrenSurvivesSave()
 {
     const TReportTemplate report = TReportTemplate::FromXml(
         Report(QByteArray(), "  <Custom>erster<Teil Name=\"a\"><Unter/></Teil>zweiter</Custom>\n"));
@@ -804,5 +804,5 @@ void TTestReportTemplate::textBesideChildrenSurvivesSave()
     QVERIFY(again == report);
 }
 
-QTEST_GUILESS_MAIN(TTestReportTemplate)
+QTEST_GUILESS_MAIN(TestReportTemplate)
 #include "tst_report_template.moc"

@@ -1,4 +1,5 @@
 #include "ShipTestData.h"
+#include "TRecordedProgress.h"
 #include "TScriptedShipServer.h"
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"

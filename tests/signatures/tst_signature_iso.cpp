@@ -1,4 +1,4 @@
-#include "signatures/TScriptedSignaturePad.h"
+#include "TScriptedSignaturePad.h"
 #include "signatures/USignatureIso.h"
 
 #include <QImage>
@@ -108,7 +108,7 @@ bool SignSampleStrokes(TScriptedSignaturePad &APad, bool APressure, QByteArray &
 
 // The ISO/IEC 19794-7 records the pads deliver: header fields at their places, a reader that gives back
 // what was written, and refusal of damaged records.
-class TSignatureIsoTest : public QObject {
+class TestSignatureIso : public QObject {
     Q_OBJECT
 
 private slots:
@@ -495,5 +495,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TSignatureIsoTest)
+QTEST_MAIN(TestSignatureIso)
 #include "tst_signature_iso.moc"

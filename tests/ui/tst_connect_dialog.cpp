@@ -137,7 +137,7 @@ struct TListerProbe {
 
 } // namespace
 
-class TConnectDialogTest : public QObject {
+class TestConnectDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -174,7 +174,7 @@ private:
     bool FModalLeftOpen = false;
 };
 
-void TConnectDialogTest::WhenModal(std::function<void(QDialog *)> AAction)
+void TestConnectDialog::WhenModal(std::function<void(QDialog *)> AAction)
 {
     FModalShown = false;
     FModalLeftOpen = false;
@@ -196,13 +196,13 @@ void TConnectDialogTest::WhenModal(std::function<void(QDialog *)> AAction)
     FPoll->start(0);
 }
 
-void TConnectDialogTest::cleanup()
+void TestConnectDialog::cleanup()
 {
     // A dialog that never came must not leave a poll running into the next test.
     delete FPoll;
 }
 
-void TConnectDialogTest::CaptionAndButtons()
+void TestConnectDialog::CaptionAndButtons()
 {
     TfrmConnectDialog dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Anmeldung"));
@@ -215,7 +215,7 @@ void TConnectDialogTest::CaptionAndButtons()
     QVERIFY(!btnCancel->isDefault());
 }
 
-void TConnectDialogTest::LabelsStandBesideTheirFields_data()
+void TestConnectDialog::LabelsStandBesideTheirFields_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
@@ -229,7 +229,7 @@ void TConnectDialogTest::LabelsStandBesideTheirFields_data()
     QTest::newRow("Datenbank last") << QStringLiteral("cobDatabase") << QStringLiteral("Datenbank") << 5;
 }
 
-void TConnectDialogTest::LabelsStandBesideTheirFields()
+void TestConnectDialog::LabelsStandBesideTheirFields()
 {
     QFETCH(QString, field);
     QFETCH(QString, label);
@@ -249,7 +249,7 @@ void TConnectDialogTest::LabelsStandBesideTheirFields()
     QCOMPARE(shownRow, row);
 }
 
-void TConnectDialogTest::FieldsShowThePrefill_data()
+void TestConnectDialog::FieldsShowThePrefill_data()
 {
     QTest::addColumn<TConnectionParams>("params");
     QTest::addColumn<QString>("portText");
@@ -265,7 +265,7 @@ void TConnectDialogTest::FieldsShowThePrefill_data()
         << QString();
 }
 
-void TConnectDialogTest::FieldsShowThePrefill()
+void TestConnectDialog::FieldsShowThePrefill()
 {
     QFETCH(TConnectionParams, params);
     QFETCH(QString, portText);
@@ -290,7 +290,7 @@ void TConnectDialogTest::FieldsShowThePrefill()
     QCOMPARE(dlg.Params(), params);
 }
 
-void TConnectDialogTest::OkReturnsTheEditedValues_data()
+void TestConnectDialog::OkReturnsTheEditedValues_data()
 {
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<TConnectionParams>("entered");
@@ -330,7 +330,7 @@ void TConnectDialogTest::OkReturnsTheEditedValues_data()
         << QStringLiteral("5432") << int(prOk) << withDatabase(postgres, QStringLiteral("Badgora"));
 }
 
-void TConnectDialogTest::OkReturnsTheEditedValues()
+void TestConnectDialog::OkReturnsTheEditedValues()
 {
     QFETCH(QStringList, listed);
     QFETCH(TConnectionParams, entered);
@@ -356,7 +356,7 @@ void TConnectDialogTest::OkReturnsTheEditedValues()
     QCOMPARE(params, expected);
 }
 
-void TConnectDialogTest::NamePickedFromTheListIsReturned_data()
+void TestConnectDialog::NamePickedFromTheListIsReturned_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("database");
@@ -366,7 +366,7 @@ void TConnectDialogTest::NamePickedFromTheListIsReturned_data()
     QTest::newRow("capitalised Master") << 2 << QStringLiteral("Master");
 }
 
-void TConnectDialogTest::NamePickedFromTheListIsReturned()
+void TestConnectDialog::NamePickedFromTheListIsReturned()
 {
     QFETCH(int, row);
     QFETCH(QString, database);
@@ -390,7 +390,7 @@ void TConnectDialogTest::NamePickedFromTheListIsReturned()
     QCOMPARE(params.cDatabase, database);
 }
 
-void TConnectDialogTest::PortBeyondRangeBlocksOk_data()
+void TestConnectDialog::PortBeyondRangeBlocksOk_data()
 {
     QTest::addColumn<QString>("portText");
     QTest::addColumn<bool>("okEnabled");
@@ -402,7 +402,7 @@ void TConnectDialogTest::PortBeyondRangeBlocksOk_data()
     QTest::newRow("empty port is 0") << QString() << true;
 }
 
-void TConnectDialogTest::PortBeyondRangeBlocksOk()
+void TestConnectDialog::PortBeyondRangeBlocksOk()
 {
     QFETCH(QString, portText);
     QFETCH(bool, okEnabled);
@@ -422,7 +422,7 @@ void TConnectDialogTest::PortBeyondRangeBlocksOk()
     QCOMPARE(dlg.result(), okEnabled ? int(QDialog::Accepted) : int(QDialog::Rejected));
 }
 
-void TConnectDialogTest::CancelLeavesTheParamsUnchanged_data()
+void TestConnectDialog::CancelLeavesTheParamsUnchanged_data()
 {
     QTest::addColumn<int>("press");
 
@@ -432,7 +432,7 @@ void TConnectDialogTest::CancelLeavesTheParamsUnchanged_data()
     QTest::newRow("close box") << int(prCloseBox);
 }
 
-void TConnectDialogTest::CancelLeavesTheParamsUnchanged()
+void TestConnectDialog::CancelLeavesTheParamsUnchanged()
 {
     QFETCH(int, press);
 
@@ -451,7 +451,7 @@ void TConnectDialogTest::CancelLeavesTheParamsUnchanged()
     QCOMPARE(params, DeskServer);
 }
 
-void TConnectDialogTest::DropDownListsWhatTheServerNames_data()
+void TestConnectDialog::DropDownListsWhatTheServerNames_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
@@ -465,7 +465,7 @@ void TConnectDialogTest::DropDownListsWhatTheServerNames_data()
     QTest::newRow("nothing typed and nothing listed stays empty") << QString() << QStringList();
 }
 
-void TConnectDialogTest::DropDownListsWhatTheServerNames()
+void TestConnectDialog::DropDownListsWhatTheServerNames()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, listed);
@@ -493,7 +493,7 @@ void TConnectDialogTest::DropDownListsWhatTheServerNames()
     QCOMPARE(dlg.Params().cDatabase, typed);
 }
 
-void TConnectDialogTest::DropDownAsksAgainWithChangedValues()
+void TestConnectDialog::DropDownAsksAgainWithChangedValues()
 {
     TListerProbe probe{{QStringLiteral("Badgora")}, {}, {}};
     TfrmConnectDialog dlg;
@@ -513,7 +513,7 @@ void TConnectDialogTest::DropDownAsksAgainWithChangedValues()
     QCOMPARE(probe.Asked.at(1).cServer, QStringLiteral("SRV-ZWEI"));
 }
 
-void TConnectDialogTest::UnknownProviderStaysShown_data()
+void TestConnectDialog::UnknownProviderStaysShown_data()
 {
     QTest::addColumn<QString>("provider");
 
@@ -522,7 +522,7 @@ void TConnectDialogTest::UnknownProviderStaysShown_data()
     QTest::newRow("no provider") << QString();
 }
 
-void TConnectDialogTest::UnknownProviderStaysShown()
+void TestConnectDialog::UnknownProviderStaysShown()
 {
     QFETCH(QString, provider);
 
@@ -547,5 +547,5 @@ void TConnectDialogTest::UnknownProviderStaysShown()
     QCOMPARE(params, start);
 }
 
-QTEST_MAIN(TConnectDialogTest)
+QTEST_MAIN(TestConnectDialog)
 #include "tst_connect_dialog.moc"

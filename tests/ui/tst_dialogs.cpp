@@ -106,7 +106,7 @@ int ShownIcon(QWidget *ABox)
 
 } // namespace
 
-class TDialogsTest : public QObject {
+class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
@@ -148,7 +148,7 @@ private:
     bool FModalLeftOpen = false;
 };
 
-void TDialogsTest::WhenModal(std::function<void(QDialog *)> AAction)
+void TestDialogs::WhenModal(std::function<void(QDialog *)> AAction)
 {
     FModalShown = false;
     FModalLeftOpen = false;
@@ -170,13 +170,13 @@ void TDialogsTest::WhenModal(std::function<void(QDialog *)> AAction)
     FPoll->start(0);
 }
 
-void TDialogsTest::cleanup()
+void TestDialogs::cleanup()
 {
     // A box that never came must not leave a poll running into the next test.
     delete FPoll;
 }
 
-void TDialogsTest::ButtonsKeepTheFixedOrder_data()
+void TestDialogs::ButtonsKeepTheFixedOrder_data()
 {
     using enum TMsgDlgBtn;
     QTest::addColumn<TMsgDlgButtons>("buttons");
@@ -217,7 +217,7 @@ void TDialogsTest::ButtonsKeepTheFixedOrder_data()
         << WorkflowCaptions;
 }
 
-void TDialogsTest::ButtonsKeepTheFixedOrder()
+void TestDialogs::ButtonsKeepTheFixedOrder()
 {
     QFETCH(TMsgDlgButtons, buttons);
     QFETCH(QStringList, captions);
@@ -232,7 +232,7 @@ void TDialogsTest::ButtonsKeepTheFixedOrder()
     QCOMPARE(CaptionsOf(row), shown);
 }
 
-void TDialogsTest::ButtonAnswersItsKind_data()
+void TestDialogs::ButtonAnswersItsKind_data()
 {
     using enum TMsgDlgBtn;
     QTest::addColumn<TMsgDlgButtons>("buttons");
@@ -262,7 +262,7 @@ void TDialogsTest::ButtonAnswersItsKind_data()
         << QStringLiteral("Nein") << 6;
 }
 
-void TDialogsTest::ButtonAnswersItsKind()
+void TestDialogs::ButtonAnswersItsKind()
 {
     QFETCH(TMsgDlgButtons, buttons);
     QFETCH(QStringList, captions);
@@ -279,7 +279,7 @@ void TDialogsTest::ButtonAnswersItsKind()
     QCOMPARE(dlg.result(), answer);
 }
 
-void TDialogsTest::WorkflowBoxAnswers_data()
+void TestDialogs::WorkflowBoxAnswers_data()
 {
     QTest::addColumn<int>("press");
     QTest::addColumn<QString>("caption");
@@ -295,7 +295,7 @@ void TDialogsTest::WorkflowBoxAnswers_data()
     QTest::newRow("close box answers 2") << int(prCloseBox) << QString() << 2;
 }
 
-void TDialogsTest::WorkflowBoxAnswers()
+void TestDialogs::WorkflowBoxAnswers()
 {
     QFETCH(int, press);
     QFETCH(QString, caption);
@@ -309,7 +309,7 @@ void TDialogsTest::WorkflowBoxAnswers()
     QCOMPARE(result, answer);
 }
 
-void TDialogsTest::EnterPressesTheDefaultButton_data()
+void TestDialogs::EnterPressesTheDefaultButton_data()
 {
     using enum TMsgDlgBtn;
     QTest::addColumn<TMsgDlgButtons>("buttons");
@@ -328,7 +328,7 @@ void TDialogsTest::EnterPressesTheDefaultButton_data()
         << QStringLiteral("btnOK") << 1;
 }
 
-void TDialogsTest::EnterPressesTheDefaultButton()
+void TestDialogs::EnterPressesTheDefaultButton()
 {
     QFETCH(TMsgDlgButtons, buttons);
     QFETCH(QStringList, captions);
@@ -349,7 +349,7 @@ void TDialogsTest::EnterPressesTheDefaultButton()
     QCOMPARE(dlg.result(), answer);
 }
 
-void TDialogsTest::EscapeAndCloseBoxAnswerCancel_data()
+void TestDialogs::EscapeAndCloseBoxAnswerCancel_data()
 {
     using enum TMsgDlgBtn;
     QTest::addColumn<TMsgDlgButtons>("buttons");
@@ -362,7 +362,7 @@ void TDialogsTest::EscapeAndCloseBoxAnswerCancel_data()
     QTest::newRow("close box on a box with a Close button") << TMsgDlgButtons{mbClose} << int(prCloseBox);
 }
 
-void TDialogsTest::EscapeAndCloseBoxAnswerCancel()
+void TestDialogs::EscapeAndCloseBoxAnswerCancel()
 {
     QFETCH(TMsgDlgButtons, buttons);
     QFETCH(int, press);
@@ -375,7 +375,7 @@ void TDialogsTest::EscapeAndCloseBoxAnswerCancel()
     QCOMPARE(dlg.result(), mrCancel);
 }
 
-void TDialogsTest::HelpLeavesTheBoxOpen()
+void TestDialogs::HelpLeavesTheBoxOpen()
 {
     TMessageDlg dlg(TMsgDlgType::mtConfirmation, QStringLiteral("Frage"),
                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbHelp});
@@ -393,7 +393,7 @@ void TDialogsTest::HelpLeavesTheBoxOpen()
     QCOMPARE(answer, mrNo);
 }
 
-void TDialogsTest::CarriageReturnBreaksTheLine_data()
+void TestDialogs::CarriageReturnBreaksTheLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -405,7 +405,7 @@ void TDialogsTest::CarriageReturnBreaksTheLine_data()
     QTest::newRow("LF stays a break") << QStringLiteral("Oben\nUnten") << QStringLiteral("Oben\nUnten");
 }
 
-void TDialogsTest::CarriageReturnBreaksTheLine()
+void TestDialogs::CarriageReturnBreaksTheLine()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
@@ -416,7 +416,7 @@ void TDialogsTest::CarriageReturnBreaksTheLine()
     QCOMPARE(lblText->text(), shown);
 }
 
-void TDialogsTest::BoxShowsIconTitleAndButtonsOfItsType_data()
+void TestDialogs::BoxShowsIconTitleAndButtonsOfItsType_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("icon");
@@ -437,7 +437,7 @@ void TDialogsTest::BoxShowsIconTitleAndButtonsOfItsType_data()
                                                        QStringLiteral("btnYesToAll")};
 }
 
-void TDialogsTest::BoxShowsIconTitleAndButtonsOfItsType()
+void TestDialogs::BoxShowsIconTitleAndButtonsOfItsType()
 {
     QFETCH(QString, kind);
     QFETCH(int, icon);
@@ -469,7 +469,7 @@ void TDialogsTest::BoxShowsIconTitleAndButtonsOfItsType()
     QCOMPARE(shownNames, names);
 }
 
-void TDialogsTest::AskYesNoIsTrueOnlyForYes_data()
+void TestDialogs::AskYesNoIsTrueOnlyForYes_data()
 {
     QTest::addColumn<int>("press");
     QTest::addColumn<QString>("caption");
@@ -482,7 +482,7 @@ void TDialogsTest::AskYesNoIsTrueOnlyForYes_data()
     QTest::newRow("close box is no") << int(prCloseBox) << QString() << false;
 }
 
-void TDialogsTest::AskYesNoIsTrueOnlyForYes()
+void TestDialogs::AskYesNoIsTrueOnlyForYes()
 {
     QFETCH(int, press);
     QFETCH(QString, caption);
@@ -495,7 +495,7 @@ void TDialogsTest::AskYesNoIsTrueOnlyForYes()
     QCOMPARE(answer, yes);
 }
 
-void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen_data()
+void TestDialogs::AskYesNoDefaultNoIsYesOnlyWhenChosen_data()
 {
     QTest::addColumn<int>("press");
     QTest::addColumn<QString>("caption");
@@ -507,7 +507,7 @@ void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen_data()
     QTest::newRow("Escape is no") << int(prEscape) << QString() << false;
 }
 
-void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen()
+void TestDialogs::AskYesNoDefaultNoIsYesOnlyWhenChosen()
 {
     QFETCH(int, press);
     QFETCH(QString, caption);
@@ -526,7 +526,7 @@ void TDialogsTest::AskYesNoDefaultNoIsYesOnlyWhenChosen()
     QCOMPARE(answer, yes);
 }
 
-void TDialogsTest::InputQueryReturnsTheEditedValue_data()
+void TestDialogs::InputQueryReturnsTheEditedValue_data()
 {
     QTest::addColumn<int>("press");
     QTest::addColumn<QString>("caption");
@@ -542,7 +542,7 @@ void TDialogsTest::InputQueryReturnsTheEditedValue_data()
     QTest::newRow("close box keeps the value") << int(prCloseBox) << QString() << false << QStringLiteral("Empfang");
 }
 
-void TDialogsTest::InputQueryReturnsTheEditedValue()
+void TestDialogs::InputQueryReturnsTheEditedValue()
 {
     QFETCH(int, press);
     QFETCH(QString, caption);
@@ -574,7 +574,7 @@ void TDialogsTest::InputQueryReturnsTheEditedValue()
     QCOMPARE(edited, value);
 }
 
-void TDialogsTest::InstallMakesQtGermanAndTheBoxesCurrent()
+void TestDialogs::InstallMakesQtGermanAndTheBoxesCurrent()
 {
     const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!QFile::exists(translations + QStringLiteral("/qtbase_de.qm")))
@@ -591,5 +591,5 @@ void TDialogsTest::InstallMakesQtGermanAndTheBoxesCurrent()
     QVERIFY(dynamic_cast<TQtDialogs *>(&OperatorDialogs()));
 }
 
-QTEST_MAIN(TDialogsTest)
+QTEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"

@@ -1,4 +1,5 @@
 #include "foundation/UOperatorDialogs.h"
+#include "TScriptedDialogs.h"
 #include "foundation/USettings.h"
 #include "ui/TDataGrid.h"
 #include "ui/TGridLayout.h"
@@ -65,7 +66,7 @@ public:
 
 } // namespace
 
-class TFormFamilyTest : public QObject {
+class TestFormFamily : public QObject {
     Q_OBJECT
 
 private slots:
@@ -302,5 +303,5 @@ private:
     std::shared_ptr<TScriptedDialogs> FDialogs;
 };
 
-QTEST_MAIN(TFormFamilyTest)
+QTEST_MAIN(TestFormFamily)
 #include "tst_form_family.moc"

@@ -1,4 +1,6 @@
 #include "TSaltoSimulator.h"
+#include "TRecordedProgress.h"
+#include "TScriptedDialogs.h"
 #include "TSimThread.h"
 
 #include "app/UStartup.h"
@@ -15,7 +17,7 @@
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "reports/IReportFrontEnd.h"
-#include "signatures/TScriptedSignaturePad.h"
+#include "TScriptedSignaturePad.h"
 #include "signatures/USignaturePadFactory.h"
 #include "ui/TDataGrid.h"
 #include "ui/TGridFooter.h"

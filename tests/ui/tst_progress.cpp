@@ -44,7 +44,7 @@ QProgressBar *Bar(TfrmMeldung *AWindow)
 
 } // namespace
 
-class TProgressTest : public QObject {
+class TestProgress : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,25 +66,25 @@ private:
     TfrmMeldung *OnlyWindow();
 };
 
-void TProgressTest::init()
+void TestProgress::init()
 {
     SetProgress(std::make_shared<TQtProgress>());
 }
 
-void TProgressTest::cleanup()
+void TestProgress::cleanup()
 {
     CloseProgress();
     SetProgress(nullptr);
     QTRY_VERIFY(AllWindows().isEmpty());
 }
 
-TfrmMeldung *TProgressTest::OnlyWindow()
+TfrmMeldung *TestProgress::OnlyWindow()
 {
     const QList<TfrmMeldung *> windows = ShownWindows();
     return windows.size() == 1 ? windows.first() : nullptr;
 }
 
-void TProgressTest::windowLooksAsDescribed()
+void TestProgress::windowLooksAsDescribed()
 {
     ShowProgress(QStringLiteral("Drucke Ausweis..."), 2);
     TfrmMeldung *window = OnlyWindow();
@@ -122,7 +122,7 @@ void TProgressTest::windowLooksAsDescribed()
     QVERIFY(window->rect().contains(lblText->geometry()) && window->rect().contains(pBar1->geometry()));
 }
 
-void TProgressTest::updateMovesBar_data()
+void TestProgress::updateMovesBar_data()
 {
     QTest::addColumn<QString>("showText");
     QTest::addColumn<int>("max");
@@ -138,7 +138,7 @@ void TProgressTest::updateMovesBar_data()
         << QStringLiteral("Hole Encoder") << 2 << QStringLiteral("Daten holen...") << 3 << 2;
 }
 
-void TProgressTest::updateMovesBar()
+void TestProgress::updateMovesBar()
 {
     QFETCH(QString, showText);
     QFETCH(int, max);
@@ -159,7 +159,7 @@ void TProgressTest::updateMovesBar()
     QCOMPARE(Bar(window)->value(), value);
 }
 
-void TProgressTest::runningIndicatorWrapsAfter99()
+void TestProgress::runningIndicatorWrapsAfter99()
 {
     ShowProgress(QStringLiteral("Hole Encoder"), -1);
     TfrmMeldung *window = OnlyWindow();
@@ -178,7 +178,7 @@ void TProgressTest::runningIndicatorWrapsAfter99()
     QCOMPARE(values, expected);
 }
 
-void TProgressTest::updateLetsPendingEventsRun()
+void TestProgress::updateLetsPendingEventsRun()
 {
     ShowProgress(QStringLiteral("SALTO Daten werden geladen ..."), 2);
     bool ran = false;
@@ -189,7 +189,7 @@ void TProgressTest::updateLetsPendingEventsRun()
     QVERIFY(ran);
 }
 
-void TProgressTest::updateAndCloseAfterCloseDoNothing()
+void TestProgress::updateAndCloseAfterCloseDoNothing()
 {
     ShowProgress(QStringLiteral("Drucke Ausweis..."), 2);
     QPointer<TfrmMeldung> window = OnlyWindow();
@@ -205,7 +205,7 @@ void TProgressTest::updateAndCloseAfterCloseDoNothing()
     QVERIFY(!Progress()->IsOpen());
 }
 
-void TProgressTest::secondShowReplacesFirst()
+void TestProgress::secondShowReplacesFirst()
 {
     ShowProgress(QStringLiteral("Hole Encoder"), 2);
     QPointer<TfrmMeldung> first = OnlyWindow();
@@ -219,7 +219,7 @@ void TProgressTest::secondShowReplacesFirst()
     QCOMPARE(Bar(second)->maximum(), 5);
 }
 
-void TProgressTest::closedByEventWhileItRuns_data()
+void TestProgress::closedByEventWhileItRuns_data()
 {
     QTest::addColumn<bool>("duringShow");
     QTest::addColumn<int>("hops"); // queued calls before the close: each update runs one round of events
@@ -230,7 +230,7 @@ void TProgressTest::closedByEventWhileItRuns_data()
 }
 
 // The encoder's watchdog is a timer: it may close the window from inside the window's own update.
-void TProgressTest::closedByEventWhileItRuns()
+void TestProgress::closedByEventWhileItRuns()
 {
     QFETCH(bool, duringShow);
     QFETCH(int, hops);
@@ -267,5 +267,5 @@ void TProgressTest::closedByEventWhileItRuns()
     QTRY_VERIFY(closed.isNull());
 }
 
-QTEST_MAIN(TProgressTest)
+QTEST_MAIN(TestProgress)
 #include "tst_progress.moc"

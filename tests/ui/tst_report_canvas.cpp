@@ -41,7 +41,7 @@ int Differing(const QImage &APrinted, const QImage &ACanvas, const QRect &ARect)
 
 } // namespace
 
-class TstReportCanvas : public QObject {
+class TestReportCanvas : public QObject {
     Q_OBJECT
 
 private slots:
@@ -112,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstReportCanvas)
+QTEST_MAIN(TestReportCanvas)
 #include "tst_report_canvas.moc"

@@ -1,4 +1,5 @@
 #include "foundation/UBusyCursor.h"
+#include "TScriptedDialogs.h"
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
@@ -126,7 +127,7 @@ QStringList FilesIn(const QString &AFolder)
 
 } // namespace
 
-class TReportCatalogueTest : public QObject {
+class TestReportCatalogue : public QObject {
     Q_OBJECT
 
 private slots:
@@ -650,5 +651,5 @@ private:
     std::unique_ptr<TfrmReport> FForm;
 };
 
-QTEST_MAIN(TReportCatalogueTest)
+QTEST_MAIN(TestReportCatalogue)
 #include "tst_report_catalogue.moc"

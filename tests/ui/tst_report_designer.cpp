@@ -1,4 +1,5 @@
 #include "foundation/UOperatorDialogs.h"
+#include "TScriptedDialogs.h"
 #include "persons/TPersonTable.h"
 #include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
@@ -131,7 +132,7 @@ public:
 
 } // namespace
 
-class TReportDesignerTest : public QObject {
+class TestReportDesigner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -986,5 +987,5 @@ private:
     std::shared_ptr<TScriptedDialogs> FDialogs;
 };
 
-QTEST_MAIN(TReportDesignerTest)
+QTEST_MAIN(TestReportDesigner)
 #include "tst_report_designer.moc"

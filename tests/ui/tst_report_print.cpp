@@ -1,4 +1,5 @@
 #include "TCupsTestServer.h"
+#include "TScriptedDialogs.h"
 
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
@@ -141,7 +142,7 @@ template <typename T> T *Child(QWidget *AParent, const QString &AName)
 
 } // namespace
 
-class TReportPrintTest : public QObject {
+class TestReportPrint : public QObject {
     Q_OBJECT
 
 private slots:
@@ -550,5 +551,5 @@ private:
     std::shared_ptr<TScriptedDialogs> FDialogs = std::make_shared<TScriptedDialogs>();
 };
 
-QTEST_MAIN(TReportPrintTest)
+QTEST_MAIN(TestReportPrint)
 #include "tst_report_print.moc"

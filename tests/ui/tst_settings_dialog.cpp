@@ -1,4 +1,5 @@
 #include "TCupsTestServer.h"
+#include "TScriptedDialogs.h"
 #include "TSimThread.h"
 #include "TTestCertificate.h"
 
@@ -87,7 +88,7 @@ void CreateSqliteDatabase(const QString &AName)
 
 } // namespace
 
-class TSettingsDialogTest : public QObject {
+class TestSettingsDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<TdtmDB2> FdtmDB2;
 };
 
-void TSettingsDialogTest::initTestCase()
+void TestSettingsDialog::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariable("BADGORA_BIN").isEmpty(), "BADGORA_BIN is not set");
     QVERIFY(FHome.isValid());
@@ -171,7 +172,7 @@ void TSettingsDialogTest::initTestCase()
     FdtmDB2 = std::make_unique<TdtmDB2>();
 }
 
-void TSettingsDialogTest::cleanupTestCase()
+void TestSettingsDialog::cleanupTestCase()
 {
     FdtmDB2.reset();
     FdtmDB.reset();
@@ -181,7 +182,7 @@ void TSettingsDialogTest::cleanupTestCase()
     FCups.reset();
 }
 
-void TSettingsDialogTest::init()
+void TestSettingsDialog::init()
 {
     const QString tool = FHome.filePath(TEncoder::cToolName);
     if (!QFile::exists(tool))
@@ -193,20 +194,20 @@ void TSettingsDialogTest::init()
     SetConnectDialog(FConnect);
 }
 
-void TSettingsDialogTest::cleanup()
+void TestSettingsDialog::cleanup()
 {
     oDB->DisconnectDB();
     oDB2->DisconnectDB();
 }
 
-std::unique_ptr<TfrmSettings> TSettingsDialogTest::NewForm()
+std::unique_ptr<TfrmSettings> TestSettingsDialog::NewForm()
 {
     auto form = std::make_unique<TfrmSettings>();
     form->show();
     return form;
 }
 
-void TSettingsDialogTest::windowShowsOnlyOkAndCancel()
+void TestSettingsDialog::windowShowsOnlyOkAndCancel()
 {
     const auto form = NewForm();
     QCOMPARE(form->windowTitle(), QStringLiteral("Einstellungen"));
@@ -222,7 +223,7 @@ void TSettingsDialogTest::windowShowsOnlyOkAndCancel()
     QCOMPARE(form->lblSignatureInfo->text(), QStringLiteral("Unterstützte Signaturpads:\n- Signotec Sigma\n- Bildschirm-Pad (Maus, Stift, Touch)"));
 }
 
-void TSettingsDialogTest::loadsEveryStoredSetting()
+void TestSettingsDialog::loadsEveryStoredSetting()
 {
     // Written by hand as other installations do: "True", a lower-case line break token, umlauts in ANSI.
     WriteBytes(ConfigIniPath(),
@@ -250,7 +251,7 @@ void TSettingsDialogTest::loadsEveryStoredSetting()
     QCOMPARE(form->memSignaturText->toPlainText(), QStringLiteral("Ich bestätige\nden Empfang"));
 }
 
-void TSettingsDialogTest::fallbacksWhenValuesAreMissingOrBroken_data()
+void TestSettingsDialog::fallbacksWhenValuesAreMissingOrBroken_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("port");
@@ -274,7 +275,7 @@ void TSettingsDialogTest::fallbacksWhenValuesAreMissingOrBroken_data()
         << 20 << 20 << QStringLiteral("7");
 }
 
-void TSettingsDialogTest::fallbacksWhenValuesAreMissingOrBroken()
+void TestSettingsDialog::fallbacksWhenValuesAreMissingOrBroken()
 {
     QFETCH(QStringList, stored);
     QFETCH(QString, port);
@@ -293,7 +294,7 @@ void TSettingsDialogTest::fallbacksWhenValuesAreMissingOrBroken()
     QVERIFY(!form->chbUsingSignature->isChecked());
 }
 
-void TSettingsDialogTest::savesEveryControlInOrder()
+void TestSettingsDialog::savesEveryControlInOrder()
 {
     const QString printer = FCups ? cCupsPrinter : QString();
     {
@@ -348,7 +349,7 @@ void TSettingsDialogTest::savesEveryControlInOrder()
     QCOMPARE(form->memSignaturText->toPlainText(), QStringLiteral("Ich bestätige\nden Empfang\n"));
 }
 
-void TSettingsDialogTest::keysKeepTheirStoredForm_data()
+void TestSettingsDialog::keysKeepTheirStoredForm_data()
 {
     QTest::addColumn<QString>("storedKeyA");
     QTest::addColumn<QString>("typedKeyA");
@@ -372,7 +373,7 @@ void TSettingsDialogTest::keysKeepTheirStoredForm_data()
         << unreadable << QStringLiteral("FFEEDDCCBBAA") << QStringLiteral("FFEEDDCCBBAA") << QString();
 }
 
-void TSettingsDialogTest::keysKeepTheirStoredForm()
+void TestSettingsDialog::keysKeepTheirStoredForm()
 {
     QFETCH(QString, storedKeyA);
     QFETCH(QString, typedKeyA);
@@ -403,7 +404,7 @@ void TSettingsDialogTest::keysKeepTheirStoredForm()
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyB")), QStringLiteral("**"));
 }
 
-void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld_data()
+void TestSettingsDialog::keyShowsInClearOnlyWhileItsButtonIsHeld_data()
 {
     QTest::addColumn<QString>("held");
     QTest::newRow("Key A") << QStringLiteral("A");
@@ -411,7 +412,7 @@ void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld_data()
 }
 
 // The keys once stood in clear after a single click until clicked again; now only a held button shows one.
-void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld()
+void TestSettingsDialog::keyShowsInClearOnlyWhileItsButtonIsHeld()
 {
     QFETCH(QString, held);
     Store({QStringLiteral("Badgora/EncoderActive=1"), QStringLiteral("Badgora/KeyA=") + StoredKeyOf(cKeyA),
@@ -445,7 +446,7 @@ void TSettingsDialogTest::keyShowsInClearOnlyWhileItsButtonIsHeld()
     QCOMPARE(KeyFromStoredForDialog(Stored(QStringLiteral("Badgora"), QStringLiteral("KeyB"))), cKeyB);
 }
 
-void TSettingsDialogTest::secondsStopAtTheirMaximum_data()
+void TestSettingsDialog::secondsStopAtTheirMaximum_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("maximum");
@@ -454,7 +455,7 @@ void TSettingsDialogTest::secondsStopAtTheirMaximum_data()
 }
 
 // The hint names the largest wait, the edit takes no more, and a larger stored value is saved as the maximum.
-void TSettingsDialogTest::secondsStopAtTheirMaximum()
+void TestSettingsDialog::secondsStopAtTheirMaximum()
 {
     QFETCH(QString, key);
     QFETCH(int, maximum);
@@ -472,7 +473,7 @@ void TSettingsDialogTest::secondsStopAtTheirMaximum()
     QCOMPARE(Stored(QStringLiteral("Badgora"), key), QString::number(maximum));
 }
 
-void TSettingsDialogTest::signatureTextRule_data()
+void TestSettingsDialog::signatureTextRule_data()
 {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("stored");
@@ -494,7 +495,7 @@ void TSettingsDialogTest::signatureTextRule_data()
         << a99 + QStringLiteral("\n") + b98 + QStringLiteral("\nccc") << a99 + QStringLiteral("#13#10") + b98;
 }
 
-void TSettingsDialogTest::signatureTextRule()
+void TestSettingsDialog::signatureTextRule()
 {
     QFETCH(QString, memo);
     QFETCH(QString, stored);
@@ -512,7 +513,7 @@ void TSettingsDialogTest::signatureTextRule()
     QCOMPARE(Stored(QStringLiteral("DB2"), QStringLiteral("SignatureText")), stored);
 }
 
-void TSettingsDialogTest::enablingRules_data()
+void TestSettingsDialog::enablingRules_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<bool>("toolPresent");
@@ -567,7 +568,7 @@ void TSettingsDialogTest::enablingRules_data()
         << QStringList{QStringLiteral("chbEncoder")};
 }
 
-void TSettingsDialogTest::enablingRules()
+void TestSettingsDialog::enablingRules()
 {
     QFETCH(QStringList, stored);
     QFETCH(bool, toolPresent);
@@ -592,7 +593,7 @@ void TSettingsDialogTest::enablingRules()
         QVERIFY2(!form->findChild<QCheckBox *>(name)->isChecked(), qPrintable(name));
 }
 
-void TSettingsDialogTest::statusFollowsTheStoredSetting()
+void TestSettingsDialog::statusFollowsTheStoredSetting()
 {
     CreateSqliteDatabase(QStringLiteral("salto"));
     CreateSqliteDatabase(QStringLiteral("signatur"));
@@ -611,7 +612,7 @@ void TSettingsDialogTest::statusFollowsTheStoredSetting()
     QCOMPARE(FConnect->Calls(), 0);
 }
 
-void TSettingsDialogTest::encoderListComesFromTheTool()
+void TestSettingsDialog::encoderListComesFromTheTool()
 {
     Store({QStringLiteral("Badgora/Encoder=virtueller ENCODER 1"), QStringLiteral("Badgora/EncoderActive=1")});
     {
@@ -627,7 +628,7 @@ void TSettingsDialogTest::encoderListComesFromTheTool()
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("EncoderActive")), QStringLiteral("1"));
 }
 
-void TSettingsDialogTest::missingToolSavesEncoderOff()
+void TestSettingsDialog::missingToolSavesEncoderOff()
 {
     Store({QStringLiteral("Badgora/Encoder=Virtueller Encoder 1"), QStringLiteral("Badgora/EncoderActive=1")});
     RemoveTool();
@@ -640,7 +641,7 @@ void TSettingsDialogTest::missingToolSavesEncoderOff()
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("EncoderActive")), QStringLiteral("0"));
 }
 
-void TSettingsDialogTest::printerList_data()
+void TestSettingsDialog::printerList_data()
 {
     QTest::addColumn<QString>("storedPrinter");
     QTest::addColumn<QString>("savedPrinter");
@@ -653,7 +654,7 @@ void TSettingsDialogTest::printerList_data()
     QTest::newRow("no printer stays none") << QString() << QString() << false;
 }
 
-void TSettingsDialogTest::printerList()
+void TestSettingsDialog::printerList()
 {
     QFETCH(QString, storedPrinter);
     QFETCH(QString, savedPrinter);
@@ -676,7 +677,7 @@ void TSettingsDialogTest::printerList()
     QCOMPARE(Stored(QStringLiteral("Badgora"), QStringLiteral("Printer")), savedPrinter);
 }
 
-void TSettingsDialogTest::testenReportsSuccessAndKeepsValuesAfterCancel()
+void TestSettingsDialog::testenReportsSuccessAndKeepsValuesAfterCancel()
 {
     const QString port = QString::number(FiShipPort);
     {
@@ -698,7 +699,7 @@ void TSettingsDialogTest::testenReportsSuccessAndKeepsValuesAfterCancel()
     QCOMPARE(TServiceRegistry::Instance().Ship()->cPort(), port);
 }
 
-void TSettingsDialogTest::testenReportsFailure_data()
+void TestSettingsDialog::testenReportsFailure_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("closedPort");
@@ -709,7 +710,7 @@ void TSettingsDialogTest::testenReportsFailure_data()
     QTest::newRow("nobody listens on the port") << QStringLiteral("127.0.0.1") << true << QString();
 }
 
-void TSettingsDialogTest::testenReportsFailure()
+void TestSettingsDialog::testenReportsFailure()
 {
     QFETCH(QString, host);
     QFETCH(bool, closedPort);
@@ -737,7 +738,7 @@ void TSettingsDialogTest::testenReportsFailure()
     QCOMPARE(Stored(QStringLiteral("SHIP"), QStringLiteral("Port")), port);
 }
 
-void TSettingsDialogTest::shipTransportControlsFollowTheChoice_data()
+void TestSettingsDialog::shipTransportControlsFollowTheChoice_data()
 {
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("check");
@@ -749,7 +750,7 @@ void TSettingsDialogTest::shipTransportControlsFollowTheChoice_data()
     QTest::newRow("https, pinned") << QStringLiteral("https") << QStringLiteral("pinned") << true << true;
 }
 
-void TSettingsDialogTest::shipTransportControlsFollowTheChoice()
+void TestSettingsDialog::shipTransportControlsFollowTheChoice()
 {
     QFETCH(QString, transport);
     QFETCH(QString, check);
@@ -766,7 +767,7 @@ void TSettingsDialogTest::shipTransportControlsFollowTheChoice()
     QCOMPARE(form->btnCertFile->isEnabled(), fingerprint);
 }
 
-void TSettingsDialogTest::shipTransportRoundTrip()
+void TestSettingsDialog::shipTransportRoundTrip()
 {
     QTemporaryDir certs;
     QString certPath, keyPath, error, fingerprint;
@@ -817,7 +818,7 @@ void TSettingsDialogTest::shipTransportRoundTrip()
     QCOMPARE(KeyFromStoredForDialog(Stored(QStringLiteral("SHIP"), QStringLiteral("Key"))), key);
 }
 
-void TSettingsDialogTest::certificateFileWithoutCertificate()
+void TestSettingsDialog::certificateFileWithoutCertificate()
 {
     const QString path = FHome.filePath(QStringLiteral("kein-zertifikat.pem"));
     WriteBytes(path, "nur Text\n");
@@ -830,7 +831,7 @@ void TSettingsDialogTest::certificateFileWithoutCertificate()
     QCOMPARE(form->edtCertFingerprint->text(), QStringLiteral("AA:BB"));
 }
 
-void TSettingsDialogTest::testenOverHttps_data()
+void TestSettingsDialog::testenOverHttps_data()
 {
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("key");
@@ -846,7 +847,7 @@ void TSettingsDialogTest::testenOverHttps_data()
         << QStringLiteral("^Fehler: Das Zertifikat des SALTO-Servers ist nicht vertrauenswürdig: ");
 }
 
-void TSettingsDialogTest::testenOverHttps()
+void TestSettingsDialog::testenOverHttps()
 {
     QFETCH(QString, check);
     QFETCH(QString, key);
@@ -885,7 +886,7 @@ void TSettingsDialogTest::testenOverHttps()
         QCOMPARE(messages.first(), expected);
 }
 
-void TSettingsDialogTest::databaseConfiguration_data()
+void TestSettingsDialog::databaseConfiguration_data()
 {
     QTest::addColumn<bool>("signature");
     QTest::addColumn<bool>("confirm");
@@ -896,7 +897,7 @@ void TSettingsDialogTest::databaseConfiguration_data()
     QTest::newRow("signature database cancelled") << true << false;
 }
 
-void TSettingsDialogTest::databaseConfiguration()
+void TestSettingsDialog::databaseConfiguration()
 {
     QFETCH(bool, signature);
     QFETCH(bool, confirm);
@@ -930,7 +931,7 @@ void TSettingsDialogTest::databaseConfiguration()
     QCOMPARE(form->edtShip->text(), QStringLiteral("vor-der-konfiguration"));
 }
 
-void TSettingsDialogTest::resetPrintedMarks_data()
+void TestSettingsDialog::resetPrintedMarks_data()
 {
     QTest::addColumn<QString>("existing"); // "file", "folder" or "none"
     QTest::addColumn<bool>("answer");
@@ -948,7 +949,7 @@ void TSettingsDialogTest::resetPrintedMarks_data()
         << QStringLiteral("folder") << true << false << QStringList() << true;
 }
 
-void TSettingsDialogTest::resetPrintedMarks()
+void TestSettingsDialog::resetPrintedMarks()
 {
     QFETCH(QString, existing);
     QFETCH(bool, answer);
@@ -976,7 +977,7 @@ void TSettingsDialogTest::resetPrintedMarks()
                    : QStringList());
 }
 
-void TSettingsDialogTest::showSettingsDialogRunsModally_data()
+void TestSettingsDialog::showSettingsDialogRunsModally_data()
 {
     QTest::addColumn<bool>("ok");
 
@@ -984,7 +985,7 @@ void TSettingsDialogTest::showSettingsDialogRunsModally_data()
     QTest::newRow("Escape writes nothing and answers false") << false;
 }
 
-void TSettingsDialogTest::showSettingsDialogRunsModally()
+void TestSettingsDialog::showSettingsDialogRunsModally()
 {
     QFETCH(bool, ok);
     // The tool runs while the dialog is built, so wait for the dialog itself to become the modal window.
@@ -1011,5 +1012,5 @@ void TSettingsDialogTest::showSettingsDialogRunsModally()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TSettingsDialogTest)
+QTEST_MAIN(TestSettingsDialog)
 #include "tst_settings_dialog.moc"

@@ -1,4 +1,5 @@
 #include "db/TKorvelDB.h"
+#include "TScriptedDialogs.h"
 #include "db/TdtmDB.h"
 #include "db/USignatureStore.h"
 #include "foundation/EBadgoraError.h"
@@ -9,7 +10,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
-#include "signatures/TScriptedSignaturePad.h"
+#include "TScriptedSignaturePad.h"
 #include "signatures/USignatureIso.h"
 #include "signatures/USignaturePadFactory.h"
 #include "desk/USignatureRecapture.h"
@@ -56,7 +57,7 @@ QByteArray JpegPicture()
 
 // The capture and view dialogs against a signature database on SQLite, with the scripted pad, the
 // on-screen pad and a recording report front end.
-class TSignatureDialogsTest : public QObject {
+class TestSignatureDialogs : public QObject {
     Q_OBJECT
 
 private slots:
@@ -101,7 +102,7 @@ private:
     TModalDriver FModal;
 };
 
-void TSignatureDialogsTest::initTestCase()
+void TestSignatureDialogs::initTestCase()
 {
     QVERIFY(FHome.isValid());
     qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
@@ -122,7 +123,7 @@ void TSignatureDialogsTest::initTestCase()
     SetReportFrontEnd(&FFrontEnd);
 }
 
-void TSignatureDialogsTest::cleanupTestCase()
+void TestSignatureDialogs::cleanupTestCase()
 {
     SetReportFrontEnd(nullptr);
     FreeReportModule();
@@ -132,12 +133,12 @@ void TSignatureDialogsTest::cleanupTestCase()
     SetOperatorDialogs(nullptr);
 }
 
-QString TSignatureDialogsTest::TemplatePath() const
+QString TestSignatureDialogs::TemplatePath() const
 {
     return ProgramFolder() + QStringLiteral("reports_benutzer/Info/SignaturInfo.fr3");
 }
 
-void TSignatureDialogsTest::init()
+void TestSignatureDialogs::init()
 {
     FDialogs->Clear();
     FFrontEnd = TRecordingReportFrontEnd();
@@ -162,13 +163,13 @@ void TSignatureDialogsTest::init()
     });
 }
 
-void TSignatureDialogsTest::cleanup()
+void TestSignatureDialogs::cleanup()
 {
     FModal.Stop();
     FPad = nullptr;
 }
 
-void TSignatureDialogsTest::captureSavesPictureIsoDataAndText()
+void TestSignatureDialogs::captureSavesPictureIsoDataAndText()
 {
     QString title, startCaption;
     bool startEnabled = false, saveEnabled = false, bottomVisible = true;
@@ -222,7 +223,7 @@ void TSignatureDialogsTest::captureSavesPictureIsoDataAndText()
     QVERIFY(iso.bPressure);
 }
 
-void TSignatureDialogsTest::emptyTextShowsOnlyTheName()
+void TestSignatureDialogs::emptyTextShowsOnlyTheName()
 {
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText"), QString());
     QStringList shown;
@@ -239,7 +240,7 @@ void TSignatureDialogsTest::emptyTextShowsOnlyTheName()
     QCOMPARE(row.cSigText, QString());
 }
 
-void TSignatureDialogsTest::captureTwiceKeepsOneRow()
+void TestSignatureDialogs::captureTwiceKeepsOneRow()
 {
     WhenModal(
         [](QDialog *ADialog) { QTest::mouseClick(qobject_cast<TfrmSignature *>(ADialog)->btnSave, Qt::LeftButton); });
@@ -258,7 +259,7 @@ void TSignatureDialogsTest::captureTwiceKeepsOneRow()
     QCOMPARE(row.cSigText, QStringLiteral("Zweiter Text"));
 }
 
-void TSignatureDialogsTest::existingSignatureAsksBeforeCapturing_data()
+void TestSignatureDialogs::existingSignatureAsksBeforeCapturing_data()
 {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("answer");
@@ -268,7 +269,7 @@ void TSignatureDialogsTest::existingSignatureAsksBeforeCapturing_data()
     QTest::newRow("stored, Ja: capture again") << true << true << true;
 }
 
-void TSignatureDialogsTest::existingSignatureAsksBeforeCapturing()
+void TestSignatureDialogs::existingSignatureAsksBeforeCapturing()
 {
     QFETCH(bool, stored);
     QFETCH(bool, answer);
@@ -284,7 +285,7 @@ void TSignatureDialogsTest::existingSignatureAsksBeforeCapturing()
         QVERIFY(questions.isEmpty());
 }
 
-void TSignatureDialogsTest::padMissingOrRefusingStoresNothing_data()
+void TestSignatureDialogs::padMissingOrRefusingStoresNothing_data()
 {
     QTest::addColumn<int>("devices");
     QTest::addColumn<bool>("openFails");
@@ -295,7 +296,7 @@ void TSignatureDialogsTest::padMissingOrRefusingStoresNothing_data()
     QTest::newRow("nothing signed") << 1 << false << false << true;
 }
 
-void TSignatureDialogsTest::padMissingOrRefusingStoresNothing()
+void TestSignatureDialogs::padMissingOrRefusingStoresNothing()
 {
     QFETCH(int, devices);
     QFETCH(bool, openFails);
@@ -335,7 +336,7 @@ void TSignatureDialogsTest::padMissingOrRefusingStoresNothing()
     QVERIFY(FDialogs->Texts(TScriptedDialogs::TKind::Error).isEmpty());
 }
 
-void TSignatureDialogsTest::databaseErrorLeavesTheDialogAsItWas()
+void TestSignatureDialogs::databaseErrorLeavesTheDialogAsItWas()
 {
     QVERIFY(oDB2->ExecSQL(QStringLiteral("drop table BadgoraSignature")));
     bool stillOpen = false, saveEnabled = false;
@@ -361,7 +362,7 @@ void TSignatureDialogsTest::databaseErrorLeavesTheDialogAsItWas()
     QCOMPARE(RowCount(), 0);
 }
 
-void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature_data()
+void TestSignatureDialogs::ctrlEnterDoesNotSkipTheSignature_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -371,7 +372,7 @@ void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature_data()
 
 // The hidden OK button's shortcut once ended the capture as saved, so the medium was issued unsigned.
 // Ctrl+Enter does nothing here, also with strokes on the pad: only "Speichern" saves.
-void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature()
+void TestSignatureDialogs::ctrlEnterDoesNotSkipTheSignature()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -394,14 +395,14 @@ void TSignatureDialogsTest::ctrlEnterDoesNotSkipTheSignature()
     QVERIFY(FDialogs->Calls().isEmpty());
 }
 
-void TSignatureDialogsTest::onScreenPadTakesMouseAndPen_data()
+void TestSignatureDialogs::onScreenPadTakesMouseAndPen_data()
 {
     QTest::addColumn<bool>("pen");
     QTest::newRow("mouse") << false;
     QTest::newRow("pen tablet with pressure") << true;
 }
 
-void TSignatureDialogsTest::onScreenPadTakesMouseAndPen()
+void TestSignatureDialogs::onScreenPadTakesMouseAndPen()
 {
     QFETCH(bool, pen);
     SetSignaturePadFactory(nullptr);
@@ -444,7 +445,7 @@ void TSignatureDialogsTest::onScreenPadTakesMouseAndPen()
         QCOMPARE(iso.Samples.first().iF, qRound(0.4 * 1023));
 }
 
-void TSignatureDialogsTest::viewShowsTheRowAndRemovesPictureOnClose()
+void TestSignatureDialogs::viewShowsTheRowAndRemovesPictureOnClose()
 {
     // A real capture, so the screenshot shows a real signature.
     WhenModal(
@@ -482,7 +483,7 @@ void TSignatureDialogsTest::viewShowsTheRowAndRemovesPictureOnClose()
     QVERIFY(!QFile::exists(TfrmSignatureView::PicturePath()));
 }
 
-void TSignatureDialogsTest::viewWithoutRowStaysEmpty()
+void TestSignatureDialogs::viewWithoutRowStaysEmpty()
 {
     {
         TfrmSignatureView form;
@@ -497,7 +498,7 @@ void TSignatureDialogsTest::viewWithoutRowStaysEmpty()
     QVERIFY(FDialogs->Calls().isEmpty());
 }
 
-void TSignatureDialogsTest::printHandsTheFourVariablesToTheSheet()
+void TestSignatureDialogs::printHandsTheFourVariablesToTheSheet()
 {
     SaveSignatureRow(*oDB2, cId, JpegPicture(), QByteArray("iso"), QStringLiteral("Ich bestätige den Empfang."));
     QVERIFY(oDB2->ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2024-03-05 14:07:09'")));
@@ -522,7 +523,7 @@ void TSignatureDialogsTest::printHandsTheFourVariablesToTheSheet()
         QVERIFY2(FFrontEnd.FTexts.contains(text), qPrintable(text));
 }
 
-void TSignatureDialogsTest::missingTemplateIsReported()
+void TestSignatureDialogs::missingTemplateIsReported()
 {
     // The templates of the update server do not count: the sheet comes from the program folder.
     QTemporaryDir server;
@@ -541,7 +542,7 @@ void TSignatureDialogsTest::missingTemplateIsReported()
     WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), QString());
 }
 
-void TSignatureDialogsTest::pictureThatIsNoJpegFailsTheView()
+void TestSignatureDialogs::pictureThatIsNoJpegFailsTheView()
 {
     SaveSignatureRow(*oDB2, cId, QByteArray("kein Bild"), QByteArray("iso"), QStringLiteral("Text"));
     WhenModal([](QDialog *) {});
@@ -550,5 +551,5 @@ void TSignatureDialogsTest::pictureThatIsNoJpegFailsTheView()
     QVERIFY(!QFile::exists(TfrmSignatureView::PicturePath()));
 }
 
-QTEST_MAIN(TSignatureDialogsTest)
+QTEST_MAIN(TestSignatureDialogs)
 #include "tst_signature_dialogs.moc"

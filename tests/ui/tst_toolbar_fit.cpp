@@ -1,4 +1,5 @@
 #include "app/UServices.h"
+#include "TScriptedDialogs.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
 #include "reports/TReportRenderer.h"
@@ -68,7 +69,7 @@ QStringList ButtonsOutside(QWidget *AWindow)
 
 // The windows with tool bars, at the size they open with, on a 1366 x 768 screen and with the fonts the
 // system has: every button is reachable without an overflow arrow, and no window is larger than the screen.
-class TToolBarFitTest : public QObject {
+class TestToolbarFit : public QObject {
     Q_OBJECT
 
 private slots:
@@ -94,7 +95,7 @@ private:
     QString FDesignFile;
 };
 
-void TToolBarFitTest::initTestCase()
+void TestToolbarFit::initTestCase()
 {
     QVERIFY(FHome.isValid());
     qputenv("BADGORA_HOME", QFile::encodeName(FHome.path()));
@@ -107,13 +108,13 @@ void TToolBarFitTest::initTestCase()
     qInfo("Schrift der Fenster: %s", qPrintable(QFontInfo(QFont(QStringLiteral("Tahoma"), 8)).family()));
 }
 
-void TToolBarFitTest::cleanupTestCase()
+void TestToolbarFit::cleanupTestCase()
 {
     FGlobal.reset();
     SetOperatorDialogs(nullptr);
 }
 
-std::unique_ptr<QWidget> TToolBarFitTest::NewWindow(const QString &AWindow)
+std::unique_ptr<QWidget> TestToolbarFit::NewWindow(const QString &AWindow)
 {
     if (AWindow == QStringLiteral("frmMain"))
         return std::make_unique<TLayoutMain>();
@@ -130,7 +131,7 @@ std::unique_ptr<QWidget> TToolBarFitTest::NewWindow(const QString &AWindow)
     return std::make_unique<TfrmSettings>();
 }
 
-void TToolBarFitTest::everyButtonShowsAtTheStartingSize_data()
+void TestToolbarFit::everyButtonShowsAtTheStartingSize_data()
 {
     QTest::addColumn<QString>("window");
     QTest::newRow("main window") << QStringLiteral("frmMain");
@@ -140,7 +141,7 @@ void TToolBarFitTest::everyButtonShowsAtTheStartingSize_data()
     QTest::newRow("settings dialog") << QStringLiteral("frmSettings");
 }
 
-void TToolBarFitTest::everyButtonShowsAtTheStartingSize()
+void TestToolbarFit::everyButtonShowsAtTheStartingSize()
 {
     QFETCH(QString, window);
     const auto form = NewWindow(window);
@@ -172,7 +173,7 @@ int main(int argc, char *argv[])
     // A screen of the size of the smallest desks' displays.
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TEST_DATA "/screen_1366x768.json");
     QApplication app(argc, argv);
-    TToolBarFitTest test;
+    TestToolbarFit test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -19,7 +19,7 @@ QByteArray UserListAnswer(const QByteArray &AUsers);
 // A framed user list answer of users with these ExtUserIDs (an empty ID gives a user without one).
 QByteArray UserListAnswer(const QList<QByteArray> &AExtUserIDs);
 
-// An answer as real SALTO servers send it: the document file tests/ship/data/AFixture (declaration and
+// An answer as real SALTO servers send it: the document file tests/support/data/AFixture (declaration and
 // document, UTF-8) after "STP/00/<n>/" with n counting its bytes, nothing after the end tag.
 QByteArray RealAnswer(const QString &AFixture);
 // The same frame around bytes given here.

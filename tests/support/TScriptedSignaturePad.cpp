@@ -1,4 +1,4 @@
-#include "signatures/TScriptedSignaturePad.h"
+#include "TScriptedSignaturePad.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TPostgresTestServer.h"
+#include "TScriptedDialogs.h"
 
 #include "db/TKorvelDB.h"
 #include "db/TKorvelQuery.h"
