@@ -1,4 +1,5 @@
 #include "db/TdtmDB.h"
+#include "TScriptedReportSelection.h"
 #include "TRecordedProgress.h"
 #include "TScriptedDialogs.h"
 #include "foundation/EBadgoraError.h"

@@ -1,4 +1,5 @@
 #include "TSimThread.h"
+#include "TScriptedReportSelection.h"
 #include "TRecordedProgress.h"
 #include "TScriptedDialogs.h"
 #include "TSimUserGenerator.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TPostgresTestServer.h"
+#include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
 
 #include "db/TKorvelDB.h"

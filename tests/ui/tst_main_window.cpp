@@ -1,4 +1,5 @@
 #include "TSimThread.h"
+#include "TScriptedConnectDialog.h"
 #include "TRecordedProgress.h"
 #include "TScriptedDialogs.h"
 

@@ -1,4 +1,5 @@
 #include "TSaltoSimulator.h"
+#include "TScriptedConnectDialog.h"
 #include "TRecordedProgress.h"
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"

@@ -1,4 +1,5 @@
 #include "TCupsTestServer.h"
+#include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"
 #include "TTestCertificate.h"
