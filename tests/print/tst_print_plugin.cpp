@@ -1,7 +1,7 @@
 // Printing from a program without windows: the print plugin, loaded at the first job, prints a report's
 // pages on a CUPS queue; failures come back as messages.
 #include "TCupsTestServer.h"
-#include "TTestVariables.h"
+#include "TReportFixture.h"
 
 #include "print/TPrintPlugin.h"
 #include "reports/IReportFrontEnd.h"
@@ -21,30 +21,9 @@ const QString cPrinter = QStringLiteral("Badgora_PDF");
 // Jobs go through ghostscript in the cups-pdf backend; a few seconds each, more on a busy machine.
 constexpr int cJobTimeoutMs = 60000;
 
-struct TReportFixture {
-    explicit TReportFixture(const TReportTemplate &ATemplate) : Template(ATemplate) {}
-    TReportTemplate Template;
-    TTestVariables Variables;
-    TReportRenderer Renderer{Template, Variables};
-};
-
 std::unique_ptr<TReportFixture> CardFixture()
 {
-    auto fixture = std::make_unique<TReportFixture>(
-        TReportTemplate::Load(QStringLiteral(TEST_DATA "/card_two_sides.fr3")));
-    fixture->Variables.Set(QStringLiteral("Name"), QStringLiteral("Max Muster"));
-    fixture->Variables.Set(QStringLiteral("ID"), QStringLiteral("4711"));
-    return fixture;
-}
-
-// A memo whose expression cannot be evaluated.
-std::unique_ptr<TReportFixture> BrokenFixture()
-{
-    return std::make_unique<TReportFixture>(TReportTemplate::FromXml(QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
-        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"85.6\" PaperHeight=\"54\" LeftMargin=\"0\" RightMargin=\"0\" "
-        "TopMargin=\"0\" BottomMargin=\"0\"><TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"200\" "
-        "Height=\"20\" Text=\"[1 +]\"/></TfrxReportPage></TfrxReport>")));
+    return LoadCardFixture(QStringLiteral(TEST_DATA "/card_two_sides.fr3"), QStringLiteral("Max Muster"));
 }
 
 TReportPrintOptions Options(const QString &APrinter)
@@ -123,7 +102,7 @@ private slots:
         QFETCH(QString, message);
         if (broken && !FServer)
             QSKIP(qPrintable(FSkipReason));
-        auto report = broken ? BrokenFixture() : CardFixture();
+        auto report = broken ? BrokenCardFixture() : CardFixture();
         TRendererPages pages(report->Renderer);
         const int jobsBefore = FServer ? FServer->JobCount() : 0;
         QString error;

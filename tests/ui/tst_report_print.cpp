@@ -1,4 +1,5 @@
 #include "TCupsTestServer.h"
+#include "TReportFixture.h"
 #include "TScriptedDialogs.h"
 
 #include "foundation/EBadgoraError.h"
@@ -43,29 +44,9 @@ QString DataFile(const QString &AName)
     return QStringLiteral(TEST_DATA "/") + AName;
 }
 
-// A template, its variables and the renderer over them, kept together for the renderer's lifetime.
-struct TReportFixture {
-    explicit TReportFixture(const TReportTemplate &ATemplate) : Template(ATemplate) {}
-    TReportTemplate Template;
-    TTestVariables Variables;
-    TReportRenderer Renderer{Template, Variables};
-};
-
 std::unique_ptr<TReportFixture> LoadFixture(const QString &AFile, const QString &AName)
 {
-    auto fixture = std::make_unique<TReportFixture>(TReportTemplate::Load(DataFile(AFile)));
-    fixture->Variables.Set(QStringLiteral("Name"), AName);
-    fixture->Variables.Set(QStringLiteral("ID"), QStringLiteral("4711"));
-    return fixture;
-}
-
-std::unique_ptr<TReportFixture> BrokenFixture()
-{
-    return std::make_unique<TReportFixture>(TReportTemplate::FromXml(QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.3\">"
-        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"85.6\" PaperHeight=\"54\" LeftMargin=\"0\" RightMargin=\"0\" "
-        "TopMargin=\"0\" BottomMargin=\"0\"><TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"200\" "
-        "Height=\"20\" Text=\"[1 +]\"/></TfrxReportPage></TfrxReport>")));
+    return LoadCardFixture(DataFile(AFile), AName);
 }
 
 QString RunTool(const QString &AProgram, const QStringList &AArguments)
@@ -276,7 +257,7 @@ private slots:
     {
         if (!FServer)
             QSKIP(qPrintable(FSkipReason));
-        auto report = BrokenFixture();
+        auto report = BrokenCardFixture();
         TQtReportFrontEnd frontEnd;
         const int jobsBefore = JobCount();
         try {
@@ -472,7 +453,7 @@ private slots:
 
     void previewShowsExpressionErrorInTheWindow()
     {
-        auto report = BrokenFixture();
+        auto report = BrokenCardFixture();
         TfrmReportPreview frm(report->Renderer, Options(QString(), QStringLiteral("Fehlerhaft")));
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
