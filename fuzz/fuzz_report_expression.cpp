@@ -7,55 +7,34 @@
 #include "reports/UReportMemo.h"
 #include "reports/UReportValues.h"
 
+#include "TTestVariables.h"
+
 #include <QDateTime>
-#include <QHash>
 
 #include <cstdint>
 
 namespace {
 
 // The variables of the card print and one row of the person table.
-class TFuzzContext : public IReportContext {
-public:
-    TFuzzContext()
-    {
-        FVariables.insert(QStringLiteral("ID"), QStringLiteral("4711"));
-        FVariables.insert(QStringLiteral("FOTOPATH"), QStringLiteral("/tmp/foto.jpg"));
-        FVariables.insert(QStringLiteral("MENGE"), 7);
-        FVariables.insert(QStringLiteral("BETRAG"), 2.5);
-        FVariables.insert(QStringLiteral("LEER"), QVariant());
-        FFields.insert(QStringLiteral("Personen.cVorname"), QStringLiteral("Siobhan"));
-        FFields.insert(QStringLiteral("Personen.cNachname"), QStringLiteral("O'Neill"));
-        FFields.insert(QStringLiteral("Personen.cExtUserID"), QStringLiteral("P000001"));
-        FFields.insert(QStringLiteral("Personen.cTitel"), QString());
-        FFields.insert(QStringLiteral("Personen.iNummer"), qint64(9223372036854775807LL));
-        FFields.insert(QStringLiteral("Personen.dZutrittBis"), QDateTime(QDate(2026, 3, 31), QTime(18, 5, 9)));
-        FFields.insert(QStringLiteral("Personen.dGeburt"), QDate(1990, 7, 4));
-        FFields.insert(QStringLiteral("Personen.dLeer"), QVariant());
-    }
-
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = FVariables.constFind(AName.toUpper());
-        if (it == FVariables.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
-
-    bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
-    {
-        const auto it = FFields.constFind(ADataset + QLatin1Char('.') + AField);
-        if (it == FFields.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
-
-private:
-    QHash<QString, QVariant> FVariables;
-    QHash<QString, QVariant> FFields;
-};
+TTestVariables FuzzContext()
+{
+    TTestVariables context;
+    context.Set(QStringLiteral("ID"), QStringLiteral("4711"));
+    context.Set(QStringLiteral("FOTOPATH"), QStringLiteral("/tmp/foto.jpg"));
+    context.Set(QStringLiteral("MENGE"), 7);
+    context.Set(QStringLiteral("BETRAG"), 2.5);
+    context.Set(QStringLiteral("LEER"), QVariant());
+    const QString persons = QStringLiteral("Personen");
+    context.SetField(persons, QStringLiteral("cVorname"), QStringLiteral("Siobhan"));
+    context.SetField(persons, QStringLiteral("cNachname"), QStringLiteral("O'Neill"));
+    context.SetField(persons, QStringLiteral("cExtUserID"), QStringLiteral("P000001"));
+    context.SetField(persons, QStringLiteral("cTitel"), QString());
+    context.SetField(persons, QStringLiteral("iNummer"), qint64(9223372036854775807LL));
+    context.SetField(persons, QStringLiteral("dZutrittBis"), QDateTime(QDate(2026, 3, 31), QTime(18, 5, 9)));
+    context.SetField(persons, QStringLiteral("dGeburt"), QDate(1990, 7, 4));
+    context.SetField(persons, QStringLiteral("dLeer"), QVariant());
+    return context;
+}
 
 QDateTime FixedNow()
 {
@@ -72,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
 {
-    static const TFuzzContext context;
+    static const TTestVariables context = FuzzContext();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(AData), qsizetype(ASize));
     try {
         const TReportExpression expression(text);

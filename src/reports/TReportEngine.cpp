@@ -6,6 +6,7 @@
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
 #include "reports/UReportFunctions.h"
+#include "reports/UReportPdf.h"
 #include "reports/UReportUnits.h"
 
 #include <QMetaType>
@@ -147,7 +148,7 @@ void TReportEngine::DruckeReportAsPDF(const QString &AFileName)
     pdf.Author = QStringLiteral("KorvelIT");
     pdf.Subject.clear();
     QString error;
-    if (!renderer->ExportPdf(AFileName, error, TReportPdfInfo{pdf.Title, pdf.Author, pdf.Subject}))
+    if (!ExportReportPdf(*renderer, AFileName, error, TReportPdfInfo{pdf.Title, pdf.Author, pdf.Subject}))
         throw EBadgoraError(error);
 }
 

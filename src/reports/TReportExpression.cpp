@@ -43,6 +43,20 @@ struct TReason {
     QString cText;
 };
 
+// An operator of a precedence level: a symbol, or a word such as "div" that ignores letter case.
+struct TBinaryOperator {
+    QString cText;
+    bool bWord = false;
+};
+
+const QList<TBinaryOperator> COrOperators{{QStringLiteral("or"), true}, {QStringLiteral("xor"), true}};
+const QList<TBinaryOperator> CAndOperators{{QStringLiteral("and"), true}};
+const QList<TBinaryOperator> CAdditiveOperators{{QStringLiteral("+"), false}, {QStringLiteral("-"), false}};
+const QList<TBinaryOperator> CMultiplicativeOperators{{QStringLiteral("*"), false},
+                                                      {QStringLiteral("/"), false},
+                                                      {QStringLiteral("div"), true},
+                                                      {QStringLiteral("mod"), true}};
+
 bool IsNameStart(QChar AChar)
 {
     return AChar.isLetter() || AChar == QLatin1Char('_');
@@ -163,26 +177,9 @@ private:
         return Grown(std::move(node));
     }
 
-    std::unique_ptr<TNode> ParseOr()
-    {
-        auto left = ParseAnd();
-        for (;;) {
-            if (Word(QStringLiteral("or")))
-                left = Binary(QStringLiteral("or"), std::move(left), ParseAnd());
-            else if (Word(QStringLiteral("xor")))
-                left = Binary(QStringLiteral("xor"), std::move(left), ParseAnd());
-            else
-                return left;
-        }
-    }
+    std::unique_ptr<TNode> ParseOr() { return ParseLeftToRight(&TParser::ParseAnd, COrOperators); }
 
-    std::unique_ptr<TNode> ParseAnd()
-    {
-        auto left = ParseNot();
-        while (Word(QStringLiteral("and")))
-            left = Binary(QStringLiteral("and"), std::move(left), ParseNot());
-        return left;
-    }
+    std::unique_ptr<TNode> ParseAnd() { return ParseLeftToRight(&TParser::ParseNot, CAndOperators); }
 
     std::unique_ptr<TNode> ParseNot()
     {
@@ -205,31 +202,27 @@ private:
 
     std::unique_ptr<TNode> ParseAdditive()
     {
-        auto left = ParseMultiplicative();
-        for (;;) {
-            if (Symbol(QStringLiteral("+")))
-                left = Binary(QStringLiteral("+"), std::move(left), ParseMultiplicative());
-            else if (Symbol(QStringLiteral("-")))
-                left = Binary(QStringLiteral("-"), std::move(left), ParseMultiplicative());
-            else
-                return left;
-        }
+        return ParseLeftToRight(&TParser::ParseMultiplicative, CAdditiveOperators);
     }
 
     std::unique_ptr<TNode> ParseMultiplicative()
     {
-        auto left = ParseUnary();
+        return ParseLeftToRight(&TParser::ParseUnary, CMultiplicativeOperators);
+    }
+
+    // One precedence level of binary operators that group from left to right ("a - b - c" is "(a - b) - c"),
+    // over the operands the next higher level parses.
+    std::unique_ptr<TNode> ParseLeftToRight(std::unique_ptr<TNode> (TParser::*AOperand)(),
+                                            const QList<TBinaryOperator> &AOperators)
+    {
+        auto left = (this->*AOperand)();
         for (;;) {
-            if (Symbol(QStringLiteral("*")))
-                left = Binary(QStringLiteral("*"), std::move(left), ParseUnary());
-            else if (Symbol(QStringLiteral("/")))
-                left = Binary(QStringLiteral("/"), std::move(left), ParseUnary());
-            else if (Word(QStringLiteral("div")))
-                left = Binary(QStringLiteral("div"), std::move(left), ParseUnary());
-            else if (Word(QStringLiteral("mod")))
-                left = Binary(QStringLiteral("mod"), std::move(left), ParseUnary());
-            else
+            const auto op = std::find_if(AOperators.begin(), AOperators.end(), [this](const TBinaryOperator &AOp) {
+                return AOp.bWord ? Word(AOp.cText) : Symbol(AOp.cText);
+            });
+            if (op == AOperators.end())
                 return left;
+            left = Binary(op->cText, std::move(left), (this->*AOperand)());
         }
     }
 

@@ -7,6 +7,7 @@
 #include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
 
+#include <QPageSize>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -125,9 +126,9 @@ struct TReportLayout::TPageState {
     int Run = 0;                // page numbering run
 };
 
-TReportLayout::TReportLayout(const TReportTemplate &ATemplate, const IReportContext &AContext,
-                             TDatasetLookup ADatasets, TCandidateRows ACandidates)
-    : FTemplate(ATemplate), FContext(AContext), FDatasets(std::move(ADatasets)), FCandidates(std::move(ACandidates))
+TReportLayout::TReportLayout(const TReportTemplate &ATemplate, const IReportContext &AContext, TDatasetLookup ADatasets,
+                             TFieldReads AFieldReads)
+    : FTemplate(ATemplate), FContext(AContext), FDatasets(std::move(ADatasets)), FFieldReads(std::move(AFieldReads))
 {
 }
 
@@ -148,6 +149,40 @@ bool TReportLayout::Printable(const TReportObject &AView)
         if (name.endsWith(ending, Qt::CaseInsensitive))
             return false;
     return true;
+}
+
+bool TReportLayout::DesignShown(const TReportObject &AView)
+{
+    return AView.IsView() && (Printable(AView) || !Visible(AView));
+}
+
+QPageLayout TReportLayout::PaperLayout(const TReportObject &APage)
+{
+    // The paper width and height of a page already follow its orientation.
+    const QSizeF size(APage.PaperWidth(), APage.PaperHeight());
+    const bool landscape = size.width() > size.height();
+    const QSizeF portrait(qMin(size.width(), size.height()), qMax(size.width(), size.height()));
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+QList<TReportLayout::TPlacedView> TReportLayout::PlacedViews(const TReportOutPage &APage, const TReportPlacement &AItem)
+{
+    const TReportObject &object = *AItem.Object;
+    const double left = ReportMmToPixels(APage.Page->LeftMargin()) + AItem.Left;
+    const double top = ReportMmToPixels(APage.Page->TopMargin()) + AItem.Top;
+    QList<TPlacedView> views;
+    // A view placed on the page stands at the placement; a band's views stand where they lie on the band.
+    if (object.IsView()) {
+        views.append(TPlacedView{&object, nullptr, QRectF(left + object.Left(), top, object.Width(), object.Height())});
+        return views;
+    }
+    for (const TReportObject *view : object.Objects())
+        views.append(
+            TPlacedView{view, &object,
+                        QRectF(left + object.Left() + view->Left(), top + view->Top(), view->Width(), view->Height())});
+    return views;
 }
 
 bool TReportLayout::IsTable(const TReportObject &AView)
@@ -230,7 +265,7 @@ QList<TReportOutPage> TReportLayout::DesignView()
         TReportOutPage out;
         out.Page = page;
         for (const TReportObject *object : page->Objects()) {
-            if (object->IsView() && !Printable(*object) && Visible(*object))
+            if (object->IsView() && !DesignShown(*object))
                 continue;
             TReportPlacement item;
             item.Object = object;
@@ -604,8 +639,7 @@ void TReportLayout::ExpandRows(TNode &ANode, QList<int> &ARows, IReportDataset *
     const int rows = ADataset ? ADataset->RowCount() : band.RowCount();
     const QString filterText = band.Filter().trimmed();
     QList<int> candidates;
-    const bool someRows = rows > 0 && ADataset && !filterText.isEmpty() && FCandidates &&
-                          FCandidates(band, *ADataset, candidates);
+    const bool someRows = rows > 0 && ADataset && !filterText.isEmpty() && CandidateRows(band, *ADataset, candidates);
     const int tests = someRows ? static_cast<int>(candidates.size()) : rows;
     std::unique_ptr<TReportExpression> filter;
     for (int test = 0; test < tests; ++test) {
@@ -629,6 +663,35 @@ void TReportLayout::ExpandRows(TNode &ANode, QList<int> &ARows, IReportDataset *
         }
         ARows.append(row);
     }
+}
+
+bool TReportLayout::CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows) const
+{
+    if (!FFieldReads)
+        return false;
+    // A filter that cannot be read is left to the walk, which reports it with the band's name.
+    std::unique_ptr<TReportExpression> filter;
+    try {
+        filter = std::make_unique<TReportExpression>(AMaster.Filter().trimmed());
+    } catch (const EBadgoraError &) {
+        return false;
+    }
+    QString datasetName;
+    QString field;
+    QVariant value;
+    // The compared value must be the same on every row, so it may read no data field, not even through a
+    // template variable; then only text compares as text with a text field.
+    const int readsBefore = FFieldReads();
+    if (!filter->FieldEquality(FContext, datasetName, field, value) || FFieldReads() != readsBefore ||
+        FDatasets(datasetName) != &ADataset || !ReportIsText(value))
+        return false;
+    if (!ADataset.RowsWithText(field, value.toString(), ARows))
+        return false;
+    const int rows = ADataset.RowCount();
+    ARows.removeIf([rows](int ARow) { return ARow < 0 || ARow >= rows; });
+    std::sort(ARows.begin(), ARows.end());
+    ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
+    return true;
 }
 
 QString TReportLayout::GroupValue(const TReportObject &AGroup) const

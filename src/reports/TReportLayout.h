@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QPageLayout>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 
@@ -60,12 +62,13 @@ struct TReportOutPage {
 class TReportLayout {
 public:
     using TDatasetLookup = std::function<IReportDataset *(const QString &AName)>;
-    // The rows of AMaster's data set its filter can pass, false when every row must be tested.
-    using TCandidateRows = std::function<bool(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows)>;
+    // How many data fields AContext has read so far; tells whether a filter's compared value depends on the row.
+    using TFieldReads = std::function<int()>;
 
-    // AContext evaluates filters and group conditions with the rows the layout selects.
+    // AContext evaluates filters and group conditions with the rows the layout selects. Without AFieldReads
+    // every row of a filtered band is tested.
     TReportLayout(const TReportTemplate &ATemplate, const IReportContext &AContext, TDatasetLookup ADatasets,
-                  TCandidateRows ACandidates);
+                  TFieldReads AFieldReads = TFieldReads());
 
     // The printed pages. Throws EBadgoraError naming the band whose filter or condition fails.
     QList<TReportOutPage> Run();
@@ -77,6 +80,18 @@ public:
     // False for what a page or band holds but no printout shows: data sets, queries, dialog controls,
     // subreport frames, hidden views.
     static bool Printable(const TReportObject &AView);
+    // What the designer shows: the printable views and the hidden ones, never data sets, queries or dialog controls.
+    static bool DesignShown(const TReportObject &AView);
+    // The paper of a template page: size and orientation, without margins (the template places its own).
+    static QPageLayout PaperLayout(const TReportObject &APage);
+    // A view of an output page at its place, in pixels from the paper's top left corner.
+    struct TPlacedView {
+        const TReportObject *View = nullptr;
+        const TReportObject *Band = nullptr; // the band the view lies on; nullptr for a view on the page itself
+        QRectF Rect;
+    };
+    // The views a placement draws: a band's views relative to the band, or the placed view itself.
+    static QList<TPlacedView> PlacedViews(const TReportOutPage &APage, const TReportPlacement &AItem);
     // A table object's cells are drawn as memos in the grid of its columns and rows.
     static bool IsTable(const TReportObject &AView);
     struct TTableCell {
@@ -122,13 +137,16 @@ private:
     void FinishPages();
     // The rows the band prints; ASelected: the data set's row left current, -1 when none.
     void ExpandRows(TNode &ANode, QList<int> &ARows, IReportDataset *&ADataset, int &ASelected);
+    // The rows of AMaster's data set its filter can pass, as the data set names them; false when all rows must
+    // be tested.
+    bool CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows) const;
     QString GroupValue(const TReportObject &AGroup) const;
     int OpenScope() const;
 
     const TReportTemplate &FTemplate;
     const IReportContext &FContext;
     TDatasetLookup FDatasets;
-    TCandidateRows FCandidates;
+    TFieldReads FFieldReads;
 
     QList<std::shared_ptr<TNode>> FNodes;
     QList<TReportOutPage> FPages;

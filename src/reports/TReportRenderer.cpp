@@ -8,67 +8,17 @@
 #include "reports/UReportBarcode.h"
 #include "reports/UReportFonts.h"
 #include "reports/UReportMemo.h"
-#include "reports/UReportUnits.h"
 #include "reports/UReportValues.h"
 
-#include <QFile>
-#include <QDir>
-#include <QFileInfo>
 #include <QPageLayout>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScopeGuard>
 #include <QtDebug>
-
-#include <algorithm>
 
 namespace {
 
 constexpr double cTemplateDpi = 96.0;
-constexpr double cPdfDpi = 300.0;
-
-QSizeF PaperSizeMm(const TReportObject &APage)
-{
-    // The paper width and height of a page already follow its orientation.
-    return QSizeF(APage.PaperWidth(), APage.PaperHeight());
-}
-
-QPageLayout PageLayoutOf(const TReportObject &APage)
-{
-    const QSizeF size = PaperSizeMm(APage);
-    const bool landscape = size.width() > size.height();
-    const QSizeF portrait(qMin(size.width(), size.height()), qMax(size.width(), size.height()));
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
-}
-
-QString XmlEscaped(const QString &AText)
-{
-    return AText.toHtmlEscaped();
-}
-
-QByteArray PdfXmpMetadata(const TReportPdfInfo &AInfo)
-{
-    QString xmp = QStringLiteral("<?xpacket begin=\"\xFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                                 "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-                                 "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-                                 "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n");
-    if (!AInfo.Author.isEmpty())
-        xmp += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(XmlEscaped(AInfo.Author));
-    if (!AInfo.Title.isEmpty())
-        xmp += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
-                   .arg(XmlEscaped(AInfo.Title));
-    if (!AInfo.Subject.isEmpty())
-        xmp += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
-                   .arg(XmlEscaped(AInfo.Subject));
-    xmp += QStringLiteral("</rdf:Description>\n"
-                          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
-                          "<xmp:CreatorTool>Badgora</xmp:CreatorTool></rdf:Description>\n"
-                          "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
-    return xmp.toUtf8();
-}
 
 } // namespace
 
@@ -234,9 +184,7 @@ void TReportRenderer::Layout()
     const auto release = qScopeGuard([this] { FContext->HoldTemplateVariables(false); });
     TReportLayout layout(
         FTemplate, *FContext, [this](const QString &AName) { return Dataset(AName); },
-        [this](const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows) {
-            return CandidateRows(AMaster, ADataset, ARows);
-        });
+        [this] { return FContext->FieldReads(); });
     if (FbDesignView) {
         FPages = layout.DesignView();
     } else {
@@ -246,33 +194,6 @@ void TReportRenderer::Layout()
     FbLaidOut = true;
 }
 
-bool TReportRenderer::CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows)
-{
-    // A filter that cannot be read is left to the walk, which reports it with the band's name.
-    std::unique_ptr<TReportExpression> filter;
-    try {
-        filter = std::make_unique<TReportExpression>(AMaster.Filter().trimmed());
-    } catch (const EBadgoraError &) {
-        return false;
-    }
-    QString datasetName;
-    QString field;
-    QVariant value;
-    // The compared value must be the same on every row, so it may read no data field, not even through a
-    // template variable; then only text compares as text with a text field.
-    const int readsBefore = FContext->FieldReads();
-    if (!filter->FieldEquality(*FContext, datasetName, field, value) || FContext->FieldReads() != readsBefore ||
-        Dataset(datasetName) != &ADataset || !ReportIsText(value))
-        return false;
-    if (!ADataset.RowsWithText(field, value.toString(), ARows))
-        return false;
-    const int rows = ADataset.RowCount();
-    ARows.removeIf([rows](int ARow) { return ARow < 0 || ARow >= rows; });
-    std::sort(ARows.begin(), ARows.end());
-    ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
-    return true;
-}
-
 QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
 {
     Layout();
@@ -280,7 +201,8 @@ QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
     if (APageIndex < 0 || APageIndex >= FPages.size())
         return QImage();
     const TOutPage &page = FPages.at(APageIndex);
-    const QSizeF mm = PaperSizeMm(*page.Page);
+    // The paper width and height of a page already follow its orientation.
+    const QSizeF mm(page.Page->PaperWidth(), page.Page->PaperHeight());
     const QSize size(qMax(1, qRound(mm.width() / 25.4 * ADpi)), qMax(1, qRound(mm.height() / 25.4 * ADpi)));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(qRound(ADpi / 0.0254));
@@ -295,52 +217,7 @@ QImage TReportRenderer::RenderPageImage(int APageIndex, double ADpi)
 
 bool TReportRenderer::ExportPdf(const QString &APath, QString &AError, const TReportPdfInfo &AInfo)
 {
-    try {
-        Layout();
-        FDrawnTexts.clear();
-        if (QFile::exists(APath) && !QFile::remove(APath)) {
-            AError = QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden.").arg(APath);
-            return false;
-        }
-        if (!QFileInfo(APath).absoluteDir().exists()) {
-            AError = QStringLiteral("Der Ordner für \"%1\" existiert nicht.").arg(APath);
-            return false;
-        }
-        QPdfWriter writer(APath);
-        writer.setResolution(static_cast<int>(cPdfDpi));
-        writer.setCreator(QStringLiteral("Badgora"));
-        writer.setTitle(AInfo.Title);
-        // Qt's document information has no author or subject; the XMP metadata carries all three.
-        writer.setDocumentXmpMetadata(PdfXmpMetadata(AInfo));
-        if (!FPages.isEmpty())
-            writer.setPageLayout(PageLayoutOf(*FPages.first().Page));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            AError = QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(APath);
-            return false;
-        }
-        try {
-            for (int i = 0; i < FPages.size(); ++i) {
-                if (i > 0) {
-                    writer.setPageLayout(PageLayoutOf(*FPages.at(i).Page));
-                    writer.newPage();
-                }
-                const TPainterStateGuard guard(painter);
-                painter.scale(cPdfDpi / cTemplateDpi, cPdfDpi / cTemplateDpi);
-                DrawPage(painter, FPages.at(i));
-            }
-        } catch (const EBadgoraError &) {
-            // No half-written file is left behind.
-            painter.end();
-            QFile::remove(APath);
-            throw;
-        }
-        painter.end();
-        return true;
-    } catch (const EBadgoraError &error) {
-        AError = error.Message();
-        return false;
-    }
+    return ExportReportPdf(*this, APath, AError, AInfo);
 }
 
 QPageLayout TReportRenderer::PageLayout(int APageIndex)
@@ -348,7 +225,7 @@ QPageLayout TReportRenderer::PageLayout(int APageIndex)
     Layout();
     if (APageIndex < 0 || APageIndex >= FPages.size())
         return QPageLayout();
-    return PageLayoutOf(*FPages.at(APageIndex).Page);
+    return TReportLayout::PaperLayout(*FPages.at(APageIndex).Page);
 }
 
 void TReportRenderer::PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi)
@@ -357,20 +234,28 @@ void TReportRenderer::PaintPage(QPainter &APainter, int APageIndex, double ADevi
     FDrawnTexts.clear();
     if (APageIndex < 0 || APageIndex >= FPages.size())
         return;
-    const TPainterStateGuard guard(APainter);
-    APainter.scale(ADeviceDpi / cTemplateDpi, ADeviceDpi / cTemplateDpi);
-    DrawPage(APainter, FPages.at(APageIndex));
+    DrawPage(APainter, FPages.at(APageIndex), ADeviceDpi);
 }
 
-void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
+void TReportRenderer::PaintAllPages(QPainter &APainter, QPagedPaintDevice &ADevice, double ADeviceDpi)
 {
-    const double left = ReportMmToPixels(APage.Page->LeftMargin());
-    const double top = ReportMmToPixels(APage.Page->TopMargin());
-    TReportViewPainter::PaintPageBackground(APainter, *APage.Page);
-    if (FbDesignView) {
-        DrawDesignPage(APainter, APage);
-        return;
+    Layout();
+    FDrawnTexts.clear();
+    for (int i = 0; i < FPages.size(); ++i) {
+        if (i > 0) {
+            ADevice.setPageLayout(TReportLayout::PaperLayout(*FPages.at(i).Page));
+            if (!ADevice.newPage())
+                throw EBadgoraError(QStringLiteral("Die Seite %1 kann nicht begonnen werden.").arg(i + 1));
+        }
+        DrawPage(APainter, FPages.at(i), ADeviceDpi);
     }
+}
+
+void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage, double ADeviceDpi)
+{
+    const TPainterStateGuard guard(APainter);
+    APainter.scale(ADeviceDpi / cTemplateDpi, ADeviceDpi / cTemplateDpi);
+    TReportViewPainter::PaintPageBackground(APainter, *APage.Page);
     FCurrentPage = &APage;
     const auto forget = qScopeGuard([this] {
         FCurrentPage = nullptr;
@@ -379,30 +264,29 @@ void TReportRenderer::DrawPage(QPainter &APainter, const TOutPage &APage)
     for (const TPlacement &item : APage.Items) {
         SelectRows(item.Rows);
         FCurrentItem = &item;
-        const TReportObject &object = *item.Object;
-        // Views of a band are placed relative to the band; data sets, queries and hidden views are not drawn.
-        const QList<const TReportObject *> views = object.IsView() ? QList<const TReportObject *>{&object}
-                                                                   : object.Objects();
-        const double originLeft = left + item.Left + (object.IsView() ? 0 : object.Left());
-        const double originTop = top + item.Top - (object.IsView() ? object.Top() : 0);
-        for (const TReportObject *view : views) {
-            if (!TReportLayout::Printable(*view))
+        for (const TReportLayout::TPlacedView &placed : TReportLayout::PlacedViews(APage, item)) {
+            const TReportObject &view = *placed.View;
+            if (FbDesignView ? !TReportLayout::DesignShown(view) : !TReportLayout::Printable(view))
                 continue;
-            if (TReportLayout::IsTable(*view)) {
-                DrawTable(APainter, *view, originLeft + view->Left(), originTop + view->Top());
+            if (TReportLayout::IsTable(view)) {
+                DrawTable(APainter, view, placed.Rect.left(), placed.Rect.top());
                 continue;
             }
             // A view without a font of its own prints in its band's or page's font.
             TReportObject withFont;
             const bool inherits = ReportInheritedFontView(
-                *view, object.IsView() ? QList<const TReportObject *>{APage.Page} : QList{&object, APage.Page},
+                view, placed.Band ? QList{placed.Band, APage.Page} : QList<const TReportObject *>{APage.Page},
                 withFont);
-            DrawView(APainter, inherits ? withFont : *view, originLeft + view->Left(), originTop + view->Top());
+            const TReportObject &shown = inherits ? withFont : view;
+            if (FbDesignView)
+                DrawDesignView(APainter, shown, placed.Rect, DesignText(shown));
+            else
+                DrawView(APainter, shown, placed.Rect);
         }
     }
 }
 
-void TReportRenderer::DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop)
+void TReportRenderer::DrawView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
     if (!TReportViewPainter::Paints(AView)) {
         if (!FReportedUnknown.contains(AView.ClassName())) {
@@ -413,7 +297,7 @@ void TReportRenderer::DrawView(QPainter &APainter, const TReportObject &AView, d
     }
     const QString text = ViewText(AView);
     const TPainterStateGuard guard(APainter);
-    TReportViewPainter::Paint(APainter, AView, QRectF(ALeft, ATop, AView.Width(), AView.Height()), text);
+    TReportViewPainter::Paint(APainter, AView, ARect, text);
 }
 
 QString TReportRenderer::ViewText(const TReportObject &AView)
@@ -467,44 +351,21 @@ void TReportRenderer::DrawTable(QPainter &APainter, const TReportObject &ATable,
     }
 }
 
-void TReportRenderer::DrawDesignPage(QPainter &APainter, const TOutPage &APage)
+QString TReportRenderer::DesignText(const TReportObject &AView)
 {
-    const double left = ReportMmToPixels(APage.Page->LeftMargin());
-    const double top = ReportMmToPixels(APage.Page->TopMargin());
-    for (const TPlacement &item : APage.Items) {
-        const TReportObject &object = *item.Object;
-        const QList<const TReportObject *> views = object.IsView() ? QList<const TReportObject *>{&object}
-                                                                   : object.Objects();
-        const double originLeft = left + (object.IsView() ? 0 : object.Left());
-        const double originTop = top + item.Top - (object.IsView() ? object.Top() : 0);
-        for (const TReportObject *view : views) {
-            // The designer shows hidden views too, but never data sets, queries or dialog controls.
-            if (!view->IsView() || (!TReportLayout::Printable(*view) && view->Flag(QStringLiteral("Visible"), true)))
-                continue;
-            const QRectF rect(originLeft + view->Left(), originTop + view->Top(), view->Width(), view->Height());
-            if (TReportLayout::IsTable(*view)) {
-                DrawTable(APainter, *view, rect.left(), rect.top());
-                continue;
-            }
-            TReportObject withFont;
-            const bool inherits = ReportInheritedFontView(
-                *view, object.IsView() ? QList<const TReportObject *>{APage.Page} : QList{&object, APage.Page},
-                withFont);
-            const TReportObject &shown = inherits ? withFont : *view;
-            if (!TReportViewPainter::Paints(shown))
-                continue;
-            // A data-bound picture shows its embedded design-time picture; texts and bar codes show what is written.
-            const QString text = shown.Kind() == TReportObject::TKind::Picture   ? QString()
-                                 : shown.Kind() == TReportObject::TKind::Barcode ? ReportBarcodeDesignText(shown)
-                                                                                 : shown.Text();
-            DrawDesignView(APainter, shown, rect, text);
-        }
+    // A data-bound picture shows its embedded design-time picture; texts and bar codes show what is written.
+    switch (AView.Kind()) {
+    case TReportObject::TKind::Picture: return QString();
+    case TReportObject::TKind::Barcode: return ReportBarcodeDesignText(AView);
+    default: return AView.Text();
     }
 }
 
 void TReportRenderer::DrawDesignView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect,
                                      const QString &AText)
 {
+    if (!TReportViewPainter::Paints(AView))
+        return;
     try {
         const TPainterStateGuard guard(APainter);
         TReportViewPainter::Paint(APainter, AView, ARect, AText);

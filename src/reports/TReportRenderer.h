@@ -4,6 +4,7 @@
 #include "reports/IReportDataset.h"
 #include "reports/TReportLayout.h"
 #include "reports/TReportTemplate.h"
+#include "reports/UReportPdf.h"
 
 #include <QHash>
 #include <QImage>
@@ -15,14 +16,8 @@
 
 #include <memory>
 
+class QPagedPaintDevice;
 class QPainter;
-
-// Document properties of an exported PDF file.
-struct TReportPdfInfo {
-    QString Title;
-    QString Author = QStringLiteral("KorvelIT");
-    QString Subject;
-};
 
 // Lays out a loaded template with its variables and bound data sets and paints the pages with QPainter,
 // into images or a PDF file; no widgets are involved. Template geometry is in pixels at 96 dpi.
@@ -42,8 +37,7 @@ public:
     // White page of the template's paper size at ADpi. Throws EBadgoraError on expression errors and on
     // barcodes that cannot hold their data.
     QImage RenderPageImage(int APageIndex, double ADpi = 96);
-    // Writes all pages at 300 dpi with embedded fonts, replacing an existing file; false with a German
-    // message on failure.
+    // ExportReportPdf (UReportPdf.h) for this renderer.
     bool ExportPdf(const QString &APath, QString &AError, const TReportPdfInfo &AInfo = TReportPdfInfo());
     // Paper size and orientation of an output page, without margins (the template places its own).
     QPageLayout PageLayout(int APageIndex);
@@ -51,6 +45,10 @@ public:
     // one device pixel at ADeviceDpi; the page's top left corner lies at the painter's origin.
     // Throws EBadgoraError on expression errors and on barcodes that cannot hold their data.
     void PaintPage(QPainter &APainter, int APageIndex, double ADeviceDpi);
+    // Paints every output page onto a paged device (a PDF file) as PaintPage does, through a painter begun on
+    // it with the first page's layout; each further page starts on its own paper. DrawnTexts then holds the
+    // texts of all pages. Throws EBadgoraError like PaintPage, and when the device begins no new page.
+    void PaintAllPages(QPainter &APainter, QPagedPaintDevice &ADevice, double ADeviceDpi);
 
     // Texts of memos and barcodes drawn by the last render call, in drawing order; lets tests be exact.
     const QStringList &DrawnTexts() const { return FDrawnTexts; }
@@ -68,18 +66,18 @@ private:
     class TRowContext;
 
     void Layout();
-    void DrawPage(QPainter &APainter, const TOutPage &APage);
-    void DrawView(QPainter &APainter, const TReportObject &AView, double ALeft, double ATop);
+    // Paints an output page at ADeviceDpi: in the design view as the designer shows it, else evaluated.
+    void DrawPage(QPainter &APainter, const TOutPage &APage, double ADeviceDpi);
+    void DrawView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     // A memo's expanded text, a barcode's data or a picture's file path from the current row; throws
     // EBadgoraError naming the view when an expression fails.
     QString ViewText(const TReportObject &AView);
-    // The rows a master band's filter can pass, as its data set names them; false when all rows must be tested.
-    bool CandidateRows(const TReportObject &AMaster, IReportDataset &ADataset, QList<int> &ARows);
     IReportDataset *Dataset(const QString &AName) const;
     void SelectRows(const QList<TReportRowRef> &ARows) const;
     // Draws a table object's cells as memos in its grid.
     void DrawTable(QPainter &APainter, const TReportObject &ATable, double ALeft, double ATop);
-    void DrawDesignPage(QPainter &APainter, const TOutPage &APage);
+    // What the design view shows of a view: its text or bar code data as written, no linked picture.
+    static QString DesignText(const TReportObject &AView);
     void DrawDesignView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect, const QString &AText);
     bool SystemVariable(const QString &AName, QVariant &AValue) const;
     bool Aggregate(const QString &AFunction, const QString &AExpression, const QString &ABand, int AFlags,

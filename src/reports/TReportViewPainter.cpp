@@ -3,6 +3,7 @@
 #include "reports/TReportObject.h"
 #include "reports/UReportBarcode.h"
 #include "reports/UReportMemo.h"
+#include "reports/UReportPainting.h"
 #include "reports/UReportPicture.h"
 #include "reports/UReportUnits.h"
 
@@ -33,26 +34,9 @@ constexpr double cArrowWidth = 5;
 
 const QString CGradientView = QStringLiteral("TfrxGradientView");
 
-// Restores the painter on every way out, also when a bar code throws half way.
-class TStateGuard {
-public:
-    explicit TStateGuard(QPainter &APainter) : FPainter(APainter) { FPainter.save(); }
-    ~TStateGuard() { FPainter.restore(); }
-    TStateGuard(const TStateGuard &) = delete;
-    TStateGuard &operator=(const TStateGuard &) = delete;
-
-private:
-    QPainter &FPainter;
-};
-
-QColor DelphiColor(qint64 AColor)
-{
-    return QColor::fromRgba(ReportDelphiColorToArgb(AColor));
-}
-
 QColor ColorAttribute(const TReportObject &AView, const QString &AName, qint64 ADefault)
 {
-    return DelphiColor(AView.Integer(AName, ADefault));
+    return ReportColor(AView.Integer(AName, ADefault));
 }
 
 // One line of a frame, a line view or a shape outline.
@@ -152,7 +136,7 @@ void PaintHatch(QPainter &APainter, const QRectF &ARect, const QString &AStyle, 
     if (backward)
         for (double x = ARect.left() + diagonal; x < ARect.right() + height; x += cHatchStep)
             lines.append(QLineF(x, ARect.top(), x - height, ARect.bottom()));
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     APainter.setClipRect(ARect, Qt::IntersectClip);
     APainter.setPen(QPen(AColor, 1));
     APainter.drawLines(lines);
@@ -165,7 +149,7 @@ void PaintGradient(QPainter &APainter, const QRectF &ARect, const QColor &ABegin
 {
     if (ARect.isEmpty())
         return;
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     APainter.setPen(Qt::NoPen);
     if (AStyle == QStringLiteral("gsElliptic")) {
         APainter.fillRect(ARect, ABegin);
@@ -297,7 +281,7 @@ void PaintShape(QPainter &APainter, const TReportObject &AView, const QRectF &AR
     }
     const QPainterPath path = ShapePath(AView, kind, ARect);
     {
-        const TStateGuard guard(APainter);
+        const TPainterStateGuard guard(APainter);
         APainter.setClipPath(path, Qt::IntersectClip);
         TReportViewPainter::PaintFill(APainter, AView, ARect);
     }
@@ -352,6 +336,35 @@ void PaintShadow(QPainter &APainter, const TReportObject &AView, const QRectF &A
     APainter.fillRect(QRectF(AContent.left() + AWidth, AContent.bottom(), AContent.width(), AWidth), color);
 }
 
+// A box standing in for an object: filled, hatched and outlined one screen pixel wide, with a centred text.
+struct TBoxStyle {
+    QColor Fill;
+    QColor Hatch;
+    QColor Outline;
+    QColor Text;
+    int TextPixels = 9;
+    bool Clip = false; // the text stays inside the box
+};
+
+void PaintHatchedBox(QPainter &APainter, const QRectF &ARect, const TBoxStyle &AStyle, const QString &AText)
+{
+    const TPainterStateGuard guard(APainter);
+    APainter.fillRect(ARect, AStyle.Fill);
+    APainter.fillRect(ARect, QBrush(AStyle.Hatch, Qt::BDiagPattern));
+    QPen outline(AStyle.Outline);
+    outline.setCosmetic(true);
+    APainter.setPen(outline);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(ARect);
+    QFont font = APainter.font();
+    font.setPixelSize(AStyle.TextPixels);
+    APainter.setFont(font);
+    APainter.setPen(AStyle.Text);
+    if (AStyle.Clip)
+        APainter.setClipRect(ARect, Qt::IntersectClip);
+    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, AText);
+}
+
 } // namespace
 
 bool TReportViewPainter::Paints(const TReportObject &AView)
@@ -373,7 +386,7 @@ void TReportViewPainter::Paint(QPainter &APainter, const TReportObject &AView, c
 {
     if (!Paints(AView))
         return;
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     const TKind kind = AView.Kind();
     if (kind == TKind::Line) {
         PaintLine(APainter, AView, ARect);
@@ -400,7 +413,7 @@ void TReportViewPainter::Paint(QPainter &APainter, const TReportObject &AView, c
         if (kind == TKind::Memo)
             content = ReportMemoRect(AView, content, AText);
         PaintFill(APainter, AView, content);
-        const TStateGuard contentGuard(APainter);
+        const TPainterStateGuard contentGuard(APainter);
         switch (kind) {
         case TKind::Memo: PaintMemoView(APainter, AView, content, AText); break;
         case TKind::Barcode: PaintBarcodeView(APainter, AView, content, AText); break;
@@ -433,7 +446,7 @@ void TReportViewPainter::PaintFill(QPainter &APainter, const TReportObject &AVie
                               .trimmed();
     if (style == QStringLiteral("bsClear"))
         return;
-    const QColor back = DelphiColor(AView.FillColor());
+    const QColor back = ReportColor(AView.FillColor());
     if (back.alpha() > 0)
         APainter.fillRect(ARect, back);
     if (!style.isEmpty() && style != QStringLiteral("bsSolid"))
@@ -445,7 +458,7 @@ void TReportViewPainter::PaintFrame(QPainter &APainter, const TReportObject &AVi
     const int sides = AView.FrameTyp();
     if (sides == 0)
         return;
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     APainter.setBrush(Qt::NoBrush);
     if (sides & TReportObject::ftLeft)
         DrawStyledLine(APainter, QLineF(ARect.topLeft(), ARect.bottomLeft()), FrameLine(AView, QStringLiteral("Left")));
@@ -467,10 +480,17 @@ void TReportViewPainter::PaintPictureImage(QPainter &APainter, const TReportObje
                                                : ARect.size());
     if (AView.Center())
         target.moveCenter(ARect.center());
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     APainter.setClipRect(ARect, Qt::IntersectClip);
     APainter.setRenderHint(QPainter::SmoothPixmapTransform);
     APainter.drawImage(target, AImage);
+}
+
+QRectF TReportViewPainter::PrintableRect(const TReportObject &APage)
+{
+    return QRectF(ReportMmToPixels(APage.LeftMargin()), ReportMmToPixels(APage.TopMargin()),
+                  ReportMmToPixels(APage.PaperWidth() - APage.LeftMargin() - APage.RightMargin()),
+                  ReportMmToPixels(APage.PaperHeight() - APage.TopMargin() - APage.BottomMargin()));
 }
 
 void TReportViewPainter::PaintPageBackground(QPainter &APainter, const TReportObject &APage)
@@ -480,14 +500,12 @@ void TReportViewPainter::PaintPageBackground(QPainter &APainter, const TReportOb
     const QImage image = DecodedPicture(APage, QStringLiteral("BackPicture.PropData"));
     if (image.isNull())
         return;
-    const QRectF printable(ReportMmToPixels(APage.LeftMargin()), ReportMmToPixels(APage.TopMargin()),
-                           ReportMmToPixels(APage.PaperWidth() - APage.LeftMargin() - APage.RightMargin()),
-                           ReportMmToPixels(APage.PaperHeight() - APage.TopMargin() - APage.BottomMargin()));
+    const QRectF printable = PrintableRect(APage);
     // Stretched over the printable area unless the page says otherwise; then at its own size in the corner.
     const QRectF target = APage.Flag(QStringLiteral("BackPictureStretched"), true)
                               ? printable
                               : QRectF(printable.topLeft(), QSizeF(image.size()));
-    const TStateGuard guard(APainter);
+    const TPainterStateGuard guard(APainter);
     APainter.setClipRect(printable, Qt::IntersectClip);
     APainter.setRenderHint(QPainter::SmoothPixmapTransform);
     APainter.drawImage(target, image);
@@ -495,19 +513,22 @@ void TReportViewPainter::PaintPageBackground(QPainter &APainter, const TReportOb
 
 void TReportViewPainter::PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage)
 {
-    APainter.save();
-    APainter.fillRect(ARect, QColor(0xFF, 0xE8, 0xE8));
-    APainter.fillRect(ARect, QBrush(QColor(0xD0, 0x40, 0x40), Qt::BDiagPattern));
-    QPen outline(QColor(0xC0, 0x30, 0x30));
-    outline.setCosmetic(true);
-    APainter.setPen(outline);
-    APainter.setBrush(Qt::NoBrush);
-    APainter.drawRect(ARect);
-    QFont font = APainter.font();
-    font.setPixelSize(9);
-    APainter.setFont(font);
-    APainter.setPen(QColor(0x60, 0x00, 0x00));
-    APainter.setClipRect(ARect, Qt::IntersectClip);
-    APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, AMessage);
-    APainter.restore();
+    PaintHatchedBox(APainter, ARect,
+                    TBoxStyle{QColor(0xFF, 0xE8, 0xE8), QColor(0xD0, 0x40, 0x40), QColor(0xC0, 0x30, 0x30),
+                              QColor(0x60, 0x00, 0x00), 9, true},
+                    AMessage);
+}
+
+void TReportViewPainter::PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
+{
+    // Even a tiny or empty object of an unknown kind stays visible and can be grabbed.
+    QRectF rect = ARect;
+    if (rect.width() < 8)
+        rect.setWidth(8);
+    if (rect.height() < 8)
+        rect.setHeight(8);
+    PaintHatchedBox(APainter, rect,
+                    TBoxStyle{QColor(0xE4, 0xE4, 0xE4), QColor(0x90, 0x90, 0x90), QColor(0x70, 0x70, 0x70),
+                              QColor(0x30, 0x30, 0x30), 11, false},
+                    AView.ClassName());
 }

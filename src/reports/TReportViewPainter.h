@@ -24,6 +24,11 @@ public:
     // What cannot be drawn as written (a bar code whose text its type cannot hold): a red hatched box
     // with the reason, so that the designer and the design view show where it lies.
     static void PaintFailed(QPainter &APainter, const QRectF &ARect, const QString &AMessage);
+    // An object of a kind Paint does not draw, as the designer shows it: a grey hatched box with its class
+    // name, at least 8 pixels each way.
+    static void PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
+    // The page's area inside its margins, in template pixels from the paper's top left corner.
+    static QRectF PrintableRect(const TReportObject &APage);
 
     // Pieces of Paint, for callers that draw parts of a view themselves.
     static void PaintFill(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);

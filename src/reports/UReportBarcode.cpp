@@ -330,8 +330,7 @@ QString DecodeHexData(const QString &AHex)
 
 QColor BarColor(const TReportObject &AView)
 {
-    const QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.Integer(QStringLiteral("ColorBar"), 0)));
-    return color.alpha() == 0 ? QColor(Qt::black) : color;
+    return ReportInkColor(AView.Integer(QStringLiteral("ColorBar"), 0));
 }
 
 // Left edge of a symbol AWidth wide in ABox by the view's HAlign.

@@ -136,8 +136,7 @@ QFont ReportViewFont(const TReportObject &AView, int ADefaultHeight)
 
 QColor ReportTextColor(const TReportObject &AView)
 {
-    const QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.FontColor()));
-    return color.alpha() == 0 ? QColor(Qt::black) : color;
+    return ReportInkColor(AView.FontColor());
 }
 
 bool ReportInheritedFontView(const TReportObject &AView, const QList<const TReportObject *> &AAncestors,

@@ -405,10 +405,8 @@ void PaintMemoView(QPainter &APainter, const TReportObject &AView, const QRectF 
 
     if (AView.Flag(QStringLiteral("Underlines"), false) && layout.LineStep > 0) {
         // Ruled like a form: a line under each text line, on down to the bottom, in the frame's colour and width.
-        QColor color = QColor::fromRgba(ReportDelphiColorToArgb(AView.Integer(QStringLiteral("Frame.Color"), 0)));
-        if (color.alpha() == 0)
-            color = Qt::black;
-        APainter.setPen(QPen(color, AView.Number(QStringLiteral("Frame.Width"), 1)));
+        APainter.setPen(QPen(ReportInkColor(AView.Integer(QStringLiteral("Frame.Color"), 0)),
+                             AView.Number(QStringLiteral("Frame.Width"), 1)));
         const double lineSpacing = AView.Number(QStringLiteral("LineSpacing"), 2);
         for (double y = top + layout.LineStep - lineSpacing / 2; y <= box.bottom(); y += layout.LineStep)
             APainter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));

@@ -1,5 +1,7 @@
 #include "reports/UReportUnits.h"
 
+#include <QColor>
+
 namespace {
 constexpr double CPixelsPerInch = 96.0;
 constexpr double CMmPerInch = 25.4;
@@ -85,4 +87,22 @@ quint32 ReportDelphiColorToArgb(qint64 AColor)
     case 30: return Opaque(0xF0F0F0); // clMenuBar
     default: return 0;
     }
+}
+
+QColor ReportColor(qint64 AColor)
+{
+    return QColor::fromRgba(ReportDelphiColorToArgb(AColor));
+}
+
+QColor ReportInkColor(qint64 AColor)
+{
+    const QColor color = ReportColor(AColor);
+    return color.alpha() == 0 ? QColor(Qt::black) : color;
+}
+
+qint64 ReportDelphiColor(const QColor &AColor)
+{
+    if (!AColor.isValid() || AColor.alpha() == 0)
+        return ReportColorNone;
+    return AColor.red() | (AColor.green() << 8) | (AColor.blue() << 16);
 }

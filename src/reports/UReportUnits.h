@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QColor;
+
 // Units and value forms of template files: geometry in pixels at 96 dpi, paper in millimetres,
 // numbers with a decimal point or comma, colours as Delphi TColor values.
 
@@ -20,3 +22,9 @@ constexpr qint64 ReportColorDefault = 0x20000000;
 // A Delphi TColor (BGR, negative = system colour) as 0xAARRGGBB; clNone and unknown system colours
 // give a fully transparent value.
 quint32 ReportDelphiColorToArgb(qint64 AColor);
+// The same as a QColor (transparent for clNone), and a colour that draws text, bars or rules, where clNone
+// draws black.
+QColor ReportColor(qint64 AColor);
+QColor ReportInkColor(qint64 AColor);
+// A colour picked in the designer as a Delphi TColor; an invalid or transparent one is clNone.
+qint64 ReportDelphiColor(const QColor &AColor);

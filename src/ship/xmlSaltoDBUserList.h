@@ -20,67 +20,61 @@ public:
 
 class IXMLAuthorizationCodeType : public TXMLElement {
 public:
+    static constexpr const char *cElementName = "AuthorizationCode";
     using TXMLElement::TXMLElement;
     QString Text() const { return QString::fromUtf8(FNode.text().get()); }
 };
 
-class IXMLAuthorizationCodeListType : public TXMLList<IXMLAuthorizationCodeType> {
-public:
-    explicit IXMLAuthorizationCodeListType(pugi::xml_node ANode) : TXMLList(ANode, "AuthorizationCode") {}
-};
-
-class IXMLSaltoDBAccessPermissionUser_DoorType : public TXMLElement {
+// What the user's permission and membership items share: the user, whether the item's own period applies,
+// and that period.
+class IXMLSaltoDBUserItemType : public TXMLElement {
 public:
     using TXMLElement::TXMLElement;
     QString ExtUserID() const { return ChildText("ExtUserID"); }
+    int UsePeriod() const { return ChildInteger("UsePeriod"); }
+    IXMLPeriodType Period() const { return IXMLPeriodType(Child("Period")); }
+};
+
+// An access permission adds the time zone table that limits it.
+class IXMLSaltoDBAccessPermissionType : public IXMLSaltoDBUserItemType {
+public:
+    using IXMLSaltoDBUserItemType::IXMLSaltoDBUserItemType;
+    int TimezoneTableID() const { return ChildInteger("TimezoneTableID"); }
+};
+
+class IXMLSaltoDBAccessPermissionUser_DoorType : public IXMLSaltoDBAccessPermissionType {
+public:
+    static constexpr const char *cElementName = "SaltoDB.AccessPermission.User_Door";
+    using IXMLSaltoDBAccessPermissionType::IXMLSaltoDBAccessPermissionType;
     QString ExtDoorID() const { return ChildText("ExtDoorID"); }
-    int TimezoneTableID() const { return ChildInteger("TimezoneTableID"); }
-    int UsePeriod() const { return ChildInteger("UsePeriod"); }
-    IXMLPeriodType Period() const { return IXMLPeriodType(Child("Period")); }
 };
 
-class IXMLSaltoDBAccessPermissionListUser_DoorType : public TXMLList<IXMLSaltoDBAccessPermissionUser_DoorType> {
+class IXMLSaltoDBAccessPermissionUser_ZoneType : public IXMLSaltoDBAccessPermissionType {
 public:
-    explicit IXMLSaltoDBAccessPermissionListUser_DoorType(pugi::xml_node ANode)
-        : TXMLList(ANode, "SaltoDB.AccessPermission.User_Door")
-    {
-    }
-};
-
-class IXMLSaltoDBAccessPermissionUser_ZoneType : public TXMLElement {
-public:
-    using TXMLElement::TXMLElement;
-    QString ExtUserID() const { return ChildText("ExtUserID"); }
+    static constexpr const char *cElementName = "SaltoDB.AccessPermission.User_Zone";
+    using IXMLSaltoDBAccessPermissionType::IXMLSaltoDBAccessPermissionType;
     QString ExtZoneID() const { return ChildText("ExtZoneID"); }
-    int TimezoneTableID() const { return ChildInteger("TimezoneTableID"); }
-    int UsePeriod() const { return ChildInteger("UsePeriod"); }
-    IXMLPeriodType Period() const { return IXMLPeriodType(Child("Period")); }
 };
 
-class IXMLSaltoDBAccessPermissionListUser_ZoneType : public TXMLList<IXMLSaltoDBAccessPermissionUser_ZoneType> {
+class IXMLSaltoDBMembershipUser_GroupType : public IXMLSaltoDBUserItemType {
 public:
-    explicit IXMLSaltoDBAccessPermissionListUser_ZoneType(pugi::xml_node ANode)
-        : TXMLList(ANode, "SaltoDB.AccessPermission.User_Zone")
-    {
-    }
-};
-
-class IXMLSaltoDBMembershipUser_GroupType : public TXMLElement {
-public:
-    using TXMLElement::TXMLElement;
-    QString ExtUserID() const { return ChildText("ExtUserID"); }
+    static constexpr const char *cElementName = "SaltoDB.Membership.User_Group";
+    using IXMLSaltoDBUserItemType::IXMLSaltoDBUserItemType;
     QString ExtGroupID() const { return ChildText("ExtGroupID"); }
-    int UsePeriod() const { return ChildInteger("UsePeriod"); }
-    IXMLPeriodType Period() const { return IXMLPeriodType(Child("Period")); }
 };
 
-class IXMLSaltoDBMembershipListUser_GroupType : public TXMLList<IXMLSaltoDBMembershipUser_GroupType> {
+// A list of a user's items, each element named as its type says.
+template <class TItem> class IXMLSaltoDBUserItemListType : public TXMLList<TItem> {
 public:
-    explicit IXMLSaltoDBMembershipListUser_GroupType(pugi::xml_node ANode)
-        : TXMLList(ANode, "SaltoDB.Membership.User_Group")
-    {
-    }
+    explicit IXMLSaltoDBUserItemListType(pugi::xml_node ANode) : TXMLList<TItem>(ANode, TItem::cElementName) {}
 };
+
+using IXMLAuthorizationCodeListType = IXMLSaltoDBUserItemListType<IXMLAuthorizationCodeType>;
+using IXMLSaltoDBAccessPermissionListUser_DoorType =
+    IXMLSaltoDBUserItemListType<IXMLSaltoDBAccessPermissionUser_DoorType>;
+using IXMLSaltoDBAccessPermissionListUser_ZoneType =
+    IXMLSaltoDBUserItemListType<IXMLSaltoDBAccessPermissionUser_ZoneType>;
+using IXMLSaltoDBMembershipListUser_GroupType = IXMLSaltoDBUserItemListType<IXMLSaltoDBMembershipUser_GroupType>;
 
 class IXMLSaltoDBUserType : public TXMLElement {
 public:

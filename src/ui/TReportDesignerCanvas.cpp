@@ -369,9 +369,7 @@ void TReportDesignerCanvas::paintEvent(QPaintEvent *)
     painter.save();
     painter.translate(cBorder, cBorder);
     painter.scale(FZoom, FZoom);
-    const QRectF printable(ReportMmToPixels(page->LeftMargin()), ReportMmToPixels(page->TopMargin()),
-                           ReportMmToPixels(page->PaperWidth() - page->LeftMargin() - page->RightMargin()),
-                           ReportMmToPixels(page->PaperHeight() - page->TopMargin() - page->BottomMargin()));
+    const QRectF printable = TReportViewPainter::PrintableRect(*page);
     PaintGrid(painter, *page);
     painter.setPen(CosmeticPen(QColor(0xB0, 0xB0, 0xB0), Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
@@ -442,7 +440,8 @@ void TReportDesignerCanvas::PaintGrid(QPainter &APainter, const TReportObject &A
 void TReportDesignerCanvas::PaintView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
 {
     if (!TReportViewPainter::Paints(AView)) {
-        PaintUnknown(APainter, AView, ARect);
+        // Content this program does not understand: shown where it lies, and kept unchanged on save.
+        TReportViewPainter::PaintUnknown(APainter, AView, ARect);
         return;
     }
     // A picture without stored image shows where it goes; a linked file found here is drawn over it.
@@ -494,24 +493,3 @@ void TReportDesignerCanvas::PaintPicturePlace(QPainter &APainter, const TReportO
     APainter.drawText(ARect, Qt::AlignCenter | Qt::TextWordWrap, link.isEmpty() ? QStringLiteral("Bild") : link);
     APainter.restore();
 }
-
-void TReportDesignerCanvas::PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect)
-{
-    // Content this program does not understand: shown where it lies, and kept unchanged on save.
-    QRectF rect = ARect;
-    if (rect.width() < 8)
-        rect.setWidth(8);
-    if (rect.height() < 8)
-        rect.setHeight(8);
-    APainter.fillRect(rect, QColor(0xE4, 0xE4, 0xE4));
-    APainter.fillRect(rect, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
-    APainter.setPen(CosmeticPen(QColor(0x70, 0x70, 0x70)));
-    APainter.setBrush(Qt::NoBrush);
-    APainter.drawRect(rect);
-    QFont font = APainter.font();
-    font.setPixelSize(11);
-    APainter.setFont(font);
-    APainter.setPen(QColor(0x30, 0x30, 0x30));
-    APainter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, AView.ClassName());
-}
-

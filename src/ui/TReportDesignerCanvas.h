@@ -61,7 +61,6 @@ private:
     void PaintView(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
     static QString DesignText(const TReportObject &AView);
     void PaintPicturePlace(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
-    void PaintUnknown(QPainter &APainter, const TReportObject &AView, const QRectF &ARect);
 
     TReportDesignerDocument &FDocument;
     double FZoom = 1;

@@ -406,15 +406,3 @@ TReportDesignerDocument::TPath TReportDesignerDocument::FindOnPage(const QString
             return path;
     return {};
 }
-
-qint64 TReportDesignerDocument::DelphiColor(const QColor &AColor)
-{
-    if (!AColor.isValid() || AColor.alpha() == 0)
-        return ReportColorNone;
-    return AColor.red() | (AColor.green() << 8) | (AColor.blue() << 16);
-}
-
-QColor TReportDesignerDocument::ColorOf(qint64 ADelphiColor)
-{
-    return QColor::fromRgba(ReportDelphiColorToArgb(ADelphiColor));
-}

@@ -2,7 +2,6 @@
 
 #include "reports/TReportTemplate.h"
 
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -76,10 +75,6 @@ public:
     bool NameInUse(const QString &AName) const;
     // The object with that name on the page shown; empty when there is none.
     TPath FindOnPage(const QString &AName) const;
-
-    // Colours as templates store them (Delphi TColor, BGR).
-    static qint64 DelphiColor(const QColor &AColor);
-    static QColor ColorOf(qint64 ADelphiColor);
 
 signals:
     // After every edit, undo and redo.

@@ -605,7 +605,7 @@ void TReportDesignerProperties::ApplyFrameSides()
 void TReportDesignerProperties::ApplyFill(bool AOn)
 {
     EditSelected([AOn](TReportObject &AObject) {
-        const qint64 color = AOn ? TReportDesignerDocument::DelphiColor(Qt::white) : ReportColorNone;
+        const qint64 color = AOn ? ReportDelphiColor(Qt::white) : ReportColorNone;
         AObject.SetAttribute(FillAttribute(AObject), QString::number(color));
     });
 }
@@ -615,11 +615,11 @@ void TReportDesignerProperties::ChooseColor(const QString &AAttribute, const QSt
     const TReportObject *object = FDocument.Selected();
     if (!object)
         return;
-    const QColor current = TReportDesignerDocument::ColorOf(object->Integer(AAttribute, 0));
+    const QColor current = ReportColor(object->Integer(AAttribute, 0));
     const QColor color = QColorDialog::getColor(current.alpha() ? current : QColor(Qt::black), this, ATitle);
     if (!color.isValid())
         return;
-    const qint64 value = TReportDesignerDocument::DelphiColor(color);
+    const qint64 value = ReportDelphiColor(color);
     EditSelected([&](TReportObject &AObject) { AObject.SetAttribute(AAttribute, QString::number(value)); });
 }
 
@@ -714,7 +714,7 @@ void TReportDesignerProperties::RefreshObject()
     chkBold->setChecked(style & TReportObject::fsBold);
     chkItalic->setChecked(style & TReportObject::fsItalic);
     chkUnderline->setChecked(style & TReportObject::fsUnderline);
-    ShowSwatch(btnFontColor, TReportDesignerDocument::ColorOf(object->FontColor()));
+    ShowSwatch(btnFontColor, ReportColor(object->FontColor()));
     cobHAlign->setCurrentIndex(static_cast<int>(object->HAlign()));
     cobVAlign->setCurrentIndex(static_cast<int>(object->VAlign()));
     const int sides = object->FrameTyp();
@@ -726,8 +726,8 @@ void TReportDesignerProperties::RefreshObject()
     const qint64 lineColor = object->Kind() == TKind::Line && !object->HasAttribute(QStringLiteral("Frame.Color"))
                                  ? object->Integer(QStringLiteral("Color"))
                                  : object->Integer(QStringLiteral("Frame.Color"));
-    ShowSwatch(btnFrameColor, TReportDesignerDocument::ColorOf(lineColor));
-    const QColor fill = TReportDesignerDocument::ColorOf(object->FillColor());
+    ShowSwatch(btnFrameColor, ReportColor(lineColor));
+    const QColor fill = ReportColor(object->FillColor());
     chkFill->setChecked(fill.alpha() > 0);
     btnFillColor->setEnabled(fill.alpha() > 0);
     ShowSwatch(btnFillColor, fill);

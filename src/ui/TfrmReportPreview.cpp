@@ -4,6 +4,7 @@
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "reports/TReportRenderer.h"
+#include "reports/UReportPdf.h"
 #include "ui/TQtReportFrontEnd.h"
 #include "ui/TfrmParent.h"
 
@@ -328,7 +329,7 @@ void TfrmReportPreview::ExportPdf()
     bool written = false;
     {
         const TBusyCursor busy;
-        written = FRenderer.ExportPdf(path, error);
+        written = ExportReportPdf(FRenderer, path, error);
     }
     if (!written)
         ::ShowError(error);

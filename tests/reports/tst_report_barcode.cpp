@@ -93,30 +93,6 @@ QString ModuleString(const TReportBarcodeSymbol &ASymbol, int AWidth)
     return modules;
 }
 
-class TMapContext : public IReportContext {
-public:
-    QHash<QString, QVariant> Variables; // lower case
-    QHash<QString, QVariant> Fields;    // "Personen.cExtUserID"
-
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = Variables.constFind(AName.toLower());
-        if (it == Variables.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
-
-    bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
-    {
-        const auto it = Fields.constFind(ADataset + u'.' + AField);
-        if (it == Fields.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
-};
-
 } // namespace
 
 class TestReportBarcode : public QObject {
@@ -622,15 +598,15 @@ private slots:
     {
         QFETCH(TAttributes, attributes);
         QFETCH(QString, data);
-        TMapContext context;
-        context.Variables.insert(QStringLiteral("id"), QStringLiteral("4711"));
-        context.Fields.insert(QStringLiteral("Personen.cExtUserID"), QStringLiteral("P-0815"));
+        TTestVariables context;
+        context.Set(QStringLiteral("id"), QStringLiteral("4711"));
+        context.SetField(QStringLiteral("Personen"), QStringLiteral("cExtUserID"), QStringLiteral("P-0815"));
         QCOMPARE(ReportBarcodeData(Matrix(attributes), context), data);
     }
 
     void unknownFieldOfABoundBarcodeIsAnError()
     {
-        TMapContext context;
+        TTestVariables context;
         const TReportObject view = Linear({{QStringLiteral("DataSetName"), QStringLiteral("Personen")},
                                            {QStringLiteral("DataField"), QStringLiteral("cGibtEsNicht")}});
         QVERIFY_THROWS_EXCEPTION(EBadgoraError, ReportBarcodeData(view, context));

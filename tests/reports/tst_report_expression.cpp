@@ -5,16 +5,17 @@
 #include "reports/UReportMemo.h"
 #include "reports/UReportValues.h"
 
+#include "TTestVariables.h"
+
 #include <QHash>
 #include <QTest>
 
 namespace {
 
-// Variables and one row of the person table, as the card print hands them over.
-class TMapContext : public IReportContext {
+// Variables and one row of the person table, as the card print hands them over, and what a report being
+// printed answers besides.
+class TMapContext : public TTestVariables {
 public:
-    QHash<QString, QVariant> Variables; // keys upper-cased
-    QHash<QString, QVariant> Fields;    // "Personen.cVorname"
     QHash<QString, QVariant> System;    // "Page#" as the report being printed would answer
     // Aggregates: each request is recorded as "SUM|expression|band|flags" and answered with the result,
     // or refused with the error when one is set.
@@ -42,36 +43,19 @@ public:
         AValue = AggregateResult;
         return AError.isEmpty();
     }
-
-    bool Variable(const QString &AName, QVariant &AValue) const override
-    {
-        const auto it = Variables.constFind(AName.toUpper());
-        if (it == Variables.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
-
-    bool Field(const QString &ADataset, const QString &AField, QVariant &AValue) const override
-    {
-        const auto it = Fields.constFind(ADataset + QLatin1Char('.') + AField);
-        if (it == Fields.constEnd())
-            return false;
-        AValue = *it;
-        return true;
-    }
 };
 
 TMapContext PersonContext()
 {
     TMapContext context;
-    context.Variables.insert(QStringLiteral("ID"), QStringLiteral("4711"));
-    context.Variables.insert(QStringLiteral("MENGE"), 7);
-    context.Fields.insert(QStringLiteral("Personen.cVorname"), QStringLiteral("Siobhan"));
-    context.Fields.insert(QStringLiteral("Personen.cNachname"), QStringLiteral("O'Neill"));
-    context.Fields.insert(QStringLiteral("Personen.dZutrittBis"), QDateTime(QDate(2026, 3, 31), QTime(18, 5, 9)));
-    context.Fields.insert(QStringLiteral("Personen.dGeburt"), QDate(1990, 7, 4));
-    context.Fields.insert(QStringLiteral("Personen.dLeer"), QVariant());
+    context.Set(QStringLiteral("ID"), QStringLiteral("4711"));
+    context.Set(QStringLiteral("MENGE"), 7);
+    const QString persons = QStringLiteral("Personen");
+    context.SetField(persons, QStringLiteral("cVorname"), QStringLiteral("Siobhan"));
+    context.SetField(persons, QStringLiteral("cNachname"), QStringLiteral("O'Neill"));
+    context.SetField(persons, QStringLiteral("dZutrittBis"), QDateTime(QDate(2026, 3, 31), QTime(18, 5, 9)));
+    context.SetField(persons, QStringLiteral("dGeburt"), QDate(1990, 7, 4));
+    context.SetField(persons, QStringLiteral("dLeer"), QVariant());
     return context;
 }
 
@@ -408,7 +392,7 @@ void TestReportExpression::parsedExpressionRunsAgainstChangingRows()
     const TReportExpression expression(QStringLiteral("UpperCase(Personen.\"cVorname\")"));
     TMapContext context = PersonContext();
     QCOMPARE(expression.Evaluate(context).toString(), QStringLiteral("SIOBHAN"));
-    context.Fields.insert(QStringLiteral("Personen.cVorname"), QStringLiteral("Jörg"));
+    context.SetField(QStringLiteral("Personen"), QStringLiteral("cVorname"), QStringLiteral("Jörg"));
     QCOMPARE(expression.Evaluate(context).toString(), QStringLiteral("JÖRG"));
 }
 

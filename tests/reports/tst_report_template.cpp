@@ -4,6 +4,7 @@
 #include "reports/UReportUnits.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,10 @@ private slots:
     void clearAndSetVariables();
     void colors_data();
     void colors();
+    void pickedColorsAreStoredAsDelphiColors_data();
+    void pickedColorsAreStoredAsDelphiColors();
+    void inkWithoutColorIsBlack_data();
+    void inkWithoutColorIsBlack();
     void frameTyp_data();
     void frameTyp();
     void units_data();
@@ -457,6 +462,46 @@ void TestReportTemplate::colors()
     QFETCH(qint64, delphi);
     QFETCH(quint32, argb);
     QCOMPARE(ReportDelphiColorToArgb(delphi), argb);
+}
+
+void TestReportTemplate::pickedColorsAreStoredAsDelphiColors_data()
+{
+    QTest::addColumn<QColor>("picked");
+    QTest::addColumn<qint64>("delphi");
+    QTest::newRow("red is stored in the low byte") << QColor(255, 0, 0) << qint64(255);
+    QTest::newRow("blue is stored in the high byte") << QColor(0, 0, 255) << qint64(16711680);
+    QTest::newRow("mixed BGR") << QColor(0x99, 0x66, 0x33) << qint64(0x336699);
+    QTest::newRow("transparent is clNone") << QColor(10, 20, 30, 0) << ReportColorNone;
+    QTest::newRow("no colour is clNone") << QColor() << ReportColorNone;
+}
+
+void TestReportTemplate::pickedColorsAreStoredAsDelphiColors()
+{
+    QFETCH(QColor, picked);
+    QFETCH(qint64, delphi);
+    QCOMPARE(ReportDelphiColor(picked), delphi);
+    // What is stored shows again as the colour that was picked.
+    if (delphi != ReportColorNone)
+        QCOMPARE(ReportColor(delphi), picked);
+    else
+        QCOMPARE(ReportColor(delphi).alpha(), 0);
+}
+
+void TestReportTemplate::inkWithoutColorIsBlack_data()
+{
+    QTest::addColumn<qint64>("delphi");
+    QTest::addColumn<QColor>("ink");
+    QTest::newRow("clNone draws black") << ReportColorNone << QColor(Qt::black);
+    QTest::newRow("clDefault draws black") << ReportColorDefault << QColor(Qt::black);
+    QTest::newRow("clRed stays red") << qint64(255) << QColor(255, 0, 0);
+    QTest::newRow("clWindow is the system white") << qint64(-16777211) << QColor(Qt::white);
+}
+
+void TestReportTemplate::inkWithoutColorIsBlack()
+{
+    QFETCH(qint64, delphi);
+    QFETCH(QColor, ink);
+    QCOMPARE(ReportInkColor(delphi), ink);
 }
 
 void TestReportTemplate::frameTyp_data()

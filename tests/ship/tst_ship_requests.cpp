@@ -9,6 +9,7 @@
 #include "persons/TPersonTable.h"
 #include "ship/UShip.h"
 #include "ship/UShipAnswer.h"
+#include "ship/xmlSaltoDBUserList.h"
 #include "ship/xmlShipBase.h"
 
 #include <QDir>
@@ -157,6 +158,7 @@ private slots:
     void nestedExtUserIDMatchesNoRequest();
     void noExpiryIsNoDate_data();
     void noExpiryIsNoDate();
+    void nestedListsReadThroughTheirTypes();
 
     void getUserToTab();
     void keyStatusAndRomCode();
@@ -720,6 +722,52 @@ void TestShipRequests::nestedExtUserIDMatchesNoRequest()
     QVERIFY(!ship->GetUserKeyStatusAndRomCode(error, QStringLiteral("P002"), status, romCode));
     QCOMPARE(error, QStringLiteral("Die Person \"P002\" ist in SALTO nicht vorhanden."));
     QCOMPARE(status, -5);
+}
+
+void TestShipRequests::nestedListsReadThroughTheirTypes()
+{
+    // The typed readers of a user's nested lists: each list its own items, each item the fields of its kind.
+    const QByteArray user = UserXml(
+        "P001", {{"AuthorizationCodeList",
+                  "<AuthorizationCode>A1</AuthorizationCode><AuthorizationCode>A2</AuthorizationCode>"},
+                 {"SaltoDB.AccessPermissionList.User_Door",
+                  "<SaltoDB.AccessPermission.User_Door><ExtUserID>P001</ExtUserID><ExtDoorID>TOR</ExtDoorID>"
+                  "<TimezoneTableID>3</TimezoneTableID><UsePeriod>1</UsePeriod><Period><StartDate>2024-01-01T00:00:00"
+                  "</StartDate><EndDate>2024-12-31T23:59:59</EndDate></Period></SaltoDB.AccessPermission.User_Door>"},
+                 {"SaltoDB.AccessPermissionList.User_Zone",
+                  "<SaltoDB.AccessPermission.User_Zone><ExtUserID>P001</ExtUserID><ExtZoneID>Z1</ExtZoneID>"
+                  "<TimezoneTableID>4</TimezoneTableID><UsePeriod>0</UsePeriod></SaltoDB.AccessPermission.User_Zone>"
+                  "<SaltoDB.AccessPermission.User_Zone><ExtUserID>P001</ExtUserID><ExtZoneID>Z2</ExtZoneID>"
+                  "<TimezoneTableID>5</TimezoneTableID><UsePeriod>0</UsePeriod></SaltoDB.AccessPermission.User_Zone>"},
+                 {"SaltoDB.MembershipList.User_Group",
+                  "<SaltoDB.Membership.User_Group><ExtUserID>P001</ExtUserID><ExtGroupID>G7</ExtGroupID><UsePeriod>1</"
+                  "UsePeriod>"
+                  "<Period><EndDate>2030-06-30T00:00:00</EndDate></Period></SaltoDB.Membership.User_Group>"}});
+    pugi::xml_document document;
+    QVERIFY(document.load_buffer(user.constData(), static_cast<size_t>(user.size())));
+    const IXMLSaltoDBUserType salto(document.child("SaltoDBUser"));
+
+    const IXMLAuthorizationCodeListType codes = salto.AuthorizationCodeList();
+    QCOMPARE(codes.Count(), 2);
+    QCOMPARE(codes.Item(1).Text(), QStringLiteral("A2"));
+
+    const IXMLSaltoDBAccessPermissionListUser_DoorType doors = salto.SaltoDB_AccessPermissionList_User_Door();
+    QCOMPARE(doors.Count(), 1);
+    QCOMPARE(doors.Item(0).ExtUserID(), QStringLiteral("P001"));
+    QCOMPARE(doors.Item(0).ExtDoorID(), QStringLiteral("TOR"));
+    QCOMPARE(doors.Item(0).TimezoneTableID(), 3);
+    QCOMPARE(doors.Item(0).UsePeriod(), 1);
+    QCOMPARE(doors.Item(0).Period().EndDate(), QStringLiteral("2024-12-31T23:59:59"));
+
+    const IXMLSaltoDBAccessPermissionListUser_ZoneType zones = salto.SaltoDB_AccessPermissionList_User_Zone();
+    QCOMPARE(zones.Count(), 2);
+    QCOMPARE(zones.Item(1).ExtZoneID(), QStringLiteral("Z2"));
+    QCOMPARE(zones.Item(1).TimezoneTableID(), 5);
+
+    const IXMLSaltoDBMembershipListUser_GroupType groups = salto.SaltoDB_MembershipList_User_Group();
+    QCOMPARE(groups.Count(), 1);
+    QCOMPARE(groups.Item(0).ExtGroupID(), QStringLiteral("G7"));
+    QCOMPARE(groups.Item(0).Period().EndDate(), QStringLiteral("2030-06-30T00:00:00"));
 }
 
 void TestShipRequests::noExpiryIsNoDate_data()
