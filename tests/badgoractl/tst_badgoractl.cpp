@@ -22,6 +22,11 @@ struct TRun {
     QString cErr;
 };
 
+QString FirstLine(const QString &AText)
+{
+    return AText.section(QLatin1Char('\n'), 0, 0);
+}
+
 } // namespace
 
 // The command-line tool against a real simulator process.
@@ -45,12 +50,24 @@ private slots:
     void reportDesignViewShowsEveryPageAsWritten();
     void issueAndPrintCard();
     void namesInAnyScriptReachTsvAndCard();
+    void overviewIsTheUsageText();
+    void wrongCallShowsTheCall_data();
+    void wrongCallShowsTheCall();
+    void acceptedForms_data();
+    void acceptedForms();
+    void configValueIsTakenAsGiven_data();
+    void configValueIsTakenAsGiven();
 
 private:
     TRun Run(QStringList AArgs, bool AWithServer = true, const QByteArray &AInput = QByteArray());
+    // The tool with exactly these arguments; BADGORA_HOME names the program folder.
+    TRun RunAsGiven(const QStringList &AArgs, const QByteArray &AInput = QByteArray());
+    // The words of ALine; @PORT stands for the simulator's port, @HOME for the program folder.
+    QStringList Args(const char *ALine) const;
 
     QString FcBin;
     QTemporaryDir FHome;
+    QTemporaryDir FRuntime;
     QProcess FSim;
     QString FcPort;
 };
@@ -62,6 +79,9 @@ void TestBadgoractl::initTestCase()
         QSKIP("BADGORA_BIN is not set");
     QVERIFY(FHome.isValid());
     qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
+    // Without it the commands that render cards begin their standard error with Qt's warning about it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toLocal8Bit());
     FSim.start(FcBin + QStringLiteral("/ship-sim"), {QStringLiteral("--port"), QStringLiteral("0"),
                                                      QStringLiteral("--users"), QStringLiteral("160")});
     QVERIFY(FSim.waitForStarted());
@@ -80,8 +100,13 @@ TRun TestBadgoractl::Run(QStringList AArgs, bool AWithServer, const QByteArray &
 {
     if (AWithServer)
         AArgs << QStringLiteral("--host") << QStringLiteral("127.0.0.1") << QStringLiteral("--port") << FcPort;
+    return RunAsGiven(QStringList{QStringLiteral("--home"), FHome.path()} + AArgs, AInput);
+}
+
+TRun TestBadgoractl::RunAsGiven(const QStringList &AArgs, const QByteArray &AInput)
+{
     QProcess ctl;
-    ctl.start(FcBin + QStringLiteral("/badgoractl"), QStringList{QStringLiteral("--home"), FHome.path()} + AArgs);
+    ctl.start(FcBin + QStringLiteral("/badgoractl"), AArgs);
     ctl.write(AInput);
     ctl.closeWriteChannel();
     TRun run;
@@ -583,6 +608,182 @@ void TestBadgoractl::namesInAnyScriptReachTsvAndCard()
     const QString content = QString::fromUtf8(text.readAllStandardOutput());
     const QString lastName = sent.value(cyrillicId).section(QLatin1Char(' '), 1);
     QVERIFY2(content.contains(lastName), qPrintable(content));
+}
+
+void TestBadgoractl::overviewIsTheUsageText()
+{
+    QFile expected(QFINDTESTDATA("data/badgoractl-usage.txt"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const TRun run = RunAsGiven({QStringLiteral("--help")});
+    QCOMPARE(run.iExit, 0);
+    QCOMPARE(run.cOut, QString::fromUtf8(expected.readAll()));
+    QCOMPARE(run.cErr, QString());
+}
+
+QStringList TestBadgoractl::Args(const char *ALine) const
+{
+    QStringList args = QString::fromUtf8(ALine).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    args.replaceInStrings(QStringLiteral("@PORT"), FcPort);
+    args.replaceInStrings(QStringLiteral("@HOME"), FHome.path());
+    return args;
+}
+
+// A call that does not fit shows the command's call on standard error (or the overview on standard output) and
+// ends with 2, before anything is connected or written.
+void TestBadgoractl::wrongCallShowsTheCall_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("outLine");
+    QTest::addColumn<QString>("errLine");
+
+    const QString overview = QStringLiteral("Aufruf: badgoractl [--home ORDNER] BEFEHL [OPTIONEN]");
+    const auto row = [this](const char *AName, const char *AArgs, int AExit, const QString &AOut, const QString &AErr) {
+        QTest::newRow(AName) << Args(AArgs) << AExit << AOut << AErr;
+    };
+    row("no command", "", 2, overview, QString());
+    row("--help", "--help", 0, overview, QString());
+    row("-h", "-h", 0, overview, QString());
+    row("unknown command", "frobnicate", 2, overview, QStringLiteral("Unbekannter Befehl: frobnicate"));
+    row("an option before the command word", "--host x users", 2, overview,
+        QStringLiteral("Unbekannter Befehl: --host"));
+    row("--home without its folder", "users --home", 2, overview, QString());
+    row("--home twice", "--home @HOME users --home @HOME", 2, overview, QString());
+
+    const QString ship = QStringLiteral(" [--host H] [--port P]");
+    const QString user = QStringLiteral("user EXTID") + ship;
+    const QString keyData = QStringLiteral("key-data EXTID KARTENID [--desfire]") + ship;
+    const QString report =
+        QStringLiteral("report VORLAGE [--var NAME=WERT]... [--persons DATEI.tsv] --pdf AUS.pdf [--png AUS.png]");
+    const QString designView = QStringLiteral("report VORLAGE --design-view --pdf AUS.pdf [--png AUS.png]");
+    const QString templates = QStringLiteral("template resave EIN.fr3 AUS.fr3 | template compare ALT.fr3 NEU.fr3");
+    const QString issue =
+        QStringLiteral("issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER]") + ship;
+    const QString printCard = QStringLiteral("print-card EXTID [--pdf DATEI]") + ship;
+    const QString config = QStringLiteral("config get ABSCHNITT SCHLÜSSEL | config set ABSCHNITT SCHLÜSSEL WERT | "
+                                          "config set-key ABSCHNITT SCHLÜSSEL WERT");
+    const QString photo = QStringLiteral("photo EXTID");
+    const auto wrong = [&row](const char *AName, const char *AArgs, const QString &ACall) {
+        row(AName, AArgs, 2, QString(), QStringLiteral("Aufruf: badgoractl ") + ACall);
+    };
+    wrong("user without EXTID", "user", user);
+    wrong("user with two", "user P1 P2", user);
+    wrong("key-status without EXTID", "key-status", QStringLiteral("key-status EXTID") + ship);
+    wrong("cancel-key without EXTID", "cancel-key", QStringLiteral("cancel-key EXTID") + ship);
+    wrong("key-data without KARTENID", "key-data P1", keyData);
+    wrong("search without TEXT", "search", QStringLiteral("search TEXT") + ship);
+    wrong("photo without EXTID", "photo", photo);
+    wrong("encode without EXTID", "encode", QStringLiteral("encode EXTID [--encoderlogging]") + ship);
+    wrong("report without --pdf", "report T.fr3", report);
+    wrong("design view without --pdf", "report T.fr3 --design-view", designView);
+    wrong("template resave without AUS", "template resave a.fr3", templates);
+    wrong("template with an unknown word", "template frob a.fr3 b.fr3", templates);
+    wrong("issue without EXTID", "issue", issue);
+    wrong("print-card without EXTID", "print-card", printCard);
+    wrong("config set without WERT", "config set S K", config);
+    wrong("config with an unknown word", "config frob", config);
+
+    wrong("ship-info --frob", "ship-info --frob", QStringLiteral("ship-info") + ship);
+    wrong("users --frob", "users --frob", QStringLiteral("users") + ship);
+    wrong("user --frob", "user P1 --frob", user);
+    wrong("user --frob for its EXTID", "user --frob", user);
+    wrong("key-data --frob", "key-data P1 C1 --frob", keyData);
+    wrong("photo --frob", "photo P1 --frob", photo);
+    wrong("db-check --frob", "db-check --frob", QStringLiteral("db-check"));
+    wrong("encoders --frob", "encoders --frob", QStringLiteral("encoders"));
+    wrong("report --frob", "report T.fr3 --pdf a.pdf --frob", report);
+    wrong("design view --frob", "report T.fr3 --design-view --pdf a.pdf --frob", designView);
+    wrong("template --frob", "template compare a.fr3 b.fr3 --frob", templates);
+    wrong("issue --frob", "issue P1 --frob", issue);
+    wrong("print-card --frob", "print-card P1 --frob", printCard);
+    wrong("config get with one more", "config get S K --frob", config);
+
+    wrong("--host without its value", "users --host", QStringLiteral("users") + ship);
+    wrong("--port without its value", "user P1 --port", user);
+    wrong("--pdf without its value", "report T.fr3 --pdf", report);
+    wrong("--pdf of the design view without its value", "report T.fr3 --design-view --pdf", designView);
+    wrong("--pdf-dir without its value", "issue P1 --pdf-dir", issue);
+    wrong("print-card --pdf without its value", "print-card P1 --pdf", printCard);
+    wrong("--pdf twice", "report T.fr3 --pdf a --pdf b", report);
+    wrong("--replace twice", "issue P1 --replace all --replace never", issue);
+    wrong("an option of the other form", "report T.fr3 --design-view --pdf a.pdf --var X=1", designView);
+    wrong("--desfire at another command", "user P1 --desfire", user);
+    wrong("--host at a command without SALTO", "photo P1 --host h", photo);
+    wrong("--no-print with --pdf-dir", "issue P1 --no-print --pdf-dir d", issue);
+    wrong("--replace with another answer", "issue P1 --replace oft", issue);
+}
+
+void TestBadgoractl::wrongCallShowsTheCall()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, outLine);
+    QFETCH(QString, errLine);
+    const TRun run = RunAsGiven(args);
+    QCOMPARE(run.iExit, exitCode);
+    QCOMPARE(FirstLine(run.cOut), outLine);
+    QCOMPARE(FirstLine(run.cErr), errLine);
+}
+
+// Forms of a call that scripts use: options anywhere, a switch twice, a value that begins with a dash, an option's
+// value after "=".
+void TestBadgoractl::acceptedForms_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("options before the value")
+        << Args("user --host 127.0.0.1 --port @PORT P000007") << 0 << QStringLiteral("\nP000007\t") << QString();
+    QTest::newRow("--home among the command's options")
+        << Args("key-status P000007 --port @PORT --home @HOME --host 127.0.0.1") << 0 << QStringLiteral("\t04")
+        << QString();
+    QTest::newRow("option value after =")
+        << Args("ship-info --host=127.0.0.1 --port=@PORT") << 0 << QStringLiteral("Erfolgreich: Ok.\n") << QString();
+    QTest::newRow("switch twice")
+        << Args("key-data P000013 04AABBCCDDEEFF --desfire --host 127.0.0.1 --port @PORT --desfire") << 0
+        << QStringLiteral("<DesfireBinaryData>") << QString();
+    QTest::newRow("EXTID beginning with a dash")
+        << Args("user -1 --host 127.0.0.1 --port @PORT") << 1 << QStringLiteral("cExtUserID\t")
+        << QStringLiteral("Kein Benutzer mit der ExtUserID -1\n");
+}
+
+void TestBadgoractl::acceptedForms()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const TRun run = RunAsGiven(args);
+    QVERIFY2(run.iExit == exitCode, qPrintable(run.cErr));
+    QVERIFY2(run.cOut.contains(out), qPrintable(run.cOut));
+    QCOMPARE(run.cErr, err);
+}
+
+// CONFIG.INI takes any text: a value that looks like an option is written as it is; --home may follow it.
+void TestBadgoractl::configValueIsTakenAsGiven_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("negative number") << QStringLiteral("-1");
+    QTest::newRow("two dashes in front") << QStringLiteral("--geheim");
+    QTest::newRow("a dash") << QStringLiteral("-");
+    QTest::newRow("two dashes") << QStringLiteral("--");
+    QTest::newRow("empty") << QString();
+}
+
+void TestBadgoractl::configValueIsTakenAsGiven()
+{
+    QFETCH(QString, value);
+    QTemporaryDir home;
+    const TRun set = RunAsGiven({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB"),
+                                 QStringLiteral("Probe"), value, QStringLiteral("--home"), home.path()});
+    QVERIFY2(set.iExit == 0, qPrintable(set.cErr));
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("CONFIG.INI"))));
+    const TRun get = RunAsGiven({QStringLiteral("--home"), home.path(), QStringLiteral("config"), QStringLiteral("get"),
+                                 QStringLiteral("DB"), QStringLiteral("Probe")});
+    QCOMPARE(get.iExit, 0);
+    QCOMPARE(get.cOut, value + QLatin1Char('\n'));
 }
 
 #include "tst_badgoractl.moc"

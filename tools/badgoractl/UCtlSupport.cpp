@@ -3,6 +3,13 @@
 #include "ship/USALTOInterface.h"
 #include "desk/UServiceRegistry.h"
 
+#include "reports/TReportRenderer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
 QTextStream &Out()
 {
     static QTextStream stream(stdout);
@@ -15,37 +22,29 @@ QTextStream &Err()
     return stream;
 }
 
-bool TakeOption(QStringList &AArgs, const QString &AName, QString &AValue, bool &AFound)
+std::shared_ptr<IShip> ShipFor(const QCommandLineParser &AOptions)
 {
-    AFound = false;
-    const qsizetype i = AArgs.indexOf(AName);
-    if (i < 0)
-        return true;
-    if (i + 1 >= AArgs.size())
-        return false;
-    AFound = true;
-    AValue = AArgs.at(i + 1);
-    AArgs.remove(i, 2);
-    return true;
-}
-
-std::shared_ptr<IShip> ShipFor(QStringList &AArgs)
-{
-    QString host, port;
-    bool hasHost = false, hasPort = false;
-    if (!TakeOption(AArgs, QStringLiteral("--host"), host, hasHost) ||
-        !TakeOption(AArgs, QStringLiteral("--port"), port, hasPort))
-        return nullptr;
     auto ship = TServiceRegistry::Instance().Ship();
-    if (hasHost)
-        ship->SetcHost(host);
-    if (hasPort)
-        ship->SetcPort(port);
+    if (AOptions.isSet(QStringLiteral("host")))
+        ship->SetcHost(AOptions.value(QStringLiteral("host")));
+    if (AOptions.isSet(QStringLiteral("port")))
+        ship->SetcPort(AOptions.value(QStringLiteral("port")));
     return ship;
 }
 
-int Usage(const char *AText)
+int Usage(const QString &ACall)
 {
-    Err() << "Aufruf: badgoractl " << AText << Qt::endl;
+    Err() << "Aufruf: badgoractl " << ACall << Qt::endl;
     return 2;
+}
+
+bool WriteFirstPage(TReportRenderer &ARenderer, const QString &AFileName)
+{
+    const QImage page = ARenderer.RenderPageImage(0, 300);
+    if (page.isNull() || !page.save(AFileName, "PNG")) {
+        Err() << "Fehler: Das Bild \"" << AFileName << "\" kann nicht geschrieben werden." << Qt::endl;
+        return false;
+    }
+    Out() << "PNG: " << QDir::toNativeSeparators(QFileInfo(AFileName).absoluteFilePath()) << '\n';
+    return true;
 }

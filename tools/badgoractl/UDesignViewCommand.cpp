@@ -6,6 +6,7 @@
 #include "reports/TReportTemplate.h"
 #include "reports/UReportFonts.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -31,20 +32,16 @@ void CollectFontNames(const TReportObject &AObject, QStringList &ANames)
 
 } // namespace
 
-int CmdReportDesignView(QStringList &AArgs)
+int CmdReportDesignView(const QStringList &AValues, const QCommandLineParser &AOptions)
 {
-    QString pdf, png;
-    bool hasPdf = false, hasPng = false;
-    if (!TakeOption(AArgs, QStringLiteral("--pdf"), pdf, hasPdf) || !TakeOption(AArgs, QStringLiteral("--png"), png, hasPng) ||
-        !hasPdf || AArgs.size() != 1)
-        return Usage("report VORLAGE --design-view --pdf AUS.pdf [--png AUS.png]");
+    const QString pdf = AOptions.value(QStringLiteral("pdf"));
     // A file that is no template fails here with a message naming it.
-    const TReportTemplate report = TReportTemplate::Load(AArgs.first());
+    const TReportTemplate report = TReportTemplate::Load(AValues.first());
     const TNoReportValues values;
     TReportRenderer renderer(report, values);
     renderer.SetDesignView(true);
     if (renderer.PageCount() == 0) {
-        Err() << "Fehler: Die Vorlage \"" << QDir::toNativeSeparators(AArgs.first()) << "\" hat keine Berichtsseite."
+        Err() << "Fehler: Die Vorlage \"" << QDir::toNativeSeparators(AValues.first()) << "\" hat keine Berichtsseite."
               << Qt::endl;
         return 1;
     }
@@ -54,14 +51,8 @@ int CmdReportDesignView(QStringList &AArgs)
         return 1;
     }
     Out() << "PDF: " << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << '\n';
-    if (hasPng) {
-        const QImage page = renderer.RenderPageImage(0, 300);
-        if (page.isNull() || !page.save(png, "PNG")) {
-            Err() << "Fehler: Das Bild \"" << png << "\" kann nicht geschrieben werden." << Qt::endl;
-            return 1;
-        }
-        Out() << "PNG: " << QDir::toNativeSeparators(QFileInfo(png).absoluteFilePath()) << '\n';
-    }
+    if (AOptions.isSet(QStringLiteral("png")) && !WriteFirstPage(renderer, AOptions.value(QStringLiteral("png"))))
+        return 1;
     // What could not be drawn shows as a hatched box in the output; the reasons follow, one per line.
     Out() << "Seiten: " << renderer.PageCount() << '\n';
     Out() << "Objektfehler: " << renderer.DesignErrors().size() << '\n';

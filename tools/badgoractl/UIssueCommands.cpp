@@ -20,6 +20,7 @@
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -27,10 +28,6 @@
 #include <optional>
 
 namespace {
-
-const char *const cIssueCall = "issue EXTID... [--replace ask|all|never] [--no-print] [--pdf-dir ORDNER] "
-                               "[--host H] [--port P]";
-const char *const cPrintCardCall = "print-card EXTID [--pdf DATEI] [--host H] [--port P]";
 
 // One line of output for a message that may span several.
 QString OneLine(const QString &AText)
@@ -247,66 +244,122 @@ struct TPersonLine {
     }
 };
 
-} // namespace
+// What "issue" was asked for.
+struct TIssueOptions {
+    QStringList ExtUserIDs; // each person once, in the order given
+    TBatchDialogs::TReplace Replace = TBatchDialogs::TReplace::Ask;
+    bool bPrint = true;
+    std::optional<QString> PdfDir; // the cards as PDF files there instead of printed
+};
 
-int CmdIssue(QStringList &AArgs)
+// The arguments of "issue" read into AIssue; false for a call that does not fit.
+bool ParseIssueOptions(const QStringList &AValues, const QCommandLineParser &AOptions, TIssueOptions &AIssue)
 {
-    QString replaceText, pdfDir;
-    bool hasReplace = false, hasPdfDir = false;
-    const bool noPrint = AArgs.removeAll(QStringLiteral("--no-print")) > 0;
-    if (!TakeOption(AArgs, QStringLiteral("--replace"), replaceText, hasReplace) ||
-        !TakeOption(AArgs, QStringLiteral("--pdf-dir"), pdfDir, hasPdfDir))
-        return Usage(cIssueCall);
-    const auto ship = ShipFor(AArgs);
-    if (!ship || AArgs.isEmpty() || (noPrint && hasPdfDir))
-        return Usage(cIssueCall);
-    TBatchDialogs::TReplace replace = TBatchDialogs::TReplace::Ask;
-    if (replaceText == QStringLiteral("all"))
-        replace = TBatchDialogs::TReplace::All;
-    else if (replaceText == QStringLiteral("never"))
-        replace = TBatchDialogs::TReplace::Never;
-    else if (hasReplace && replaceText != QStringLiteral("ask"))
-        return Usage(cIssueCall);
-    if (hasPdfDir && !QDir().mkpath(pdfDir)) {
-        Err() << "Fehler: Der Ordner \"" << QDir::toNativeSeparators(pdfDir) << "\" kann nicht angelegt werden."
-              << Qt::endl;
-        return 1;
+    AIssue.bPrint = !AOptions.isSet(QStringLiteral("no-print"));
+    if (AOptions.isSet(QStringLiteral("pdf-dir"))) {
+        if (!AIssue.bPrint)
+            return false;
+        AIssue.PdfDir = AOptions.value(QStringLiteral("pdf-dir"));
     }
-
-    // Each person once, in the order given.
-    QStringList ids;
-    for (const QString &id : std::as_const(AArgs)) {
-        if (!ids.contains(id, Qt::CaseInsensitive))
-            ids.append(id);
+    const QString replace = AOptions.value(QStringLiteral("replace"));
+    if (replace == QStringLiteral("all"))
+        AIssue.Replace = TBatchDialogs::TReplace::All;
+    else if (replace == QStringLiteral("never"))
+        AIssue.Replace = TBatchDialogs::TReplace::Never;
+    else if (AOptions.isSet(QStringLiteral("replace")) && replace != QStringLiteral("ask"))
+        return false;
+    for (const QString &id : AValues) {
+        if (!AIssue.ExtUserIDs.contains(id, Qt::CaseInsensitive))
+            AIssue.ExtUserIDs.append(id);
     }
+    return true;
+}
 
-    const auto dialogs = std::make_shared<TBatchDialogs>(replace);
-    SetOperatorDialogs(dialogs);
-    const auto restoreDialogs = qScopeGuard([] { SetOperatorDialogs({}); });
-    TDeskModules modules;
-    TBatchReportFrontEnd frontEnd;
-    if (hasPdfDir)
-        frontEnd.SetPdfDir(pdfDir);
-    SetReportFrontEnd(&frontEnd);
-    if (!modules.ConnectDatabases())
-        return 1;
+// The batch's operator dialogs, for as long as it runs.
+class TInstalledDialogs {
+public:
+    explicit TInstalledDialogs(std::shared_ptr<IOperatorDialogs> ADialogs) { SetOperatorDialogs(std::move(ADialogs)); }
+    ~TInstalledDialogs() { SetOperatorDialogs({}); }
+    TInstalledDialogs(const TInstalledDialogs &) = delete;
+    TInstalledDialogs &operator=(const TInstalledDialogs &) = delete;
+};
 
-    TPersonTable table;
-    TPrintedList printed;
-    printed.Load();
-    TPlainPersonView view;
-    TPersonSession session(table, printed, view, ship);
-    if (!session.CheckShipConnection())
-        return 1;
-    session.LoadPersons();
+// One "issue" run: the desk's session, print job and workflows as the program wires them, without windows.
+class TIssueBatch {
+public:
+    TIssueBatch(const TIssueOptions &AOptions, std::shared_ptr<IShip> AShip);
+    TIssueBatch(const TIssueBatch &) = delete;
+    TIssueBatch &operator=(const TIssueBatch &) = delete;
 
-    QList<TPersonLine> lines;
+    // The PDF folder, the databases, the printed marks, SALTO and its persons; false after the message.
+    bool SetUp();
+    // Assigns and prints person by person; each line shows as soon as its outcome is settled.
+    void Run();
+    // The lines still open, and the exit code: 0 when every person is done and the marks are saved.
+    int Summary();
+
+private:
+    void Report(const QString &AExtUserID, TDeskWorkflows::TIssueStep AStep, const QString &AText);
+    // The table's own spelling of an ID leads to the line of the spelling given.
+    TPersonLine *LineOf(const QString &AExtUserID);
+
+    const TIssueOptions &FOptions;
+    std::shared_ptr<TBatchDialogs> FDialogs;
+    TInstalledDialogs FInstalledDialogs;
+    TDeskModules FModules;
+    TBatchReportFrontEnd FFrontEnd;
+    TPersonTable FTable;
+    TPrintedList FPrinted;
+    TPlainPersonView FView;
+    TPersonSession FSession;
+    TDefaultReportSelection FSelection;
+    TCardPrintJob FPrintJob;
+    TSkippedSignature FCapture;
+    TDeskWorkflows FWorkflows;
+    QList<TPersonLine> FLines;
+    std::optional<QString> FStopped; // why the run ended before its last person
+    bool FbSaved = false;
+};
+
+TIssueBatch::TIssueBatch(const TIssueOptions &AOptions, std::shared_ptr<IShip> AShip)
+    : FOptions(AOptions), FDialogs(std::make_shared<TBatchDialogs>(AOptions.Replace)), FInstalledDialogs(FDialogs),
+      FSession(FTable, FPrinted, FView, std::move(AShip)), FPrintJob(FTable, FPrinted, FSelection),
+      FWorkflows(FSession, FPrintJob, FView, FCapture)
+{
+}
+
+bool TIssueBatch::SetUp()
+{
+    if (FOptions.PdfDir && !QDir().mkpath(*FOptions.PdfDir)) {
+        Err() << "Fehler: Der Ordner \"" << QDir::toNativeSeparators(*FOptions.PdfDir)
+              << "\" kann nicht angelegt werden." << Qt::endl;
+        return false;
+    }
+    if (FOptions.PdfDir)
+        FFrontEnd.SetPdfDir(*FOptions.PdfDir);
+    SetReportFrontEnd(&FFrontEnd);
+    if (!FModules.ConnectDatabases())
+        return false;
+    FPrinted.Load();
+    if (!FSession.CheckShipConnection())
+        return false;
+    FSession.LoadPersons();
+    if (FFrontEnd.WritesPdf())
+        FPrintJob.SetWait([](int) {});
+    FWorkflows.SetPrintCards(FOptions.bPrint);
+    FWorkflows.SetIssueReport([this](const QString &AExtUserID, TDeskWorkflows::TIssueStep AStep,
+                                     const QString &AText) { Report(AExtUserID, AStep, AText); });
+    return true;
+}
+
+void TIssueBatch::Run()
+{
     QList<int> rows;
-    for (const QString &id : std::as_const(ids)) {
-        TPersonLine &line = lines.emplace_back();
+    for (const QString &id : FOptions.ExtUserIDs) {
+        TPersonLine &line = FLines.emplace_back();
         line.cExtUserID = id;
-        const int index = table.FindExtUserID(id);
-        const int row = index < 0 ? -1 : table.VisibleRowOf(index);
+        const int index = FTable.FindExtUserID(id);
+        const int row = index < 0 ? -1 : FTable.VisibleRowOf(index);
         if (row < 0) {
             line.State = TPersonLine::TState::Failed;
             line.Notes << QStringLiteral("Fehler: keine Person mit dieser ExtUserID in SALTO");
@@ -315,84 +368,25 @@ int CmdIssue(QStringList &AArgs)
             rows.append(row);
         }
     }
-    // The table's own spelling of an ID leads to the line of the spelling given.
-    auto lineOf = [&lines](const QString &AExtUserID) -> TPersonLine * {
-        for (TPersonLine &line : lines) {
-            if (line.cExtUserID.compare(AExtUserID, Qt::CaseInsensitive) == 0)
-                return &line;
-        }
-        return nullptr;
-    };
-
-    TDefaultReportSelection selection;
-    TCardPrintJob printJob(table, printed, selection);
-    if (frontEnd.WritesPdf())
-        printJob.SetWait([](int) {});
-    TSkippedSignature capture;
-    TDeskWorkflows workflows(session, printJob, view, capture);
-    workflows.SetPrintCards(!noPrint);
-    using S = TDeskWorkflows::TIssueStep;
-    using T = TPersonLine::TState;
-    workflows.SetIssueReport([&](const QString &AExtUserID, S AStep, const QString &AText) {
-        TPersonLine *line = lineOf(AExtUserID);
-        if (!line) {
-            // A card taken from someone outside the batch.
-            Err() << AExtUserID << ": Medium entzogen, die Karte gehört jetzt " << AText << Qt::endl;
-            return;
-        }
-        switch (AStep) {
-        case S::Skipped:
-            line->State = T::Skipped;
-            line->Notes << QStringLiteral("hat bereits ein Medium, nicht ersetzt");
-            break;
-        case S::Declined:
-            line->State = T::Skipped;
-            line->Notes << QStringLiteral("in SALTO gesperrt oder Zutritt abgelaufen, kein Medium erstellt");
-            break;
-        case S::MediumWithdrawn:
-            line->Notes << (AText.isEmpty() ? QStringLiteral("altes Medium entzogen")
-                                            : QStringLiteral("Medium entzogen, die Karte gehört jetzt ") + AText);
-            break;
-        case S::Failed:
-            line->State = T::Failed;
-            line->Notes << QStringLiteral("Fehler: ") + OneLine(AText);
-            break;
-        case S::Encoded:
-            line->State = noPrint ? T::Done : T::Encoded;
-            line->Notes << QStringLiteral("Medium erstellt");
-            frontEnd.SetPerson(AExtUserID);
-            dialogs->cLastError.clear();
-            break;
-        case S::Printed:
-            line->State = T::Done;
-            line->Notes << (frontEnd.WritesPdf() ? QStringLiteral("Karte als PDF: ") : QStringLiteral("Karte gedruckt: "))
-                               + frontEnd.LastOutput();
-            break;
-        case S::NotPrinted:
-            line->State = T::Failed;
-            line->Notes << QStringLiteral("Karte nicht gedruckt") +
-                               (dialogs->cLastError.isEmpty() ? QString() : QStringLiteral(": ") + dialogs->cLastError);
-            break;
-        }
-        line->ShowWhenSettled();
-    });
-
-    std::optional<QString> stopped;
     try {
         if (!rows.isEmpty())
-            workflows.AssignAndPrint(rows);
+            FWorkflows.AssignAndPrint(rows);
     } catch (const EBadgoraError &error) {
-        stopped = OneLine(error.Message());
+        FStopped = OneLine(error.Message());
     }
-    const bool saved = SavePrinted(printed);
+    FbSaved = SavePrinted(FPrinted);
+}
 
-    bool allDone = saved;
+int TIssueBatch::Summary()
+{
+    using T = TPersonLine::TState;
+    bool allDone = FbSaved;
     bool stopShown = false;
-    for (TPersonLine &line : lines) {
+    for (TPersonLine &line : FLines) {
         if (line.State == T::Encoded) {
             // The run stopped while this person's card was printed.
             line.State = T::Failed;
-            line.Notes << QStringLiteral("Karte nicht gedruckt: ") + stopped.value_or(QString());
+            line.Notes << QStringLiteral("Karte nicht gedruckt: ") + FStopped.value_or(QString());
             stopShown = true;
         } else if (line.State == T::Waiting) {
             line.State = T::Failed;
@@ -401,21 +395,88 @@ int CmdIssue(QStringList &AArgs)
         line.ShowWhenSettled();
         allDone = allDone && line.State != T::Failed;
     }
-    if (stopped && !stopShown)
-        Err() << "Fehler: " << *stopped << Qt::endl;
+    if (FStopped && !stopShown)
+        Err() << "Fehler: " << *FStopped << Qt::endl;
     return allDone ? 0 : 1;
 }
 
-int CmdPrintCard(QStringList &AArgs)
+void TIssueBatch::Report(const QString &AExtUserID, TDeskWorkflows::TIssueStep AStep, const QString &AText)
 {
-    QString pdf;
-    bool hasPdf = false;
-    if (!TakeOption(AArgs, QStringLiteral("--pdf"), pdf, hasPdf))
-        return Usage(cPrintCardCall);
-    const auto ship = ShipFor(AArgs);
-    if (!ship || AArgs.size() != 1)
-        return Usage(cPrintCardCall);
-    const QString id = AArgs.first();
+    using S = TDeskWorkflows::TIssueStep;
+    using T = TPersonLine::TState;
+    TPersonLine *line = LineOf(AExtUserID);
+    if (!line) {
+        // A card taken from someone outside the batch.
+        Err() << AExtUserID << ": Medium entzogen, die Karte gehört jetzt " << AText << Qt::endl;
+        return;
+    }
+    switch (AStep) {
+    case S::Skipped:
+        line->State = T::Skipped;
+        line->Notes << QStringLiteral("hat bereits ein Medium, nicht ersetzt");
+        break;
+    case S::Declined:
+        line->State = T::Skipped;
+        line->Notes << QStringLiteral("in SALTO gesperrt oder Zutritt abgelaufen, kein Medium erstellt");
+        break;
+    case S::MediumWithdrawn:
+        line->Notes << (AText.isEmpty() ? QStringLiteral("altes Medium entzogen")
+                                        : QStringLiteral("Medium entzogen, die Karte gehört jetzt ") + AText);
+        break;
+    case S::Failed:
+        line->State = T::Failed;
+        line->Notes << QStringLiteral("Fehler: ") + OneLine(AText);
+        break;
+    case S::Encoded:
+        line->State = FOptions.bPrint ? T::Encoded : T::Done;
+        line->Notes << QStringLiteral("Medium erstellt");
+        FFrontEnd.SetPerson(AExtUserID);
+        FDialogs->cLastError.clear();
+        break;
+    case S::Printed:
+        line->State = T::Done;
+        line->Notes << (FFrontEnd.WritesPdf() ? QStringLiteral("Karte als PDF: ")
+                                              : QStringLiteral("Karte gedruckt: ")) +
+                           FFrontEnd.LastOutput();
+        break;
+    case S::NotPrinted:
+        line->State = T::Failed;
+        line->Notes << QStringLiteral("Karte nicht gedruckt") +
+                           (FDialogs->cLastError.isEmpty() ? QString() : QStringLiteral(": ") + FDialogs->cLastError);
+        break;
+    }
+    line->ShowWhenSettled();
+}
+
+TPersonLine *TIssueBatch::LineOf(const QString &AExtUserID)
+{
+    for (TPersonLine &line : FLines) {
+        if (line.cExtUserID.compare(AExtUserID, Qt::CaseInsensitive) == 0)
+            return &line;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int CmdIssue(const QStringList &AValues, const QCommandLineParser &AOptions)
+{
+    TIssueOptions options;
+    if (!ParseIssueOptions(AValues, AOptions, options))
+        return cWrongCall;
+    TIssueBatch batch(options, ShipFor(AOptions));
+    if (!batch.SetUp())
+        return 1;
+    batch.Run();
+    return batch.Summary();
+}
+
+int CmdPrintCard(const QStringList &AValues, const QCommandLineParser &AOptions)
+{
+    const bool hasPdf = AOptions.isSet(QStringLiteral("pdf"));
+    const QString pdf = AOptions.value(QStringLiteral("pdf"));
+    const auto ship = ShipFor(AOptions);
+    const QString id = AValues.first();
 
     TDeskModules modules;
     TBatchReportFrontEnd frontEnd;

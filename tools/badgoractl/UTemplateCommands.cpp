@@ -172,11 +172,12 @@ int CmdResave(const QString &AIn, const QString &AOut)
 
 } // namespace
 
-int CmdTemplate(QStringList &AArgs)
+int CmdTemplateResave(const QStringList &AValues, const QCommandLineParser &)
 {
-    if (AArgs.size() == 3 && AArgs.first() == QStringLiteral("resave"))
-        return CmdResave(AArgs.at(1), AArgs.at(2));
-    if (AArgs.size() == 3 && AArgs.first() == QStringLiteral("compare"))
-        return CmdCompare(AArgs.at(1), AArgs.at(2));
-    return Usage("template resave EIN.fr3 AUS.fr3 | template compare ALT.fr3 NEU.fr3");
+    return CmdResave(AValues.at(0), AValues.at(1));
+}
+
+int CmdTemplateCompare(const QStringList &AValues, const QCommandLineParser &)
+{
+    return CmdCompare(AValues.at(0), AValues.at(1));
 }
