@@ -190,14 +190,10 @@ QVariant TKorvelDB::SelectFirstAsVariant(const QString &sSQL)
     return SelectFirst(sSQL);
 }
 
-bool TKorvelDB::ExecSQL(const QString &sSQL)
+bool TKorvelDB::ExecSQL(const QString &sSQL, QString &AError)
 {
-    try {
-        TKorvelQuery query(*this);
-        return query.ExecSQL(sSQL);
-    } catch (...) {
-        return false;
-    }
+    TKorvelQuery query(*this);
+    return query.ExecSQL(sSQL, AError);
 }
 
 const TSqlDialect &TKorvelDB::RequireDialect() const
@@ -452,7 +448,12 @@ bool TKorvelDB2::CreateDatabaseAndConnect()
     } else {
         params.cDatabase = dialect->cAdminDatabase;
         SetParams(params);
-        created = OpenConnection(false) && ExecSQL(dialect->cCreateQuilldoor);
+        created = OpenConnection(false);
+        // The administration database opened, so the open's message is gone: the refusal takes its place.
+        if (created && !ExecSQL(dialect->cCreateQuilldoor, error)) {
+            SetLastError(error);
+            created = false;
+        }
         params.cDatabase = cQuilldoor;
         SetParams(params);
         created = created && OpenConnection(false);
@@ -488,8 +489,9 @@ bool TKorvelDB2::CreateField(const QString &ATab, const QString &AFieldName, con
         return false;
     if (FieldExists(ATab, AFieldName))
         return false;
-    return ExecSQL(QStringLiteral("alter table ") + ATab + QStringLiteral(" add ") + AFieldName + QLatin1Char(' ') +
-                   ATyp);
+    QString error; // a column that could not be added is missing at its first use, which names it
+    return ExecSQL(
+        QStringLiteral("alter table ") + ATab + QStringLiteral(" add ") + AFieldName + QLatin1Char(' ') + ATyp, error);
 }
 
 bool TKorvelDB2::CreateDB()
@@ -499,9 +501,11 @@ bool TKorvelDB2::CreateDB()
         return true;
     // A failed create or alter shows at the table's first use. A failed check says nothing about the
     // table, so the start does not go on as if it were there or missing.
+    // The checks throw; the catch only names what was being checked and throws again.
     try {
+        QString later; // a table that could not be created is missing at its first use, which says so
         if (!TableExists(QStringLiteral("BadgoraSignature")))
-            ExecSQL(dialect->cCreateSignatureTable);
+            ExecSQL(dialect->cCreateSignatureTable, later);
         CreateField(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText"), dialect->cSigTextType);
     } catch (const EBadgoraError &error) {
         throw EBadgoraError(QStringLiteral("Die Signaturtabelle BadgoraSignature konnte nicht geprüft werden: ") +
