@@ -138,6 +138,7 @@ bool TQtReportFrontEnd::PrintReport(TReportRenderer &ARenderer, const TReportPri
         throw EBadgoraError(QStringLiteral("Der Druck auf \"%1\" kann nicht beginnen.").arg(printer.printerName()));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // A page that fails ends the job first; the message goes on, saying what became of the job.
     try {
         for (int i = first; i <= last; ++i) {
             if (i > first) {
