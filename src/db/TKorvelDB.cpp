@@ -96,6 +96,7 @@ bool Configure(QSqlDatabase &ADb, const TSqlDialect &ADialect, const TConnection
         return true;
     }
     }
+    AError = QStringLiteral("Die Datenbank-Art von \"%1\" ist unbekannt.").arg(ADialect.cProvider);
     return false;
 }
 
@@ -397,13 +398,18 @@ bool TKorvelDB::ListDatabases(const TConnectionParams &AParams, QStringList &ANa
     admin.cDatabase = dialect->cAdminDatabase;
     if (!Configure(scratch.Db(), *dialect, admin, false, AError))
         return false;
+    // Drivers may fail without a text of their own; the operator still learns what failed.
     if (!scratch.Db().open()) {
         AError = scratch.Db().lastError().text().trimmed();
+        if (AError.isEmpty())
+            AError = QStringLiteral("Die Verbindung zum Datenbankserver konnte nicht geöffnet werden.");
         return false;
     }
     QSqlQuery query(scratch.Db());
     if (!query.exec(dialect->cListDatabases)) {
         AError = query.lastError().text().trimmed();
+        if (AError.isEmpty())
+            AError = QStringLiteral("Die Datenbanken des Servers konnten nicht aufgelistet werden.");
         return false;
     }
     while (query.next())
