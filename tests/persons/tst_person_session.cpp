@@ -226,6 +226,8 @@ private slots:
 
 private:
     void UseSearchDatabase(const QString &APath);
+    // The search mode as CONFIG.INI says, "Quandt" in the search box and the stamp of a load at 09:00:00.
+    static void SearchQuandtAfterEarlierLoad(TDesk &ADesk);
 
     QTemporaryDir FHome;
     QTemporaryDir FTemp;
@@ -283,6 +285,13 @@ void TestPersonSession::UseSearchDatabase(const QString &APath)
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("DATABASE"), APath);
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), QStringLiteral("1"));
+}
+
+void TestPersonSession::SearchQuandtAfterEarlierLoad(TDesk &ADesk)
+{
+    ADesk.Session->ReadSearchMode();
+    ADesk.View.cSearch = QStringLiteral("Quandt");
+    ADesk.View.cLoadStamp = QStringLiteral("Datenbestand von 09:00:00 Uhr");
 }
 
 void TestPersonSession::checkShipConnection_data()
@@ -638,9 +647,7 @@ void TestPersonSession::searchModeDatabaseErrorStillRunsFinalStep()
     quint16 port = 0;
     const auto sim = StartSim(DeskUsers(), port);
     TDesk desk(port);
-    desk.Session->ReadSearchMode();
-    desk.View.cSearch = QStringLiteral("Quandt");
-    desk.View.cLoadStamp = QStringLiteral("Datenbestand von 09:00:00 Uhr");
+    SearchQuandtAfterEarlierLoad(desk);
 
     QVERIFY_THROWS_EXCEPTION(EBadgoraError, desk.Session->LoadPersons());
 
@@ -681,9 +688,7 @@ void TestPersonSession::searchModeSearchThatCannotRunSaysWhy()
     quint16 port = 0;
     const auto sim = StartSim(DeskUsers(), port);
     TDesk desk(port);
-    desk.Session->ReadSearchMode();
-    desk.View.cSearch = QStringLiteral("Quandt");
-    desk.View.cLoadStamp = QStringLiteral("Datenbestand von 09:00:00 Uhr");
+    SearchQuandtAfterEarlierLoad(desk);
 
     desk.Session->LoadPersons();
 
