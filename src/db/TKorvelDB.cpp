@@ -96,6 +96,7 @@ bool Configure(QSqlDatabase &ADb, const TSqlDialect &ADialect, const TConnection
         return true;
     }
     }
+    AError = QStringLiteral("Die Datenbank-Art von \"%1\" ist unbekannt.").arg(ADialect.cProvider);
     return false;
 }
 
@@ -190,14 +191,10 @@ QVariant TKorvelDB::SelectFirstAsVariant(const QString &sSQL)
     return SelectFirst(sSQL);
 }
 
-bool TKorvelDB::ExecSQL(const QString &sSQL)
+bool TKorvelDB::ExecSQL(const QString &sSQL, QString &AError)
 {
-    try {
-        TKorvelQuery query(*this);
-        return query.ExecSQL(sSQL);
-    } catch (...) {
-        return false;
-    }
+    TKorvelQuery query(*this);
+    return query.ExecSQL(sSQL, AError);
 }
 
 const TSqlDialect &TKorvelDB::RequireDialect() const
@@ -401,13 +398,18 @@ bool TKorvelDB::ListDatabases(const TConnectionParams &AParams, QStringList &ANa
     admin.cDatabase = dialect->cAdminDatabase;
     if (!Configure(scratch.Db(), *dialect, admin, false, AError))
         return false;
+    // Drivers may fail without a text of their own; the operator still learns what failed.
     if (!scratch.Db().open()) {
         AError = scratch.Db().lastError().text().trimmed();
+        if (AError.isEmpty())
+            AError = QStringLiteral("Die Verbindung zum Datenbankserver konnte nicht geöffnet werden.");
         return false;
     }
     QSqlQuery query(scratch.Db());
     if (!query.exec(dialect->cListDatabases)) {
         AError = query.lastError().text().trimmed();
+        if (AError.isEmpty())
+            AError = QStringLiteral("Die Datenbanken des Servers konnten nicht aufgelistet werden.");
         return false;
     }
     while (query.next())
@@ -452,7 +454,12 @@ bool TKorvelDB2::CreateDatabaseAndConnect()
     } else {
         params.cDatabase = dialect->cAdminDatabase;
         SetParams(params);
-        created = OpenConnection(false) && ExecSQL(dialect->cCreateQuilldoor);
+        created = OpenConnection(false);
+        // The administration database opened, so the open's message is gone: the refusal takes its place.
+        if (created && !ExecSQL(dialect->cCreateQuilldoor, error)) {
+            SetLastError(error);
+            created = false;
+        }
         params.cDatabase = cQuilldoor;
         SetParams(params);
         created = created && OpenConnection(false);
@@ -488,8 +495,9 @@ bool TKorvelDB2::CreateField(const QString &ATab, const QString &AFieldName, con
         return false;
     if (FieldExists(ATab, AFieldName))
         return false;
-    return ExecSQL(QStringLiteral("alter table ") + ATab + QStringLiteral(" add ") + AFieldName + QLatin1Char(' ') +
-                   ATyp);
+    QString error; // a column that could not be added is missing at its first use, which names it
+    return ExecSQL(
+        QStringLiteral("alter table ") + ATab + QStringLiteral(" add ") + AFieldName + QLatin1Char(' ') + ATyp, error);
 }
 
 bool TKorvelDB2::CreateDB()
@@ -499,9 +507,11 @@ bool TKorvelDB2::CreateDB()
         return true;
     // A failed create or alter shows at the table's first use. A failed check says nothing about the
     // table, so the start does not go on as if it were there or missing.
+    // The checks throw; the catch only names what was being checked and throws again.
     try {
+        QString later; // a table that could not be created is missing at its first use, which says so
         if (!TableExists(QStringLiteral("BadgoraSignature")))
-            ExecSQL(dialect->cCreateSignatureTable);
+            ExecSQL(dialect->cCreateSignatureTable, later);
         CreateField(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText"), dialect->cSigTextType);
     } catch (const EBadgoraError &error) {
         throw EBadgoraError(QStringLiteral("Die Signaturtabelle BadgoraSignature konnte nicht geprüft werden: ") +

@@ -32,8 +32,8 @@ public:
     QString SelectFirstAsString(const QString &sSQL);
     double SelectFirstAsFloat(const QString &sSQL);
     QVariant SelectFirstAsVariant(const QString &sSQL);
-    // True on success, false on any error; never throws.
-    bool ExecSQL(const QString &sSQL);
+    // True on success, false with the operator's message in AError; never throws.
+    bool ExecSQL(const QString &sSQL, QString &AError);
     bool ExecConnectDialog();
     qint64 GetLastId(const QString &ATab);
     // Opens the connection anew from the settings; when that fails, the login dialog (the signature
@@ -58,7 +58,9 @@ public:
     const TSqlDialect *CurrentDialect() const { return DialectForProvider(FParams.cProvider); }
     // The same, throwing EBadgoraError for an unknown provider: for statements that need the engine's text.
     const TSqlDialect &RequireDialect() const;
-    // Why the last attempt to open failed (the driver's message).
+    // How ConnectDB tells a failure: false, and LastError then says why the last attempt to open failed
+    // (the driver's message, or why the signature database could not be created); never empty after a
+    // failed ConnectDB.
     const QString &LastError() const { return FcLastError; }
     bool IsOpen() const;
     // Reopens a lost connection with the current values; used by queries to retry once.
@@ -76,6 +78,7 @@ protected:
     bool OpenConnection(bool ACreate);
     void CloseConnection();
     virtual bool AfterFailedOpen();
+    void SetLastError(const QString &AError) { FcLastError = AError; }
     // Runs a statement with bound values; throws EBadgoraError on a statement error.
     QVariant SelectFirst(const QString &sSQL, const QList<QPair<QString, QVariant>> &AParams = {});
 

@@ -115,15 +115,15 @@ void TKorvelQuery::Close()
     SQL.clear();
 }
 
-bool TKorvelQuery::ExecSQL(const QString &sSQL)
+bool TKorvelQuery::ExecSQL(const QString &sSQL, QString &AError)
 {
-    try {
-        Close();
-        SQL = sSQL;
-        return Run(false);
-    } catch (...) {
-        return false;
-    }
+    AError.clear();
+    Close();
+    SQL = sSQL;
+    if (Run(false))
+        return true;
+    AError = FcLastError;
+    return false;
 }
 
 void TKorvelQuery::Execute()

@@ -27,8 +27,8 @@ public:
     void Open();
     // Closes and clears the SQL text (the parameters stay until ClearParams).
     void Close();
-    // Close, SQL text := sSQL, execute; true on success, false on any error.
-    bool ExecSQL(const QString &sSQL);
+    // Close, SQL text := sSQL, execute; true on success, false with the operator's message in AError.
+    bool ExecSQL(const QString &sSQL, QString &AError);
     // Executes the current SQL text; throws EBadgoraError on an error.
     void Execute();
 
@@ -47,7 +47,6 @@ public:
     // The named field of the current row; throws EBadgoraError when there is no such field.
     QVariant FBN(const QString &AField) const;
     QVariant Field(int AIndex) const;
-    QString LastError() const { return FcLastError; }
 
 private:
     bool Run(bool AForResult);
@@ -57,5 +56,5 @@ private:
     QList<QPair<QString, QVariant>> FParams;
     bool FbOpen = false;
     bool FbOnRow = false;
-    QString FcLastError;
+    QString FcLastError; // why the last run failed, as Open and Execute throw it
 };

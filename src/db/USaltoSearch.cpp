@@ -8,11 +8,22 @@
 #include <QFile>
 #include <QSaveFile>
 
-void SearchSaltoDb(const QString &AText, QStringList &AList)
+bool SearchSaltoDb(const QString &AText, QStringList &AList, QString &AError)
 {
-    if (!oDB || !TdtmDB::UseDB() || AText.size() < 3 || !oDB->ConnectDB())
-        return;
+    AError.clear();
+    if (AText.size() < 3)
+        return true;
+    if (!oDB || !TdtmDB::UseDB()) {
+        AError = QStringLiteral("Die Suche über die SALTO-Datenbank ([DB] UsingSaltoDBForSearch) ist eingeschaltet, "
+                                "die SALTO-Datenbank selbst ([DB] UsingSaltoDB) aber nicht.");
+        return false;
+    }
+    if (!oDB->ConnectDB()) {
+        AError = QStringLiteral("Die SALTO-Datenbank für die Suche ist nicht erreichbar: ") + oDB->LastError();
+        return false;
+    }
     SearchSaltoDb(*oDB, AText, AList);
+    return true;
 }
 
 void SearchSaltoDb(TKorvelDB &ADB, const QString &AText, QStringList &AList)

@@ -135,7 +135,8 @@ bool TCardPrintJob::PrintCardAndMark(const QString &AExtUserID)
     }
     QString error;
     bool printed = false;
-    // A printer that is gone or a damaged template stops this card only; a run goes on with the next person.
+    // A printer that is gone or a damaged template stops this card only; a run goes on with the next person,
+    // so the print's exception becomes this card's shown message here.
     try {
         printed = PrintIdCard(AExtUserID, FTable, error, reportPath, false);
     } catch (const EBadgoraError &failure) {
@@ -181,7 +182,7 @@ bool TCardPrintJob::ReportDesignation(const QString &AReportPath, QString &ADesi
     if (!QFileInfo(AReportPath).isFile())
         return false;
     TReportEngine &engine = Engine();
-    // A damaged template is left out of the list instead of stopping the window's start.
+    // A damaged template is left out of the list instead of stopping the window's start; the log says why.
     try {
         engine.LadeReport(AReportPath);
     } catch (const EBadgoraError &error) {

@@ -24,13 +24,6 @@ const QList<TPersonField> &SearchFields()
     return fields;
 }
 
-// The SHIP client leaves the error text empty when an answer arrived but could not be read; the operator
-// still needs to learn why the load stopped.
-QString SaltoErrorText(const QString &AError)
-{
-    return AError.isEmpty() ? QStringLiteral("Die Personendaten von SALTO konnten nicht gelesen werden.") : AError;
-}
-
 } // namespace
 
 TPersonSession::TPersonSession(TPersonTable &ATable, TPrintedList &APrinted, IPersonView &AView,
@@ -79,7 +72,7 @@ void TPersonSession::LoadPersons()
     const bool filled =
         FUseDBForSearch ? LoadPersonsBySearch(error, FTable) : FShip->GetUserListTab(error, FTable, QString());
     if (!filled) {
-        ShowError(QStringLiteral("Fehler SALTO: ") + SaltoErrorText(error));
+        ShowError(QStringLiteral("Fehler SALTO: ") + error);
         return;
     }
 
@@ -130,7 +123,8 @@ bool TPersonSession::LoadPersonsBySearch(QString &AError, TPersonTable &ATable)
     ATable.Clear();
     ATable.Open();
     QStringList extIDs;
-    SearchSaltoDb(text, extIDs);
+    if (!SearchSaltoDb(text, extIDs, AError))
+        return false;
     for (const QString &extID : std::as_const(extIDs)) {
         if (!FShip->GetUserToTab(AError, ATable, extID))
             return false;

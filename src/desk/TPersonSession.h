@@ -37,7 +37,8 @@ public:
     // The walk after a fill: rebuilds the ROM-code map from every row and sets the printed marks of every
     // row; the filter is lifted (LoadPersons sets it again from the search box).
     void IndexLoadedPersons();
-    // The fill step of the search mode: nothing below 3 typed characters, else the found persons.
+    // The fill step of the search mode: nothing below 3 typed characters, else the found persons; false with
+    // the message when the search cannot run or a found person cannot be loaded.
     bool LoadPersonsBySearch(QString &AError, TPersonTable &ATable);
     // Rows with one of cVorname, cNachname, cExtUserID, cGPF1..cGPF5 equal to the trimmed text (letter
     // case ignored); a "*" as the last character asks for a prefix match, a "*" anywhere else is an

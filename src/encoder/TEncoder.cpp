@@ -336,7 +336,7 @@ bool TEncoder::LoadKeyData(QString &AMessage, bool &AKeyFetched)
     const QString cardId = CardIdForShip(FcCardId, FiCardType);
     const QString data = FiCardType == 1 ? oS->GetDesfireBinaryData(FcExtUserID, cardId, AMessage)
                                          : oS->GetBinaryData(FcExtUserID, cardId, AMessage);
-    if (data.isEmpty()) {
+    if (!AMessage.isEmpty()) {
         AMessage = QStringLiteral("Es konnten keine Daten geladen werden. ") + AMessage;
         return false;
     }

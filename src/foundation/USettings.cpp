@@ -117,41 +117,36 @@ void WriteConfigMultiLine(const QString &ASection, const QString &AKey, const QS
 
 QString ReadRegString(const QString &AKeyPath, const QString &AValueName, const QString &ADefault)
 {
-    try {
+    // QSettings throws nothing; a store it cannot read tells so through its status.
 #ifdef Q_OS_WIN
-        QSettings store = RegistryKey(AKeyPath);
-        const QString value = store.value(RegistryValueName(AValueName)).toString();
+    QSettings store = RegistryKey(AKeyPath);
+    const QString value = store.value(RegistryValueName(AValueName)).toString();
 #else
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QUILLdoor"),
-                        QStringLiteral("Badgora"));
-        store.beginGroup(QString(AKeyPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        const QString value = store.value(AValueName).toString();
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QUILLdoor"),
+                    QStringLiteral("Badgora"));
+    store.beginGroup(QString(AKeyPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString value = store.value(AValueName).toString();
 #endif
-        if (store.status() != QSettings::NoError || value.isEmpty())
-            return ADefault;
-        return value;
-    } catch (...) {
+    if (store.status() != QSettings::NoError || value.isEmpty())
         return ADefault;
-    }
+    return value;
 }
 
 void WriteRegString(const QString &AKeyPath, const QString &AValueName, const QString &AValue)
 {
-    try {
+    // The store is a preference only: a value the store cannot keep is lost without an error, and the
+    // reader gives its default then.
 #ifdef Q_OS_WIN
-        QSettings store = RegistryKey(AKeyPath);
-        store.setValue(RegistryValueName(AValueName), AValue);
+    QSettings store = RegistryKey(AKeyPath);
+    store.setValue(RegistryValueName(AValueName), AValue);
 #else
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QUILLdoor"),
-                        QStringLiteral("Badgora"));
-        store.beginGroup(QString(AKeyPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        store.setValue(AValueName, AValue);
-        store.endGroup();
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QUILLdoor"),
+                    QStringLiteral("Badgora"));
+    store.beginGroup(QString(AKeyPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    store.setValue(AValueName, AValue);
+    store.endGroup();
 #endif
-        store.sync();
-    } catch (...) {
-        // the store is a preference only: a lost value is not worth an error
-    }
+    store.sync();
 }
 
 QString ScrambleText(const QString &AText)

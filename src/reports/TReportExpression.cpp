@@ -818,6 +818,8 @@ bool TReportExpression::FieldEquality(const IReportContext &AContext, QString &A
         std::swap(field, other);
     if (field->eKind != TNode::Field)
         return false;
+    // A side that cannot be evaluated here only means no shortcut: the walk over the rows evaluates the
+    // whole expression and reports its error.
     try {
         AOther = Eval(*other, AContext);
     } catch (const TReason &) {

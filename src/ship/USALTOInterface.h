@@ -17,8 +17,9 @@ struct TBadgoraSettings {
 };
 
 // The SHIP client: the system's only link to the SALTO server. One shared instance per process.
-// AError is cleared at the start of an operation and filled on failure; callers take an empty
-// error text as success.
+// AError is cleared at the start of an operation and, on every failure, set to a non-empty German message.
+// A routine that returns bool tells a failure by false; one that returns a text by a non-empty AError (its
+// text is then empty; GetDataset's is the answer as it came when SALTO answered with an error).
 class IShip {
 public:
     virtual ~IShip() = default;

@@ -37,6 +37,17 @@ QString NoExtUserID()
     return QStringLiteral("Keine ExtUserID angegeben.");
 }
 
+// The user list of an answer read as a document. An answer without one (another request's answer, or one
+// that lost its Params) says nothing about any person: it is unreadable, never an empty list, so that it
+// cannot read as "SALTO does not know this person".
+IXMLSaltoDBUserListType UserListOf(const pugi::xml_document &ADoc)
+{
+    const pugi::xml_node list = ADoc.document_element().child("Params").child("SaltoDBUserList");
+    if (!list)
+        throw EXMLReadError(QStringLiteral("Die Antwort enthält keine Benutzerliste (SaltoDBUserList)."));
+    return IXMLSaltoDBUserListType(list);
+}
+
 } // namespace
 
 TShip::TShip() : FTcpClient(std::make_unique<QTcpSocket>())
@@ -547,6 +558,7 @@ bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AErr
     // Servers pad the texts of an exception ("<Message> Unknown request </Message>"): the operator reads
     // the message without the blanks.
     AError = exception.Message().trimmed();
+    // A code that is no number becomes this reading's failure and message.
     try {
         AErrorCode = exception.Code();
     } catch (const EXMLReadError &e) {
@@ -605,6 +617,7 @@ QString TShip::GetBinaryData(const QString &AExtUserID, const QString &ACardId, 
     pugi::xml_document doc;
     QString path;
     QString result;
+    // An answer that cannot be loaded and the readers' failures end here alike: as this operation's message.
     try {
         if (!LoadAnswerDocument(answer, QStringLiteral("xmlBinary.xml"), doc, path, AError))
             throw EXMLReadError(AError);
@@ -743,8 +756,9 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
     pugi::xml_document doc;
     if (!ReadUserList(AError, 1, AExtUserID, buffers, doc))
         return false;
+    // The answer's readers throw; here their failure becomes this operation's result and message.
     try {
-        const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+        const IXMLSaltoDBUserListType users = UserListOf(doc);
         for (int i = 0; i < users.Count(); ++i) {
             const IXMLSaltoDBUserType user = users.Item(i);
             const QString id = user.ExtUserID();
@@ -788,9 +802,9 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
         QString lastID;
         int count = 0;
         const QByteArray startID = start.toUtf8();
+        // The answer's readers throw; here their failure becomes this operation's result and message.
         try {
-            const IXMLSaltoDBUserListType users =
-                IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+            const IXMLSaltoDBUserListType users = UserListOf(doc);
             count = users.Count();
             for (int i = 0; i < count; ++i) {
                 const IXMLSaltoDBUserType user = users.Item(i);
@@ -831,8 +845,9 @@ bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserI
     if (!ReadUserList(AError, 1, AExtUserID, buffers, doc))
         return false;
     bool result = false;
+    // The answer's readers throw; here their failure becomes this operation's result and message.
     try {
-        const IXMLSaltoDBUserListType users = IXMLRequestResponseType(doc.document_element()).Params().SaltoDBUserList();
+        const IXMLSaltoDBUserListType users = UserListOf(doc);
         for (int i = 0; i < users.Count(); ++i) {
             const IXMLSaltoDBUserType user = users.Item(i);
             const QString id = user.ExtUserID();

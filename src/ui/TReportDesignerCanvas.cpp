@@ -447,6 +447,7 @@ void TReportDesignerCanvas::PaintView(QPainter &APainter, const TReportObject &A
     // A picture without stored image shows where it goes; a linked file found here is drawn over it.
     if (AView.Kind() == TKind::Picture && AView.Attribute(QStringLiteral("Picture.PropData")).isEmpty())
         PaintPicturePlace(APainter, AView, ARect);
+    // Nothing may leave a paint event: a view that cannot be drawn shows its message in its place.
     try {
         TReportViewPainter::Paint(APainter, AView, ARect, DesignText(AView));
     } catch (const EBadgoraError &error) {

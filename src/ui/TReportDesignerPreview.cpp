@@ -132,6 +132,7 @@ void TReportDesignerPreview::Render()
     FImage = QImage();
     FcError.clear();
     FiPageCount = 0;
+    // A template the renderer cannot handle becomes the preview's message in place of the page.
     try {
         // A card bound to the persons shows the caller's person, else the table's first, else a sample person.
         TPreviewContext context(FVariables);

@@ -1,6 +1,5 @@
 #include "ui/TfrmReport.h"
 
-#include "foundation/EBadgoraError.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UFolders.h"
 #include "foundation/UHelpers.h"
@@ -9,6 +8,7 @@
 #include "reports/TReportEngine.h"
 #include "reports/TdtmReport.h"
 #include "ui/TDataGrid.h"
+#include "ui/UErrorDisplay.h"
 #include "ui/UReportPreviewPerson.h"
 
 #include <QDir>
@@ -45,17 +45,6 @@ QAction *NewAction(QWidget *AOwner, const char *AName, const QString &ACaption, 
     action->setShortcut(AShortcut);
     AOwner->addAction(action);
     return action;
-}
-
-// Qt's event loop must not see exceptions: an action that fails unexpectedly ends here with its message,
-// as the application's general error display shows it.
-void RunAction(const std::function<void()> &AAction)
-{
-    try {
-        AAction();
-    } catch (const EBadgoraError &error) {
-        ShowError(error.Message());
-    }
 }
 
 // The name typed for a new template becomes a file name in the area folder.
@@ -106,15 +95,15 @@ TfrmReport::TfrmReport(QWidget *AParent) : TfrmParentGrid(AParent)
 
     // A double click previews instead of running the family's apply action.
     disconnect(grdMain, &QAbstractItemView::doubleClicked, actUebernehmen, &QAction::trigger);
-    connect(grdMain, &QAbstractItemView::doubleClicked, this, [this] { RunAction([this] { grdMainTabDblClick(); }); });
+    connect(grdMain, &QAbstractItemView::doubleClicked, this, [this] { RunGuarded([this] { grdMainTabDblClick(); }); });
 
-    connect(actVorschau, &QAction::triggered, this, [this] { RunAction([this] { actVorschauExecute(); }); });
-    connect(actDrucken, &QAction::triggered, this, [this] { RunAction([this] { actDruckenExecute(); }); });
-    connect(actInsert, &QAction::triggered, this, [this] { RunAction([this] { actInsertExecute(); }); });
-    connect(actEdit, &QAction::triggered, this, [this] { RunAction([this] { actEditExecute(); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { RunAction([this] { actDeleteExecute(); }); });
-    connect(actSetDefault, &QAction::triggered, this, [this] { RunAction([this] { actSetDefaultExecute(); }); });
-    connect(actSetDefaultPDF, &QAction::triggered, this, [this] { RunAction([this] { actSetDefaultPDFExecute(); }); });
+    connect(actVorschau, &QAction::triggered, this, [this] { RunGuarded([this] { actVorschauExecute(); }); });
+    connect(actDrucken, &QAction::triggered, this, [this] { RunGuarded([this] { actDruckenExecute(); }); });
+    connect(actInsert, &QAction::triggered, this, [this] { RunGuarded([this] { actInsertExecute(); }); });
+    connect(actEdit, &QAction::triggered, this, [this] { RunGuarded([this] { actEditExecute(); }); });
+    connect(actDelete, &QAction::triggered, this, [this] { RunGuarded([this] { actDeleteExecute(); }); });
+    connect(actSetDefault, &QAction::triggered, this, [this] { RunGuarded([this] { actSetDefaultExecute(); }); });
+    connect(actSetDefaultPDF, &QAction::triggered, this, [this] { RunGuarded([this] { actSetDefaultPDFExecute(); }); });
 
     bTop = true;
     bStandardBtn = true;
@@ -140,7 +129,7 @@ void TfrmReport::FormShow()
     sepStandard->setVisible(bStandardBtn);
     ApplyColumns();
     if (!ReportBereich.isEmpty())
-        RunAction([this] { OpenReportArea(); });
+        RunGuarded([this] { OpenReportArea(); });
 }
 
 void TfrmReport::actVorschauExecute()
@@ -159,13 +148,8 @@ void TfrmReport::actDruckenExecute()
 void TfrmReport::actInsertExecute()
 {
     // The list is rebuilt on every way out, also after a cancel or an error.
-    try {
-        InsertReport();
-    } catch (...) {
-        FillReportList();
-        throw;
-    }
-    FillReportList();
+    const auto refill = qScopeGuard([this] { FillReportList(); });
+    InsertReport();
 }
 
 void TfrmReport::InsertReport()

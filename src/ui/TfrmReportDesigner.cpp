@@ -599,6 +599,7 @@ bool TfrmReportDesigner::SaveAs()
 
 bool TfrmReportDesigner::WriteFile(const QString &AFileName)
 {
+    // A file that cannot be written is told here; the caller learns it from false and keeps the document.
     try {
         FDocument->Template().Save(AFileName);
     } catch (const EBadgoraError &error) {

@@ -7,6 +7,7 @@
 #include "reports/UReportPdf.h"
 #include "ui/TQtReportFrontEnd.h"
 #include "ui/TfrmParent.h"
+#include "ui/UErrorDisplay.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -134,6 +135,8 @@ TfrmReportPreview::TfrmReportPreview(TReportRenderer &ARenderer, const TReportPr
     layout->addWidget(lblError, 1);
     layout->addWidget(scbPage, 1);
 
+    // Here, in WholePageZoom and in ShowPage a template that cannot be laid out or drawn becomes the window's
+    // message in place of the page; the window stays usable for closing.
     try {
         FiPageCount = FRenderer.PageCount();
     } catch (const EBadgoraError &error) {
@@ -304,11 +307,8 @@ void TfrmReportPreview::PrintReport()
     if (!options.Printer.isEmpty())
         options.PreferredPrinter = options.Printer;
     options.Printer.clear();
-    try {
-        TQtReportFrontEnd::PrintReport(FRenderer, options, this);
-    } catch (const EBadgoraError &error) {
-        ::ShowError(error.Message());
-    }
+    // A print that fails ends this action only: the preview stays open.
+    RunGuarded([&] { TQtReportFrontEnd::PrintReport(FRenderer, options, this); });
 }
 
 void TfrmReportPreview::ExportPdf()

@@ -140,8 +140,10 @@ void TestDatabase::oldTableGainsSigText()
     PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
-    QVERIFY(db.ExecSQL(db.CurrentDialect()->cCreateSignatureTable));
-    QVERIFY(db.ExecSQL(QStringLiteral("insert into BadgoraSignature (cExtUserId) values ('ALT')")));
+    QString error;
+    QVERIFY2(db.ExecSQL(db.CurrentDialect()->cCreateSignatureTable, error), qPrintable(error));
+    QVERIFY2(db.ExecSQL(QStringLiteral("insert into BadgoraSignature (cExtUserId) values ('ALT')"), error),
+             qPrintable(error));
     QVERIFY(!db.FieldExists(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText")));
     QVERIFY(db.CreateDB());
     QVERIFY(db.FieldExists(QStringLiteral("BadgoraSignature"), QStringLiteral("cSigText")));
@@ -210,7 +212,9 @@ void TestDatabase::saveTwiceKeepsTheRow()
     QVERIFY(qAbs(row.dZeitpunkt.secsTo(QDateTime::currentDateTime())) < 120);
 
     // An old time stamp shows that the second save sets the server's time again.
-    QVERIFY(db.ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2001-02-03 04:05:06'")));
+    QString error;
+    QVERIFY2(db.ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2001-02-03 04:05:06'"), error),
+             qPrintable(error));
     SaveSignatureRow(db, QStringLiteral("P7"), cPng, QByteArray("neu"), QStringLiteral("Zweiter Text äöü"));
     QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from BadgoraSignature")), 1);
     QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select id from BadgoraSignature")), id);
@@ -244,8 +248,14 @@ void TestDatabase::statementHelpers()
     PrepareSignatureDatabase();
     TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
     QVERIFY(db.ConnectDB());
-    QVERIFY(!db.ExecSQL(QStringLiteral("this is no statement")));
-    QVERIFY(db.ExecSQL(QStringLiteral("create table Config (cArt varchar(50), cWert varchar(255))")));
+    // A statement that fails says why; the next one starts without that message.
+    QString error;
+    QVERIFY(!db.ExecSQL(QStringLiteral("this is no statement"), error));
+    QVERIFY2(error.startsWith(QStringLiteral("Die Datenbank \"")) && error.contains(QStringLiteral("abgelehnt")),
+             qPrintable(error));
+    QVERIFY2(db.ExecSQL(QStringLiteral("create table Config (cArt varchar(50), cWert varchar(255))"), error),
+             qPrintable(error));
+    QCOMPARE(error, QString());
     QCOMPARE(db.SelectFirstAsInteger(QStringLiteral("select count(*) from Config where 1 = 0 group by cArt")), 0);
     QCOMPARE(db.SelectFirstAsString(QStringLiteral("select cWert from Config")), QString());
     QVERIFY(db.SelectFirstAsVariant(QStringLiteral("select cWert from Config")).isNull());

@@ -40,7 +40,8 @@ QString Failure(const std::function<void()> &AStep)
 QString Exec(TKorvelDB &ADB, const QString &ASql)
 {
     TKorvelQuery query(ADB);
-    return query.ExecSQL(ASql) ? QString() : query.LastError() + QStringLiteral(" <- ") + ASql;
+    QString error;
+    return query.ExecSQL(ASql, error) ? QString() : error + QStringLiteral(" <- ") + ASql;
 }
 
 QByteArray FileBytes(const QString &APath)
@@ -72,6 +73,7 @@ private slots:
     void missingTable();
     void loginDialogCancelled_data();
     void loginDialogCancelled();
+    void signatureDatabaseNotCreatedSaysWhy();
     void hostileValuesStayValues_data();
     void hostileValuesStayValues();
 
@@ -412,6 +414,36 @@ void TestDatabaseFaults::loginDialogCancelled()
     QCOMPARE(FDialog->Calls(), 1);
     QCOMPARE(FDialog->Shown().front().cDatabase, params.cDatabase);
     QCOMPARE(FileBytes(ConfigIniPath()), before);
+}
+
+void TestDatabaseFaults::signatureDatabaseNotCreatedSaysWhy()
+{
+    // The named database is missing and Quilldoor cannot be made in its place: after the cancelled login
+    // dialog the connection names the reason, also when the server's administration database did open.
+    TConnectionParams params = ParamsFor(QStringLiteral("fehlt%1").arg(FiRun));
+    if (Engine() == TEngine::PostgreSQL) {
+        TKorvelDB admin(QStringLiteral("ADMIN"), QString(), QStringLiteral("admin%1").arg(FiRun));
+        WriteSettings(QStringLiteral("ADMIN"), ParamsFor(QStringLiteral("postgres")));
+        QVERIFY2(admin.ConnectDB(), qPrintable(admin.LastError()));
+        // A login that may open databases but not create them, on a server without Quilldoor.
+        params.cUser = QStringLiteral("ohnecreate%1").arg(FiRun);
+        QCOMPARE(Exec(admin, QStringLiteral("create role %1 login nocreatedb").arg(params.cUser)), QString());
+        QCOMPARE(Exec(admin, QStringLiteral("drop database if exists \"Quilldoor\"")), QString());
+    } else {
+        // A folder where the database file would be.
+        QVERIFY(QDir().mkpath(TKorvelDB::SqliteFilePath(cQuilldoor)));
+    }
+    WriteSettings(QStringLiteral("DB2"), params);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    FDialog->QueueCancel();
+
+    QVERIFY(!db.ConnectDB());
+
+    QCOMPARE(FDialog->Calls(), 1);
+    QVERIFY(!db.IsOpen());
+    QVERIFY2(!db.LastError().trimmed().isEmpty(), "a failed connection without a reason");
+    if (Engine() == TEngine::PostgreSQL)
+        QVERIFY2(db.LastError().contains(QStringLiteral("abgelehnt")), qPrintable(db.LastError()));
 }
 
 void TestDatabaseFaults::hostileValuesStayValues_data()

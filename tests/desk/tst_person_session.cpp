@@ -18,6 +18,7 @@
 #include "persons/TPrintedList.h"
 #include "ship/UShip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -214,6 +215,8 @@ private slots:
     void searchModeShortText_data();
     void searchModeShortText();
     void searchModeDatabaseErrorStillRunsFinalStep();
+    void searchModeSearchThatCannotRunSaysWhy_data();
+    void searchModeSearchThatCannotRunSaysWhy();
 
     void refreshKeepsFilterAndRow();
     void refreshLookup_data();
@@ -225,6 +228,8 @@ private slots:
 
 private:
     void UseSearchDatabase(const QString &APath);
+    // The search mode as CONFIG.INI says, "Quandt" in the search box and the stamp of a load at 09:00:00.
+    static void SearchQuandtAfterEarlierLoad(TDesk &ADesk);
 
     QTemporaryDir FHome;
     QTemporaryDir FTemp;
@@ -282,6 +287,13 @@ void TestPersonSession::UseSearchDatabase(const QString &APath)
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PROVIDER"), QStringLiteral("SQLite"));
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("DATABASE"), APath);
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), QStringLiteral("1"));
+}
+
+void TestPersonSession::SearchQuandtAfterEarlierLoad(TDesk &ADesk)
+{
+    ADesk.Session->ReadSearchMode();
+    ADesk.View.cSearch = QStringLiteral("Quandt");
+    ADesk.View.cLoadStamp = QStringLiteral("Datenbestand von 09:00:00 Uhr");
 }
 
 void TestPersonSession::checkShipConnection_data()
@@ -637,9 +649,7 @@ void TestPersonSession::searchModeDatabaseErrorStillRunsFinalStep()
     quint16 port = 0;
     const auto sim = StartSim(DeskUsers(), port);
     TDesk desk(port);
-    desk.Session->ReadSearchMode();
-    desk.View.cSearch = QStringLiteral("Quandt");
-    desk.View.cLoadStamp = QStringLiteral("Datenbestand von 09:00:00 Uhr");
+    SearchQuandtAfterEarlierLoad(desk);
 
     QVERIFY_THROWS_EXCEPTION(EBadgoraError, desk.Session->LoadPersons());
 
@@ -649,6 +659,45 @@ void TestPersonSession::searchModeDatabaseErrorStillRunsFinalStep()
     QCOMPARE(FCursor, (QList<bool>{true, false}));
     QCOMPARE(desk.View.cLoadStamp, QStringLiteral("Datenbestand von 09:00:00 Uhr"));
     QCOMPARE(desk.View.Log.last(), QStringLiteral("redraw"));
+}
+
+void TestPersonSession::searchModeSearchThatCannotRunSaysWhy_data()
+{
+    QTest::addColumn<QString>("database"); // empty: the SALTO database is not switched on
+    QTest::addColumn<QString>("message");
+    QTest::newRow("database not switched on")
+        << QString()
+        << QStringLiteral("Fehler SALTO: Die Suche über die SALTO-Datenbank ([DB] UsingSaltoDBForSearch) ist "
+                          "eingeschaltet, die SALTO-Datenbank selbst ([DB] UsingSaltoDB) aber nicht.");
+    QTest::newRow("database file missing")
+        << QStringLiteral("fehlt.db")
+        << QStringLiteral("Fehler SALTO: Die SALTO-Datenbank für die Suche ist nicht erreichbar: Die Datenbank %1 "
+                          "existiert nicht.");
+}
+
+void TestPersonSession::searchModeSearchThatCannotRunSaysWhy()
+{
+    // A search that could not ask the database must not look like one that found nobody.
+    QFETCH(QString, database);
+    QFETCH(QString, message);
+    if (database.isEmpty()) {
+        WriteConfigIni(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), QStringLiteral("1"));
+    } else {
+        database = FTemp.filePath(database);
+        UseSearchDatabase(database);
+        message = message.arg(QDir::toNativeSeparators(database));
+    }
+    quint16 port = 0;
+    const auto sim = StartSim(DeskUsers(), port);
+    TDesk desk(port);
+    SearchQuandtAfterEarlierLoad(desk);
+
+    desk.Session->LoadPersons();
+
+    QCOMPARE(FDialogs->Texts(TScriptedDialogs::TKind::Error), QStringList{message});
+    QCOMPARE(desk.Table.TotalRowCount(), 0);
+    QCOMPARE(desk.View.cLoadStamp, QStringLiteral("Datenbestand von 09:00:00 Uhr"));
+    QVERIFY(desk.View.bSearchEnabled);
 }
 
 void TestPersonSession::refreshKeepsFilterAndRow()

@@ -805,6 +805,11 @@ void TestShip::everyFailureNamesItsReason_data()
     const QByteArray noStatus = UserListAnswer(UserXml("P001", {{"CurrentKeyStatus", "viele"}}));
     const QByteArray noDate = UserListAnswer(UserXml("P001", {{"UserExpiration", "irgendwann"}}));
     const QByteArray otherUser = UserListAnswer(QList<QByteArray>{"P002"});
+    // Well-formed, but no user list at all: it must not read as an empty one.
+    const QByteArray noList = Framed("<RequestResponse><RequestName>SaltoDBUserList.Read</RequestName><Params>"
+                                     "<EOF>1</EOF></Params></RequestResponse>");
+    const QString noListError =
+        unreadable + QStringLiteral("Die Antwort enthält keine Benutzerliste (SaltoDBUserList).");
     const QByteArray fault = Framed("<RequestResponse><Exception><Code>7</Code><Message>Datenbank gesperrt</Message>"
                                     "</Exception></RequestResponse>");
 
@@ -812,15 +817,23 @@ void TestShip::everyFailureNamesItsReason_data()
         << QStringLiteral("status") << host << p001 << otherUser
         << QStringLiteral("Die Person \"P001\" ist in SALTO nicht vorhanden.");
     QTest::newRow("key status: answer no document") << QStringLiteral("status") << host << p001 << garbage << unreadable;
+    QTest::newRow("key status: answer without user list")
+        << QStringLiteral("status") << host << p001 << noList << noListError;
+    QTest::newRow("key status: answer of another request")
+        << QStringLiteral("status") << host << p001 << InfoAnswer() << noListError;
     QTest::newRow("key status: status not a number") << QStringLiteral("status") << host << p001 << noStatus << unreadable;
     QTest::newRow("key status: error answer")
         << QStringLiteral("status") << host << p001 << fault << QStringLiteral("Datenbank gesperrt");
     QTest::newRow("one user: answer no document") << QStringLiteral("user") << host << p001 << garbage << unreadable;
     QTest::newRow("one user: date not a date") << QStringLiteral("user") << host << p001 << noDate << unreadable;
+    QTest::newRow("one user: answer without user list")
+        << QStringLiteral("user") << host << p001 << noList << noListError;
     QTest::newRow("one user: no ExtUserID")
         << QStringLiteral("user") << host << QString() << QByteArray() << QStringLiteral("Keine ExtUserID angegeben.");
     QTest::newRow("user list: answer no document") << QStringLiteral("list") << host << QString() << garbage << unreadable;
     QTest::newRow("user list: date not a date") << QStringLiteral("list") << host << QString() << noDate << unreadable;
+    QTest::newRow("user list: answer without user list")
+        << QStringLiteral("list") << host << QString() << noList << noListError;
     QTest::newRow("cancel: no host")
         << QStringLiteral("cancel") << QString() << p001 << QByteArray()
         << QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.");

@@ -114,12 +114,18 @@ protected:
     void SeedSaltoTables(TKorvelDB &ADB, const QList<TSaltoUser> &AUsers)
     {
         const bool pg = Engine() == TEngine::PostgreSQL;
-        QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users (id_user integer primary key, type integer, "
-                                           "name varchar(100), Dummy1 varchar(50), Dummy2 varchar(50), "
-                                           "Dummy3 varchar(50), Dummy4 varchar(50), Dummy5 varchar(50))")));
-        QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Ext (id_user integer, ExtID varchar(32))")));
-        QVERIFY(ADB.ExecSQL(QStringLiteral("create table tb_Users_Picture (id_user integer, Picture %1)")
-                                .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob"))));
+        QString error;
+        QVERIFY2(ADB.ExecSQL(QStringLiteral("create table tb_Users (id_user integer primary key, type integer, "
+                                            "name varchar(100), Dummy1 varchar(50), Dummy2 varchar(50), "
+                                            "Dummy3 varchar(50), Dummy4 varchar(50), Dummy5 varchar(50))"),
+                             error),
+                 qPrintable(error));
+        QVERIFY2(ADB.ExecSQL(QStringLiteral("create table tb_Users_Ext (id_user integer, ExtID varchar(32))"), error),
+                 qPrintable(error));
+        QVERIFY2(ADB.ExecSQL(QStringLiteral("create table tb_Users_Picture (id_user integer, Picture %1)")
+                                 .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob")),
+                             error),
+                 qPrintable(error));
         for (const TSaltoUser &user : AUsers) {
             TKorvelQuery query(ADB);
             query.SQL = QStringLiteral("insert into tb_Users (id_user, type, name, Dummy3) values (:id, :type, :name, :d3)");

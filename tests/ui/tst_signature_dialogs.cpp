@@ -142,7 +142,8 @@ void TestSignatureDialogs::init()
 {
     FDialogs->Clear();
     FFrontEnd = TRecordingReportFrontEnd();
-    QVERIFY(oDB2->ExecSQL(QStringLiteral("delete from BadgoraSignature")));
+    QString error;
+    QVERIFY2(oDB2->ExecSQL(QStringLiteral("delete from BadgoraSignature"), error), qPrintable(error));
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("SignatureText"),
                    QStringLiteral("Ich bestätige#13#10den Empfang."));
     QDir().mkpath(ProgramFolder() + QStringLiteral("reports_benutzer/Info"));
@@ -338,7 +339,8 @@ void TestSignatureDialogs::padMissingOrRefusingStoresNothing()
 
 void TestSignatureDialogs::databaseErrorLeavesTheDialogAsItWas()
 {
-    QVERIFY(oDB2->ExecSQL(QStringLiteral("drop table BadgoraSignature")));
+    QString error;
+    QVERIFY2(oDB2->ExecSQL(QStringLiteral("drop table BadgoraSignature"), error), qPrintable(error));
     bool stillOpen = false, saveEnabled = false;
     QString startCaption;
     WhenModal([&](QDialog *ADialog) {
@@ -451,7 +453,9 @@ void TestSignatureDialogs::viewShowsTheRowAndRemovesPictureOnClose()
     WhenModal(
         [](QDialog *ADialog) { QTest::mouseClick(qobject_cast<TfrmSignature *>(ADialog)->btnSave, Qt::LeftButton); });
     QVERIFY(CaptureSignature(cId, cName));
-    QVERIFY(oDB2->ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2024-03-05 14:07:09'")));
+    QString error;
+    QVERIFY2(oDB2->ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2024-03-05 14:07:09'"), error),
+             qPrintable(error));
 
     QString label, memo, caption;
     bool picture = false, pictureFile = false, printVisible = false, okVisible = true, printMenu = true;
@@ -501,7 +505,9 @@ void TestSignatureDialogs::viewWithoutRowStaysEmpty()
 void TestSignatureDialogs::printHandsTheFourVariablesToTheSheet()
 {
     SaveSignatureRow(*oDB2, cId, JpegPicture(), QByteArray("iso"), QStringLiteral("Ich bestätige den Empfang."));
-    QVERIFY(oDB2->ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2024-03-05 14:07:09'")));
+    QString error;
+    QVERIFY2(oDB2->ExecSQL(QStringLiteral("update BadgoraSignature set dZeitpunkt = '2024-03-05 14:07:09'"), error),
+             qPrintable(error));
     TfrmSignatureView form;
     form.Init(cId, cName);
     form.actDrucken->trigger();
