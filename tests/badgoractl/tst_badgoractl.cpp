@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -276,6 +278,23 @@ void TestBadgoractl::searchPhotoAndDbCheck()
     QVERIFY2(run.cOut.contains(QStringLiteral("Unterschriften-Datenbank: verbunden (SQLite, , Quilldoor)")),
              qPrintable(run.cOut));
     QVERIFY(QFile::exists(home + QStringLiteral("/Data/Quilldoor.db")));
+
+    // Connected, but the signature table cannot be made (a view holds its name): the reason, not an empty one.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quilldoor"));
+        db.setDatabaseName(home + QStringLiteral("/Data/Quilldoor.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("drop table BadgoraSignature")));
+        QVERIFY(query.exec(QStringLiteral("create view BadgoraSignature as select 1 as x")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("quilldoor"));
+    run = Run({QStringLiteral("db-check")}, false);
+    QCOMPARE(run.iExit, 1);
+    QVERIFY2(run.cOut.contains(QStringLiteral("Unterschriften-Datenbank: Fehler: Die Tabelle BadgoraSignature fehlt "
+                                              "und konnte nicht angelegt werden.")),
+             qPrintable(run.cOut));
 
     // A database that cannot be opened: the driver's message and exit code 1, no dialog.
     Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("DB"), QStringLiteral("PROVIDER"),

@@ -491,9 +491,7 @@ int CmdPrintCard(const QStringList &AValues, const QCommandLineParser &AOptions)
     table.Open();
     QString error;
     if (!ship->GetUserToTab(error, table, id)) {
-        Err() << "Fehler SALTO: "
-              << OneLine(error.isEmpty() ? QStringLiteral("Der Benutzer konnte nicht gelesen werden.") : error)
-              << Qt::endl;
+        Err() << "Fehler SALTO: " << OneLine(error) << Qt::endl;
         return 1;
     }
     if (table.RowCount() == 0) {

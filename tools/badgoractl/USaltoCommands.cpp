@@ -60,7 +60,7 @@ int CmdUsers(const QStringList &, const QCommandLineParser &AOptions)
     const bool ok = ShipFor(AOptions)->GetUserListTab(error, table, QString());
     PrintPersons(table);
     if (!ok)
-        return FailSalto(error.isEmpty() ? QStringLiteral("Die Benutzerliste konnte nicht gelesen werden.") : error);
+        return FailSalto(error);
     return 0;
 }
 
@@ -70,7 +70,7 @@ int CmdUser(const QStringList &AValues, const QCommandLineParser &AOptions)
     table.Open();
     QString error;
     if (!ShipFor(AOptions)->GetUserToTab(error, table, AValues.first()))
-        return FailSalto(error.isEmpty() ? QStringLiteral("Der Benutzer konnte nicht gelesen werden.") : error);
+        return FailSalto(error);
     PrintPersons(table);
     if (table.RowCount() == 0) {
         Err() << "Kein Benutzer mit der ExtUserID " << AValues.first() << Qt::endl;
@@ -84,8 +84,7 @@ int CmdKeyStatus(const QStringList &AValues, const QCommandLineParser &AOptions)
     QString error, romCode;
     int status = 0;
     if (!ShipFor(AOptions)->GetUserKeyStatusAndRomCode(error, AValues.first(), status, romCode))
-        return FailSalto(error.isEmpty() ? QStringLiteral("Kein Benutzer mit der ExtUserID ") + AValues.first()
-                                         : error);
+        return FailSalto(error);
     Out() << status << '\t' << romCode << Qt::endl;
     return 0;
 }
@@ -94,7 +93,7 @@ int CmdCancelKey(const QStringList &AValues, const QCommandLineParser &AOptions)
 {
     QString error;
     if (!ShipFor(AOptions)->SetUserCancelKey(error, AValues.first()))
-        return FailSalto(error.isEmpty() ? QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.") : error);
+        return FailSalto(error);
     Out() << "Erfolgreich: Schlüssel von " << AValues.first() << " entzogen." << Qt::endl;
     return 0;
 }
@@ -106,7 +105,7 @@ int CmdKeyData(const QStringList &AValues, const QCommandLineParser &AOptions)
     const QString data = AOptions.isSet(QStringLiteral("desfire"))
                              ? ship->GetDesfireBinaryData(AValues.at(0), AValues.at(1), error)
                              : ship->GetBinaryData(AValues.at(0), AValues.at(1), error);
-    if (data.isEmpty())
+    if (!error.isEmpty())
         return FailSalto(error);
     Out() << data << Qt::flush;
     return 0;
@@ -128,8 +127,7 @@ int CmdSearch(const QStringList &AValues, const QCommandLineParser &AOptions)
             QString error;
             if (!ship->GetUserToTab(error, table, id)) {
                 PrintPersons(table);
-                return FailSalto(
-                    error.isEmpty() ? QStringLiteral("Der Benutzer %1 konnte nicht gelesen werden.").arg(id) : error);
+                return FailSalto(error);
             }
         }
     }
@@ -151,23 +149,30 @@ int CmdDbCheck(const QStringList &, const QCommandLineParser &)
     TdtmDB dtmDB;
     TdtmDB2 dtmDB2;
     bool ok = true;
-    auto report = [&ok](const QString &ALabel, bool AInUse, TKorvelDB &ADB, bool AConnected) {
+    // AProblem: why the database cannot be used; empty when it can.
+    auto report = [&ok](const QString &ALabel, bool AInUse, TKorvelDB &ADB, const QString &AProblem) {
         const TConnectionParams &params = ADB.Params();
         if (!AInUse)
             Out() << ALabel << ": nicht eingeschaltet" << Qt::endl;
-        else if (AConnected)
+        else if (AProblem.isEmpty())
             Out() << ALabel << ": verbunden (" << params.cProvider << ", " << params.cServer << ", " << params.cDatabase
                   << ")" << Qt::endl;
         else {
-            Out() << ALabel << ": Fehler: " << ADB.LastError() << Qt::endl;
+            Out() << ALabel << ": Fehler: " << AProblem << Qt::endl;
             ok = false;
         }
     };
     const bool saltoInUse = TdtmDB::UseDB();
-    report(QStringLiteral("SALTO-Datenbank"), saltoInUse, *oDB, saltoInUse && oDB->ConnectDB());
+    report(QStringLiteral("SALTO-Datenbank"), saltoInUse, *oDB,
+           saltoInUse && !oDB->ConnectDB() ? oDB->LastError() : QString());
     const bool signaturesInUse = TdtmDB2::UseDB();
-    const bool signatures = signaturesInUse && oDB2->ConnectDB() && oDB2->CreateDB() &&
-                            oDB2->TableExists(QStringLiteral("BadgoraSignature"));
-    report(QStringLiteral("Unterschriften-Datenbank"), signaturesInUse, *oDB2, signatures);
+    QString signatureProblem;
+    if (signaturesInUse) {
+        if (!oDB2->ConnectDB())
+            signatureProblem = oDB2->LastError();
+        else if (!oDB2->CreateDB() || !oDB2->TableExists(QStringLiteral("BadgoraSignature")))
+            signatureProblem = QStringLiteral("Die Tabelle BadgoraSignature fehlt und konnte nicht angelegt werden.");
+    }
+    report(QStringLiteral("Unterschriften-Datenbank"), signaturesInUse, *oDB2, signatureProblem);
     return ok ? 0 : 1;
 }
