@@ -368,6 +368,8 @@ void TIssueBatch::Run()
             rows.append(row);
         }
     }
+    // The batch's action runner, as the window's guarded actions are: a run that cannot go on ends here, and
+    // the marks of the cards done so far are saved and the summary says where it stopped.
     try {
         if (!rows.isEmpty())
             FWorkflows.AssignAndPrint(rows);
