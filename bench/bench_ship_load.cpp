@@ -13,7 +13,7 @@
 #include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "ship/UShipAnswer.h"
 #include "ship/UShipRequest.h"
 

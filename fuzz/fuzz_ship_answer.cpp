@@ -5,7 +5,7 @@
 #include "FuzzFiles.h"
 
 #include "persons/TPersonTable.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "ship/UShipAnswer.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "desk/UServiceRegistry.h"
 #include "encoder/TEncoder.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 
 void RegisterServices()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 
 #include <QDate>
 #include <QList>

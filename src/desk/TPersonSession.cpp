@@ -4,7 +4,7 @@
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "foundation/USettings.h"
 #include "desk/IPersonView.h"
 #include "persons/TPersonTable.h"

@@ -2,7 +2,7 @@
 
 #include "encoder/UEncoderFiles.h"
 #include "encoder/UProcess.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 
 #include <QTimer>
 

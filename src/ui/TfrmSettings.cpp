@@ -6,7 +6,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/ULog.h"
 #include "foundation/UOperatorDialogs.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPrintedList.h"

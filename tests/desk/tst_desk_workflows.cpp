@@ -26,7 +26,7 @@
 #include "reports/IReportFrontEnd.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "TRecordingReportFrontEnd.h"
 #include "TStandInEncoderSettings.h"
 

@@ -16,7 +16,7 @@
 #include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "foundation/UProgress.h"
 #include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 
 #include <QDate>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "ship/UShipHttps.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/UProgress.h"
 #include "persons/TPersonTable.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "ship/UShipAnswer.h"
 #include "ship/xmlSaltoDBUserList.h"
 #include "ship/xmlShipBase.h"

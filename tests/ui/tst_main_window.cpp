@@ -10,7 +10,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonModel.h"
 #include "desk/TPersonSession.h"

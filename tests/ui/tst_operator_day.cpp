@@ -12,7 +12,7 @@
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"

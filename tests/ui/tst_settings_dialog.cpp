@@ -13,7 +13,7 @@
 #include "foundation/UOperatorDialogs.h"
 #include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
-#include "ship/UShip.h"
+#include "desk/UShip.h"
 #include "ship/UShipHttps.h"
 #include "ui/TfrmSettings.h"
 

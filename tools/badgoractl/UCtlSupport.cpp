@@ -1,6 +1,6 @@
 #include "UCtlSupport.h"
 
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "desk/UServiceRegistry.h"
 
 #include "reports/TReportRenderer.h"

@@ -5,7 +5,7 @@
 #include "db/TdtmDB.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
-#include "ship/USALTOInterface.h"
+#include "desk/USALTOInterface.h"
 #include "desk/IPersonView.h"
 #include "desk/IReportSelection.h"
 #include "desk/ISignatureCapture.h"

@@ -1,4 +1,4 @@
-#include "ship/UShip.h"
+#include "ship/TShipClient.h"
 
 #include "foundation/ULog.h"
 #include "foundation/UProgress.h"
@@ -8,7 +8,6 @@
 #include "ship/xmlBinaryData.h"
 #include "ship/xmlSaltoDBError.h"
 #include "ship/xmlSaltoDBUserList.h"
-#include "persons/TPersonTable.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -50,17 +49,17 @@ IXMLSaltoDBUserListType UserListOf(const pugi::xml_document &ADoc)
 
 } // namespace
 
-TShip::TShip() : FTcpClient(std::make_unique<QTcpSocket>())
+TShipClient::TShipClient() : FTcpClient(std::make_unique<QTcpSocket>())
 {
     FbActive = Load();
 }
 
-TShip::~TShip()
+TShipClient::~TShipClient()
 {
     CloseConnection();
 }
 
-bool TShip::Load()
+bool TShipClient::Load()
 {
     FcHost = ReadConfigIni(cSection, QStringLiteral("Host"), QString());
     FcPort = ReadConfigIni(cSection, QStringLiteral("Port"), QString());
@@ -71,14 +70,14 @@ bool TShip::Load()
     return FbActive;
 }
 
-void TShip::SetTransport(TShipTransport ATransport, const TShipHttpsSettings &AHttps)
+void TShipClient::SetTransport(TShipTransport ATransport, const TShipHttpsSettings &AHttps)
 {
     FTransport = ATransport;
     FHttps = AHttps;
     FTransportError.clear();
 }
 
-void TShip::LoadTransport()
+void TShipClient::LoadTransport()
 {
     FTransport = TShipTransport::Tcp;
     FHttps = TShipHttpsSettings();
@@ -121,7 +120,7 @@ void TShip::LoadTransport()
     }
 }
 
-bool TShip::Save()
+bool TShipClient::Save()
 {
     WriteConfigIni(cSection, QStringLiteral("Host"), FcHost);
     WriteConfigIni(cSection, QStringLiteral("Port"), FcPort);
@@ -139,7 +138,7 @@ bool TShip::Save()
     return FbActive;
 }
 
-bool TShip::CheckSettings(QString &AError) const
+bool TShipClient::CheckSettings(QString &AError) const
 {
     AError.clear();
     if (!FcHost.isEmpty() && !FcPort.isEmpty())
@@ -148,12 +147,12 @@ bool TShip::CheckSettings(QString &AError) const
     return false;
 }
 
-QString TShip::BuildRequest(const QString &ARequestName, const TShipParams *AParams) const
+QString TShipClient::BuildRequest(const QString &ARequestName, const TShipParams *AParams) const
 {
     return FrameShipRequest(BuildShipDocument(ARequestName, AParams));
 }
 
-void TShip::CloseConnection()
+void TShipClient::CloseConnection()
 {
     if (FTcpClient && FTcpClient->state() != QAbstractSocket::UnconnectedState)
         FTcpClient->abort();
@@ -162,7 +161,7 @@ void TShip::CloseConnection()
     DropPreparedExchange();
 }
 
-void TShip::DropPreparedExchange()
+void TShipClient::DropPreparedExchange()
 {
     if (FPreparedClient && FPreparedClient->state() != QAbstractSocket::UnconnectedState)
         FPreparedClient->abort();
@@ -170,7 +169,7 @@ void TShip::DropPreparedExchange()
     FbPreparedUnconnected = false;
 }
 
-bool TShip::ConnectTcp(QTcpSocket &ASocket) const
+bool TShipClient::ConnectTcp(QTcpSocket &ASocket) const
 {
     bool isNumber = false;
     int port = FcPort.trimmed().toInt(&isNumber);
@@ -186,7 +185,7 @@ bool TShip::ConnectTcp(QTcpSocket &ASocket) const
     return false;
 }
 
-void TShip::PrepareExchange(const QByteArray &ARequest)
+void TShipClient::PrepareExchange(const QByteArray &ARequest)
 {
     DropPreparedExchange();
     if (FTransport != TShipTransport::Tcp || !FTransportError.isEmpty() || FcHost.isEmpty() || FcPort.isEmpty())
@@ -204,7 +203,7 @@ void TShip::PrepareExchange(const QByteArray &ARequest)
         DropPreparedExchange(); // the exchange sends it again and reports what fails
 }
 
-bool TShip::FailExchange(const QString &AMessage, QString &AError)
+bool TShipClient::FailExchange(const QString &AMessage, QString &AError)
 {
     CloseConnection();
     AError = AMessage;
@@ -235,7 +234,7 @@ public:
     int Next()
     {
         const qint64 left = FDeadline.remainingTime(); // -1: no deadline
-        FiWaited = left < 0 ? TShip::cReadWaitMs : int(qMin<qint64>(TShip::cReadWaitMs, left));
+        FiWaited = left < 0 ? TShipClient::cReadWaitMs : int(qMin<qint64>(TShipClient::cReadWaitMs, left));
         return FiWaited;
     }
     QString LateMessage() const
@@ -247,22 +246,22 @@ public:
     // A wait that passed without a byte: cut short by the deadline, or a whole read wait of silence.
     QString TimeoutMessage() const
     {
-        if (FiWaited < TShip::cReadWaitMs || Expired())
+        if (FiWaited < TShipClient::cReadWaitMs || Expired())
             return LateMessage();
         return QStringLiteral("Zeitüberschreitung: Salto hat %1 ms lang keine Daten gesendet, die Antwort ist "
                               "unvollständig.")
-            .arg(TShip::cReadWaitMs);
+            .arg(TShipClient::cReadWaitMs);
     }
 
 private:
     QDeadlineTimer FDeadline;
     int FiDeadlineMs;
-    int FiWaited = TShip::cReadWaitMs;
+    int FiWaited = TShipClient::cReadWaitMs;
 };
 
 } // namespace
 
-bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError)
+bool TShipClient::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &AErrorCode, QString &AError)
 {
     // The answer is read straight into AAnswer, whose memory serves page after page; an exchange that
     // does not get to the end of an answer leaves it empty.
@@ -294,7 +293,7 @@ bool TShip::SendRequestBytes(const QString &ARequest, QByteArray &AAnswer, int &
     return true;
 }
 
-bool TShip::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
+bool TShipClient::Exchange(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
 {
     // A request sent ahead with these bytes has its answer on its own connection; any other is closed.
     const bool prepared = !FPreparedRequest.isEmpty() && FPreparedRequest == ARequest;
@@ -399,7 +398,7 @@ QString PinMismatch(const QSslCertificate &ACertificate)
 
 } // namespace
 
-bool TShip::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
+bool TShipClient::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader, QString &AError)
 {
     if (!QSslSocket::supportsSsl()) {
         AError = QStringLiteral("Verschlüsselte Verbindungen (TLS) sind auf diesem Rechner nicht verfügbar.");
@@ -540,7 +539,7 @@ bool TShip::ExchangeHttps(const QByteArray &ARequest, TShipAnswerReader &AReader
     return FailExchange(QStringLiteral("Die Antwort von Salto endet vor \"</RequestResponse>\"."), AError);
 }
 
-bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)
+bool TShipClient::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCode, QString &AError)
 {
     QByteArray answer;
     const bool sent = SendRequestBytes(ARequest, answer, AErrorCode, AError);
@@ -548,7 +547,7 @@ bool TShip::SendRequest(const QString &ARequest, QString &AAnswer, int &AErrorCo
     return sent;
 }
 
-bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError)
+bool TShipClient::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AError)
 {
     pugi::xml_document doc;
     QString path;
@@ -569,7 +568,7 @@ bool TShip::ReadShipError(const QString &AAnswer, int &AErrorCode, QString &AErr
     return true;
 }
 
-QString TShip::GetInfo(QString &AError)
+QString TShipClient::GetInfo(QString &AError)
 {
     if (!CheckSettings(AError))
         return QString();
@@ -580,7 +579,7 @@ QString TShip::GetInfo(QString &AError)
     return QStringLiteral("Ok.");
 }
 
-QString TShip::GetDataset(QString &AError, const QString &ADataset)
+QString TShipClient::GetDataset(QString &AError, const QString &ADataset)
 {
     if (!CheckSettings(AError))
         return QString();
@@ -593,7 +592,7 @@ QString TShip::GetDataset(QString &AError, const QString &ADataset)
     return answer;
 }
 
-QString TShip::GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
+QString TShipClient::GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
 {
     AError.clear();
     if (!CheckSettings(AError))
@@ -651,7 +650,7 @@ QString TShip::GetBinaryData(const QString &AExtUserID, const QString &ACardId, 
     return result;
 }
 
-QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
+QString TShipClient::GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError)
 {
     AError.clear();
     if (!CheckSettings(AError))
@@ -682,7 +681,7 @@ QString TShip::GetDesfireBinaryData(const QString &AExtUserID, const QString &AC
     return result;
 }
 
-QString TShip::UserListRequest(int AMaxCount, const QString &AStartExtUserID) const
+QString TShipClient::UserListRequest(int AMaxCount, const QString &AStartExtUserID) const
 {
     TShipParams params;
     params.Set(QStringLiteral("MaxCount"), QString::number(AMaxCount));
@@ -690,19 +689,19 @@ QString TShip::UserListRequest(int AMaxCount, const QString &AStartExtUserID) co
     return BuildRequest(QStringLiteral("SaltoDBUserList.Read"), &params);
 }
 
-bool TShip::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
+bool TShipClient::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
                          pugi::xml_document &ADoc)
 {
     return FetchUserList(AError, AMaxCount, AStartExtUserID, ABuffers) && LoadUserList(AError, ABuffers, ADoc);
 }
 
-bool TShip::FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers)
+bool TShipClient::FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers)
 {
     int errorCode = 0;
     return SendRequestBytes(UserListRequest(AMaxCount, AStartExtUserID), ABuffers.Answer, errorCode, AError);
 }
 
-bool TShip::LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_document &ADoc)
+bool TShipClient::LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_document &ADoc)
 {
     QString path;
     QString readError;
@@ -713,38 +712,7 @@ bool TShip::LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_do
     return false;
 }
 
-void TShip::AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const
-{
-    // A user that cannot be read leaves no half-filled row behind.
-    ATab.Append();
-    try {
-        TSaltoUserFields user;
-        ReadSaltoUserFields(AUser, user);
-        ATab.SetText(TPersonField::cExtUserID, user.ExtUserID);
-        ATab.SetText(TPersonField::cRomCode, user.CurrentROMCode);
-        ATab.SetText(TPersonField::cVorname, user.FirstName);
-        ATab.SetText(TPersonField::cNachname, user.LastName);
-        ATab.SetText(TPersonField::cTitel, user.Title);
-        ATab.SetDate(TPersonField::dZutrittBis, user.UserExpiration);
-        ATab.SetDate(TPersonField::dZutrittVon, user.UserActivation);
-        ATab.SetInteger(TPersonField::iCurrentKeyStatus, user.CurrentKeyStatus);
-        ATab.SetBoolean(TPersonField::bCurrentKeyExists, user.CurrentKeyExists);
-        ATab.SetBoolean(TPersonField::bBanned, user.IsBanned);
-        ATab.SetBoolean(TPersonField::bGedruckt, false);
-        const TPersonField fields[5] = {TPersonField::cGPF1, TPersonField::cGPF2, TPersonField::cGPF3,
-                                        TPersonField::cGPF4, TPersonField::cGPF5};
-        for (int i = 0; i < 5; ++i) {
-            if (bGPFaktiv[static_cast<std::size_t>(i)])
-                ATab.SetText(fields[i], user.GPF[i]);
-        }
-    } catch (...) {
-        ATab.Cancel();
-        throw;
-    }
-    ATab.Post();
-}
-
-bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID)
+bool TShipClient::GetUser(QString &AError, const QString &AExtUserID, const TUserSink &ASink)
 {
     if (!CheckSettings(AError))
         return false;
@@ -762,8 +730,11 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
         for (int i = 0; i < users.Count(); ++i) {
             const IXMLSaltoDBUserType user = users.Item(i);
             const QString id = user.ExtUserID();
-            if (!id.isEmpty() && id == AExtUserID)
-                AppendUserRow(ATab, user);
+            if (!id.isEmpty() && id == AExtUserID) {
+                TSaltoUserFields fields;
+                ReadSaltoUserFields(user, fields);
+                ASink(fields);
+            }
         }
     } catch (const EXMLReadError &e) {
         AError = UnreadableUserList(e.Message());
@@ -772,14 +743,10 @@ bool TShip::GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AEx
     return true;
 }
 
-bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &AStartExtUserID)
+bool TShipClient::GetUserList(QString &AError, const QString &AStartExtUserID, const TUserSink &ASink)
 {
     if (!CheckSettings(AError))
         return false;
-    if (AStartExtUserID.isEmpty()) {
-        ATab.Clear();
-        ATab.Open();
-    }
     QString start = AStartExtUserID;
     bool following = false;
     int read = 0;
@@ -802,6 +769,7 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
         QString lastID;
         int count = 0;
         const QByteArray startID = start.toUtf8();
+        TSaltoUserFields fields;
         // The answer's readers throw; here their failure becomes this operation's result and message.
         try {
             const IXMLSaltoDBUserListType users = UserListOf(doc);
@@ -809,9 +777,10 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
             for (int i = 0; i < count; ++i) {
                 const IXMLSaltoDBUserType user = users.Item(i);
                 const char *id = user.Node().child("ExtUserID").text().get();
-                // A server may repeat the user a page starts from: that person is in the table already.
+                // A server may repeat the user a page starts from: that person was handed over already.
                 if (*id != 0 && !(following && startID == id)) {
-                    AppendUserRow(ATab, user);
+                    ReadSaltoUserFields(user, fields);
+                    ASink(fields);
                     ++read;
                 }
                 if (i == count - 1)
@@ -834,7 +803,7 @@ bool TShip::GetUserListTab(QString &AError, TPersonTable &ATab, const QString &A
     }
 }
 
-bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
+bool TShipClient::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
                                        QString &ARomCode)
 {
     ARomCode.clear();
@@ -868,7 +837,7 @@ bool TShip::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserI
     return result;
 }
 
-bool TShip::SetUserCancelKey(QString &AError, const QString &AExtUserID)
+bool TShipClient::SetUserCancelKey(QString &AError, const QString &AExtUserID)
 {
     if (FcHost.isEmpty()) {
         AError = QStringLiteral(" Prüfen Sie die SHIP Server Einstellungen.");

@@ -1,26 +1,29 @@
 #pragma once
 
-#include "ship/USALTOInterface.h"
 #include "ship/UShipHttps.h"
+#include "ship/xmlSaltoDBUserList.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QSslSocket;
 class QTcpSocket;
 class TShipAnswerReader;
 class TShipParams;
-class IXMLSaltoDBUserType;
 namespace pugi {
 class xml_document;
 }
 
-// The SHIP client: every operation sends one request document and reads one answer, over TCP in an
-// STP frame or, with [SHIP] Transport=https, as an HTTPS POST.
-class TShip : public IShip {
+// The SHIP client on the wire: every operation sends one request document and reads one answer, over TCP in
+// an STP frame or, with [SHIP] Transport=https, as an HTTPS POST. The users it reads are handed to the caller
+// one by one; the desk's TShip puts them into the person table. Failures: false, or for the routines that
+// return a text a non-empty AError, which always holds a German message then.
+class TShipClient {
 public:
     // The longest wait for further bytes of an answer.
     static constexpr int cReadWaitMs = 6000;
@@ -38,14 +41,19 @@ public:
     // answer cannot hold the desk for ever.
     static constexpr int cAnswerDeadlineMs = 5 * 60 * 1000;
 
-    TShip();
-    ~TShip() override;
+    // Receives each user of an answer, read in full; a user that cannot be read fails the operation instead.
+    using TUserSink = std::function<void(const TSaltoUserFields &AUser)>;
 
-    QString cHost() const override { return FcHost; }
-    void SetcHost(const QString &AValue) override { FcHost = AValue; }
-    QString cPort() const override { return FcPort; }
-    void SetcPort(const QString &AValue) override { FcPort = AValue; }
-    bool bActive() const override { return FbActive; }
+    TShipClient();
+    virtual ~TShipClient();
+    TShipClient(const TShipClient &) = delete;
+    TShipClient &operator=(const TShipClient &) = delete;
+
+    QString cHost() const { return FcHost; }
+    void SetcHost(const QString &AValue) { FcHost = AValue; }
+    QString cPort() const { return FcPort; }
+    void SetcPort(const QString &AValue) { FcPort = AValue; }
+    bool bActive() const { return FbActive; }
     TShipTransport Transport() const { return FTransport; }
     const TShipHttpsSettings &HttpsSettings() const { return FHttps; }
     void SetTransport(TShipTransport ATransport, const TShipHttpsSettings &AHttps = {});
@@ -57,17 +65,20 @@ public:
     void SetMaxAnswerBytes(qsizetype ABytes) { FiMaxAnswerBytes = ABytes; }
     // Shortens the time an exchange may take, so tests need not wait minutes.
     void SetAnswerDeadlineMs(int AMs) { FiAnswerDeadlineMs = AMs; }
-    QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
-    QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
-    QString GetDataset(QString &AError, const QString &ADataset) override;
-    QString GetInfo(QString &AError) override;
-    bool GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID) override;
-    bool GetUserListTab(QString &AError, TPersonTable &ATab, const QString &AStartExtUserID) override;
+    QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError);
+    QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError);
+    QString GetDataset(QString &AError, const QString &ADataset);
+    QString GetInfo(QString &AError);
+    // The user AExtUserID ("SaltoDBUserList.Read" for one user); ASink gets them when SALTO knows them.
+    bool GetUser(QString &AError, const QString &AExtUserID, const TUserSink &ASink);
+    // Every user from AStartExtUserID on (all when empty), page by page; a user a page starts from that the
+    // previous page ended with is handed over once.
+    bool GetUserList(QString &AError, const QString &AStartExtUserID, const TUserSink &ASink);
     bool GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
-                                    QString &ARomCode) override;
-    bool Load() override;
-    bool Save() override;
-    bool SetUserCancelKey(QString &AError, const QString &AExtUserID) override;
+                                    QString &ARomCode);
+    bool Load();
+    bool Save();
+    bool SetUserCancelKey(QString &AError, const QString &AExtUserID);
 
     // One flag per general-purpose field GPF1..GPF5; a set flag copies that field into the person table.
     std::array<bool, 5> bGPFaktiv{true, true, true, true, true};
@@ -116,8 +127,6 @@ private:
     bool FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers);
     // The TEMP copy of the fetched answer and its document.
     bool LoadUserList(QString &AError, TAnswerBuffers &ABuffers, pugi::xml_document &ADoc);
-    // Appends and posts one person row; throws EXMLReadError (and leaves no row) when the user cannot be read.
-    void AppendUserRow(TPersonTable &ATab, const IXMLSaltoDBUserType &AUser) const;
 
     QString FcHost;
     QString FcPort;
