@@ -1,28 +1,26 @@
 #include "persons/TPersonTable.h"
 
 #include "foundation/EBadgoraError.h"
-
-#include <QVarLengthArray>
+#include "persons/TPersonStore.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-using TTextLengths = std::array<std::uint8_t, cPersonTextFieldCount>;
-
 constexpr int cFirstDateField = static_cast<int>(TPersonField::dZutrittBis);
 constexpr int cFirstBoolField = static_cast<int>(TPersonField::bCurrentKeyExists);
-constexpr int cExtUserIDField = static_cast<int>(TPersonField::cExtUserID);
+static_assert(TPersonStore::cTextCount == cPersonTextFieldCount);
+static_assert(TPersonStore::cKeyColumn == static_cast<int>(TPersonField::cExtUserID));
 
 constexpr std::array<QString TPersonRecord::*, cPersonTextFieldCount> cTextMembers = {
     &TPersonRecord::cExtUserID, &TPersonRecord::cRomCode, &TPersonRecord::cVorname, &TPersonRecord::cNachname,
     &TPersonRecord::cTitel,     &TPersonRecord::cGPF1,    &TPersonRecord::cGPF2,    &TPersonRecord::cGPF3,
     &TPersonRecord::cGPF4,      &TPersonRecord::cGPF5};
-constexpr std::array<QDate TPersonRecord::*, 2> cDateMembers = {&TPersonRecord::dZutrittBis,
-                                                                &TPersonRecord::dZutrittVon};
-constexpr std::array<bool TPersonRecord::*, 3> cBoolMembers = {&TPersonRecord::bCurrentKeyExists,
-                                                               &TPersonRecord::bBanned, &TPersonRecord::bGedruckt};
+constexpr std::array<QDate TPersonRecord::*, TPersonStore::cDateCount> cDateMembers = {&TPersonRecord::dZutrittBis,
+                                                                                       &TPersonRecord::dZutrittVon};
+constexpr std::array<bool TPersonRecord::*, TPersonStore::cFlagCount> cBoolMembers = {
+    &TPersonRecord::bCurrentKeyExists, &TPersonRecord::bBanned, &TPersonRecord::bGedruckt};
 
 std::array<TPersonFieldDef, cPersonFieldCount> MakeFieldDefs()
 {
@@ -62,90 +60,53 @@ void RequireType(TPersonField AField, TPersonFieldType AType)
             QStringLiteral("Feld %1 der Personentabelle hat einen anderen Typ.").arg(PersonFieldDef(AField).cName));
 }
 
+inline void RequireIndex(int AIndex, int ACount)
+{
+    if (AIndex < 0 || AIndex >= ACount)
+        throw EBadgoraError(QStringLiteral("Satz %1 der Personentabelle gibt es nicht.").arg(AIndex));
+}
+
 void RequireEdit(const std::unique_ptr<TPersonRecord> &AEdit)
 {
     if (!AEdit)
         throw EBadgoraError(QStringLiteral("Die Personentabelle ist nicht im Anfügemodus."));
 }
 
-// The stored length of a text: cut to the field size, never between the halves of a surrogate pair.
-qsizetype CutLength(QStringView AText, int ASize)
+// A text as stored: cut to the size of its field, never between the halves of a surrogate pair.
+inline QStringView CutText(QStringView AText, int ASize)
 {
     qsizetype n = std::min<qsizetype>(AText.size(), ASize);
     if (n < AText.size() && n > 0 && AText[n - 1].isHighSurrogate())
         --n;
-    return n;
+    return AText.first(n);
 }
 
-// Letter case is compared by simple Unicode case folding, one code point to one code point; every
-// folding maps BMP to BMP and supplementary to supplementary, so UTF-16 lengths stay comparable.
-inline char32_t FoldCodePoint(char32_t AChar)
+std::uint32_t StoreRecord(TPersonStore &AStore, const TPersonRecord &ARecord)
 {
-    if (AChar < 0x80)
-        return AChar - U'A' < 26u ? AChar + 32 : AChar;
-    return QChar::toCaseFolded(AChar);
+    const auto &defs = PersonFieldDefs();
+    TPersonStore::TTexts texts;
+    for (int f = 0; f < cPersonTextFieldCount; ++f)
+        texts[f] = CutText(ARecord.*cTextMembers[f], defs[f].iSize);
+    TPersonStore::TDates dates;
+    for (int d = 0; d < TPersonStore::cDateCount; ++d)
+        dates[d] = ARecord.*cDateMembers[d];
+    TPersonStore::TFlags flags;
+    for (int b = 0; b < TPersonStore::cFlagCount; ++b)
+        flags[b] = ARecord.*cBoolMembers[b];
+    return AStore.AppendRow(texts, dates, ARecord.iCurrentKeyStatus, flags);
 }
 
-template <typename TSink> void ForEachFoldedUnit(QStringView AText, TSink ASink)
+TPersonRecord StoredRecord(const TPersonStore &AStore, std::uint32_t AIndex)
 {
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = AText[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(AText[i + 1].unicode())) {
-            const char32_t cp = FoldCodePoint(QChar::surrogateToUcs4(c, AText[i + 1].unicode()));
-            ASink(QChar::highSurrogate(cp));
-            ASink(QChar::lowSurrogate(cp));
-            ++i;
-        } else {
-            ASink(static_cast<char16_t>(FoldCodePoint(c)));
-        }
-    }
-}
-
-using TFolded = QVarLengthArray<char16_t, 64>;
-
-TFolded Folded(QStringView AText)
-{
-    TFolded result;
-    ForEachFoldedUnit(AText, [&result](char16_t AUnit) { result.append(AUnit); });
-    return result;
-}
-
-// Whether the field text (AField, ALength units) begins with the already folded ANeedle (AN units).
-// The same folding as ForEachFoldedUnit, with the ASCII case first because it is nearly every character.
-bool FoldedStartsWith(const char16_t *AField, qsizetype ALength, const char16_t *ANeedle, qsizetype AN)
-{
-    if (ALength < AN)
-        return false;
-    for (qsizetype i = 0; i < AN; ++i) {
-        char16_t c = AField[i];
-        if (c < 0x80) {
-            if (static_cast<unsigned>(c - u'A') < 26u)
-                c += 32;
-            if (c != ANeedle[i])
-                return false;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < ALength && QChar::isLowSurrogate(AField[i + 1])) {
-            const char32_t cp = FoldCodePoint(QChar::surrogateToUcs4(c, AField[i + 1]));
-            if (i + 1 >= AN || QChar::highSurrogate(cp) != ANeedle[i] || QChar::lowSurrogate(cp) != ANeedle[i + 1])
-                return false;
-            ++i;
-        } else if (static_cast<char16_t>(QChar::toCaseFolded(char32_t(c))) != ANeedle[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::uint32_t FoldedHash(QStringView AText)
-{
-    std::uint32_t h = 2166136261u; // FNV-1a, then a final mix so that similar IDs spread over the slots
-    ForEachFoldedUnit(AText, [&h](char16_t AUnit) { h = (h ^ AUnit) * 16777619u; });
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
+    TPersonRecord record;
+    for (int f = 0; f < cPersonTextFieldCount; ++f)
+        record.*cTextMembers[f] = AStore.Text(AIndex, f).toString();
+    for (int d = 0; d < TPersonStore::cDateCount; ++d)
+        record.*cDateMembers[d] = AStore.Date(AIndex, d);
+    record.iCurrentKeyStatus = AStore.Integer(AIndex);
+    for (int b = 0; b < TPersonStore::cFlagCount; ++b)
+        record.*cBoolMembers[b] = AStore.Flag(AIndex, b);
+    return record;
 }
 
 } // namespace
@@ -172,278 +133,7 @@ bool PersonFieldByName(const QString &AName, TPersonField &AField)
     return false;
 }
 
-// Column-wise rows. The texts of one row lie side by side in a block of the text arena; a row knows
-// where its texts start and how long each is. Blocks never move, so growing costs no copy.
-struct TPersonTable::TStore {
-    static constexpr std::uint32_t cBlockBits = 16;
-    static constexpr std::uint32_t cBlockSize = 1u << cBlockBits;
-    static constexpr std::int32_t cNoDate = std::numeric_limits<std::int32_t>::min();
-    enum : std::uint8_t { cFlagKeyExists = 1, cFlagBanned = 2, cFlagGedruckt = 4 };
-
-    std::vector<std::unique_ptr<char16_t[]>> Blocks;
-    std::uint32_t iBlockFill = 0;
-    std::size_t iLiveChars = 0;
-    std::size_t iDeadChars = 0; // texts of rows that were changed later
-
-    std::vector<std::uint32_t> TextStart;
-    std::vector<TTextLengths> TextLength;
-    std::array<std::vector<std::int32_t>, 2> DateDays; // Julian days, cNoDate when empty
-    std::vector<std::int32_t> KeyStatus;
-    std::vector<std::uint8_t> Flags;
-
-    // ExtUserID index: open addressing with linear probing; a slot holds table index + 1, 0 is free.
-    std::vector<std::uint32_t> Slots;
-
-    // Table indexes of the visible rows when a filter is in force, ascending.
-    std::vector<std::uint32_t> Visible;
-    std::uint32_t iFilterMask = 0;    // bit n: text field n takes part
-    std::vector<char16_t> FilterText; // folded
-    bool bFilterPrefix = false;
-
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(TextStart.size()); }
-
-    const char16_t *TextBase(std::uint32_t AIndex) const
-    {
-        const std::uint32_t start = TextStart[AIndex];
-        return Blocks[start >> cBlockBits].get() + (start & (cBlockSize - 1));
-    }
-
-    QStringView Text(std::uint32_t AIndex, int AField) const
-    {
-        const TTextLengths &len = TextLength[AIndex];
-        if (len[AField] == 0)
-            return {};
-        std::uint32_t offset = 0;
-        for (int f = 0; f < AField; ++f)
-            offset += len[f];
-        return QStringView(TextBase(AIndex) + offset, len[AField]);
-    }
-
-    // Copies the texts (already cut) into the arena; returns their start.
-    std::uint32_t StoreTexts(const std::array<QStringView, cPersonTextFieldCount> &ATexts, TTextLengths &ALengths)
-    {
-        std::uint32_t total = 0;
-        for (int f = 0; f < cPersonTextFieldCount; ++f) {
-            ALengths[f] = static_cast<std::uint8_t>(ATexts[f].size());
-            total += ALengths[f];
-        }
-        // ">=" keeps a start inside its block even for a row of empty texts.
-        if (Blocks.empty() || iBlockFill + total >= cBlockSize) {
-            if (Blocks.size() >= (std::size_t(1) << (32 - cBlockBits)))
-                throw EBadgoraError(QStringLiteral("Die Personentabelle ist voll."));
-            Blocks.emplace_back(new char16_t[cBlockSize]);
-            iBlockFill = 0;
-        }
-        const std::uint32_t start = static_cast<std::uint32_t>((Blocks.size() - 1) << cBlockBits) + iBlockFill;
-        char16_t *out = Blocks.back().get() + iBlockFill;
-        for (const QStringView &text : ATexts)
-            out = std::copy_n(text.utf16(), text.size(), out);
-        iBlockFill += total;
-        iLiveChars += total;
-        return start;
-    }
-
-    static std::array<QStringView, cPersonTextFieldCount> CutTexts(const TPersonRecord &ARecord)
-    {
-        std::array<QStringView, cPersonTextFieldCount> texts;
-        for (int f = 0; f < cPersonTextFieldCount; ++f) {
-            const QString &text = ARecord.*cTextMembers[f];
-            texts[f] = QStringView(text).first(CutLength(text, PersonFieldDefs()[f].iSize));
-        }
-        return texts;
-    }
-
-    static std::int32_t DateToDays(const QDate &ADate)
-    {
-        if (!ADate.isValid())
-            return cNoDate;
-        const qint64 days = ADate.toJulianDay();
-        if (days <= cNoDate || days > std::numeric_limits<std::int32_t>::max())
-            throw EBadgoraError(QStringLiteral("Datum außerhalb des gültigen Bereichs."));
-        return static_cast<std::int32_t>(days);
-    }
-
-    static QDate DaysToDate(std::int32_t ADays) { return ADays == cNoDate ? QDate() : QDate::fromJulianDay(ADays); }
-
-    std::uint32_t AppendRow(const TPersonRecord &ARecord)
-    {
-        if (Count() == std::numeric_limits<std::uint32_t>::max() - 1 ||
-            Count() >= static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
-            throw EBadgoraError(QStringLiteral("Die Personentabelle ist voll."));
-        // Convert first, so that a failure leaves every column as it was.
-        const std::int32_t bis = DateToDays(ARecord.dZutrittBis);
-        const std::int32_t von = DateToDays(ARecord.dZutrittVon);
-        TTextLengths lengths{};
-        const std::uint32_t start = StoreTexts(CutTexts(ARecord), lengths);
-        TextStart.push_back(start);
-        TextLength.push_back(lengths);
-        DateDays[0].push_back(bis);
-        DateDays[1].push_back(von);
-        KeyStatus.push_back(ARecord.iCurrentKeyStatus);
-        std::uint8_t flags = 0;
-        for (int b = 0; b < 3; ++b)
-            if (ARecord.*cBoolMembers[b])
-                flags |= static_cast<std::uint8_t>(1u << b);
-        Flags.push_back(flags);
-        const std::uint32_t index = Count() - 1;
-        if ((std::size_t(Count()) * 2) > Slots.size())
-            RebuildIndex();
-        else
-            IndexInsert(index);
-        return index;
-    }
-
-    TPersonRecord Record(std::uint32_t AIndex) const
-    {
-        TPersonRecord record;
-        for (int f = 0; f < cPersonTextFieldCount; ++f)
-            record.*cTextMembers[f] = Text(AIndex, f).toString();
-        for (int d = 0; d < 2; ++d)
-            record.*cDateMembers[d] = DaysToDate(DateDays[d][AIndex]);
-        record.iCurrentKeyStatus = KeyStatus[AIndex];
-        for (int b = 0; b < 3; ++b)
-            record.*cBoolMembers[b] = (Flags[AIndex] >> b) & 1u;
-        return record;
-    }
-
-    // A changed text goes to the end of the arena together with the other texts of its row.
-    void SetText(std::uint32_t AIndex, int AField, const QString &AValue)
-    {
-        std::array<QStringView, cPersonTextFieldCount> texts;
-        std::uint32_t oldTotal = 0;
-        for (int f = 0; f < cPersonTextFieldCount; ++f) {
-            texts[f] = Text(AIndex, f);
-            oldTotal += TextLength[AIndex][f];
-        }
-        texts[AField] = QStringView(AValue).first(CutLength(AValue, PersonFieldDefs()[AField].iSize));
-        if (texts[AField] == Text(AIndex, AField))
-            return; // same units: nothing to store
-        TextStart[AIndex] = StoreTexts(texts, TextLength[AIndex]);
-        iLiveChars -= oldTotal;
-        iDeadChars += oldTotal;
-        if (AField == cExtUserIDField)
-            RebuildIndex(); // never done by the workflows; only ROM code and status change after a load
-        if (iDeadChars > cBlockSize && iDeadChars > iLiveChars)
-            Compact();
-    }
-
-    void Compact()
-    {
-        std::vector<std::unique_ptr<char16_t[]>> old;
-        old.swap(Blocks);
-        iBlockFill = 0;
-        iLiveChars = 0;
-        iDeadChars = 0;
-        for (std::uint32_t i = 0; i < Count(); ++i) {
-            std::array<QStringView, cPersonTextFieldCount> texts;
-            const std::uint32_t start = TextStart[i];
-            const char16_t *p = old[start >> cBlockBits].get() + (start & (cBlockSize - 1));
-            for (int f = 0; f < cPersonTextFieldCount; ++f) {
-                texts[f] = QStringView(p, TextLength[i][f]);
-                p += TextLength[i][f];
-            }
-            TextStart[i] = StoreTexts(texts, TextLength[i]);
-        }
-    }
-
-    void IndexInsert(std::uint32_t AIndex)
-    {
-        const std::size_t mask = Slots.size() - 1;
-        std::size_t slot = FoldedHash(Text(AIndex, cExtUserIDField)) & mask;
-        while (Slots[slot] != 0)
-            slot = (slot + 1) & mask;
-        Slots[slot] = AIndex + 1;
-    }
-
-    void RebuildIndex()
-    {
-        std::size_t size = 64;
-        while (size < std::size_t(Count()) * 2)
-            size *= 2;
-        Slots.assign(size, 0);
-        for (std::uint32_t i = 0; i < Count(); ++i)
-            IndexInsert(i);
-    }
-
-    // Calls AFound with the table index of every row whose ExtUserID equals AExtUserID (letter case
-    // ignored), in no particular order.
-    template <typename TFound> void ForEachExtUserID(QStringView AExtUserID, TFound AFound) const
-    {
-        if (Slots.empty())
-            return;
-        const TFolded key = Folded(AExtUserID);
-        const std::size_t mask = Slots.size() - 1;
-        // Equal IDs share their hash, so all of them lie in the probe run that starts at its slot.
-        for (std::size_t slot = FoldedHash(AExtUserID) & mask; Slots[slot] != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t index = Slots[slot] - 1;
-            const qsizetype length = TextLength[index][cExtUserIDField];
-            if (length == key.size() && FoldedStartsWith(TextBase(index), length, key.data(), key.size()))
-                AFound(index);
-        }
-    }
-
-    int Find(QStringView AExtUserID, int *ACount) const
-    {
-        int found = -1;
-        int count = 0;
-        ForEachExtUserID(AExtUserID, [&found, &count](std::uint32_t AIndex) {
-            ++count;
-            if (found < 0 || static_cast<int>(AIndex) < found)
-                found = static_cast<int>(AIndex);
-        });
-        if (ACount)
-            *ACount = count;
-        return found;
-    }
-
-    bool Matches(std::uint32_t AIndex) const
-    {
-        const TTextLengths &len = TextLength[AIndex];
-        const char16_t *base = nullptr;
-        const qsizetype n = static_cast<qsizetype>(FilterText.size());
-        std::uint32_t offset = 0;
-        for (int f = 0; f < cPersonTextFieldCount; ++f) {
-            const qsizetype length = len[f];
-            if (((iFilterMask >> f) & 1u) && (bFilterPrefix ? length >= n : length == n)) {
-                if (!base)
-                    base = TextBase(AIndex);
-                if (FoldedStartsWith(base + offset, length, FilterText.data(), n))
-                    return true;
-            }
-            offset += static_cast<std::uint32_t>(length);
-        }
-        return false;
-    }
-
-    void ApplyFilter()
-    {
-        Visible.clear();
-        if (iFilterMask == 0)
-            return;
-        const std::uint32_t count = Count();
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (Matches(i))
-                Visible.push_back(i);
-    }
-
-    void ClearRows()
-    {
-        Blocks.clear();
-        iBlockFill = 0;
-        iLiveChars = 0;
-        iDeadChars = 0;
-        TextStart.clear();
-        TextLength.clear();
-        for (auto &dates : DateDays)
-            dates.clear();
-        KeyStatus.clear();
-        Flags.clear();
-        Slots.clear();
-        Visible.clear();
-    }
-};
-
-TPersonTable::TPersonTable() : FStore(std::make_unique<TStore>()) {}
+TPersonTable::TPersonTable() : FStore(std::make_unique<TPersonStore>()) {}
 
 TPersonTable::~TPersonTable() = default;
 
@@ -462,7 +152,8 @@ void TPersonTable::Clear()
 {
     FEdit.reset();
     BeginReset();
-    FStore->ClearRows();
+    FStore->Clear();
+    FVisible.clear();
     FiCurrentRow = -1;
     EndReset();
 }
@@ -584,7 +275,7 @@ bool TPersonTable::SetFieldByName(const QString &AName, const QVariant &AValue)
 void TPersonTable::Post()
 {
     RequireEdit(FEdit);
-    const std::uint32_t index = FStore->AppendRow(*FEdit);
+    const std::uint32_t index = StoreRecord(*FStore, *FEdit);
     FEdit.reset();
     if (FbFiltered && !FStore->Matches(index))
         return;
@@ -595,7 +286,7 @@ void TPersonTable::Post()
     else if (FiUpdateLock > 0)
         FbPendingReset = true;
     if (FbFiltered)
-        FStore->Visible.push_back(index);
+        FVisible.push_back(index);
     FiCurrentRow = row;
     if (notify)
         FObserver->RowsAppended();
@@ -615,7 +306,7 @@ void TPersonTable::AppendRecord(const TPersonRecord &ARecord)
 
 int TPersonTable::RowCount() const
 {
-    return static_cast<int>(FbFiltered ? FStore->Visible.size() : FStore->Count());
+    return static_cast<int>(FbFiltered ? FVisible.size() : FStore->Count());
 }
 
 int TPersonTable::TotalRowCount() const
@@ -627,7 +318,7 @@ int TPersonTable::IndexOfVisibleRow(int ARow) const
 {
     if (ARow < 0 || ARow >= RowCount())
         return -1;
-    return FbFiltered ? static_cast<int>(FStore->Visible[ARow]) : ARow;
+    return FbFiltered ? static_cast<int>(FVisible[ARow]) : ARow;
 }
 
 int TPersonTable::VisibleRowOf(int AIndex) const
@@ -636,10 +327,9 @@ int TPersonTable::VisibleRowOf(int AIndex) const
         return -1;
     if (!FbFiltered)
         return AIndex;
-    const auto &visible = FStore->Visible;
-    const auto it = std::lower_bound(visible.begin(), visible.end(), static_cast<std::uint32_t>(AIndex));
-    return it != visible.end() && *it == static_cast<std::uint32_t>(AIndex) ? static_cast<int>(it - visible.begin())
-                                                                            : -1;
+    const auto it = std::lower_bound(FVisible.begin(), FVisible.end(), static_cast<std::uint32_t>(AIndex));
+    return it != FVisible.end() && *it == static_cast<std::uint32_t>(AIndex) ? static_cast<int>(it - FVisible.begin())
+                                                                             : -1;
 }
 
 int TPersonTable::CheckedIndex(int ARow) const
@@ -652,7 +342,7 @@ int TPersonTable::CheckedIndex(int ARow) const
 
 TPersonRecord TPersonTable::Record(int ARow) const
 {
-    return FStore->Record(CheckedIndex(ARow));
+    return StoredRecord(*FStore, CheckedIndex(ARow));
 }
 
 QString TPersonTable::Text(int ARow, TPersonField AField) const
@@ -669,19 +359,19 @@ QStringView TPersonTable::TextView(int ARow, TPersonField AField) const
 QDate TPersonTable::Date(int ARow, TPersonField AField) const
 {
     RequireType(AField, TPersonFieldType::Date);
-    return TStore::DaysToDate(FStore->DateDays[FieldNo(AField) - cFirstDateField][CheckedIndex(ARow)]);
+    return FStore->Date(CheckedIndex(ARow), FieldNo(AField) - cFirstDateField);
 }
 
 qint32 TPersonTable::Integer(int ARow, TPersonField AField) const
 {
     RequireType(AField, TPersonFieldType::Integer);
-    return FStore->KeyStatus[CheckedIndex(ARow)];
+    return FStore->Integer(CheckedIndex(ARow));
 }
 
 bool TPersonTable::Boolean(int ARow, TPersonField AField) const
 {
     RequireType(AField, TPersonFieldType::Boolean);
-    return (FStore->Flags[CheckedIndex(ARow)] >> (FieldNo(AField) - cFirstBoolField)) & 1u;
+    return FStore->Flag(CheckedIndex(ARow), FieldNo(AField) - cFirstBoolField);
 }
 
 QVariant TPersonTable::Value(int ARow, TPersonField AField) const
@@ -701,14 +391,14 @@ QVariant TPersonTable::Value(int ARow, TPersonField AField) const
 void TPersonTable::SetRowText(int ARow, TPersonField AField, const QString &AValue)
 {
     RequireType(AField, TPersonFieldType::Text);
-    FStore->SetText(CheckedIndex(ARow), FieldNo(AField), AValue);
+    FStore->SetText(CheckedIndex(ARow), FieldNo(AField), CutText(AValue, PersonFieldDef(AField).iSize));
     NotifyRowChanged(ARow);
 }
 
 void TPersonTable::SetRowInteger(int ARow, TPersonField AField, qint32 AValue)
 {
     RequireType(AField, TPersonFieldType::Integer);
-    FStore->KeyStatus[CheckedIndex(ARow)] = AValue;
+    FStore->SetInteger(CheckedIndex(ARow), AValue);
     NotifyRowChanged(ARow);
 }
 
@@ -719,30 +409,25 @@ void TPersonTable::SetRowBoolean(int ARow, TPersonField AField, bool AValue)
 
 TPersonRecord TPersonTable::RecordAt(int AIndex) const
 {
-    if (AIndex < 0 || AIndex >= TotalRowCount())
-        throw EBadgoraError(QStringLiteral("Satz %1 der Personentabelle gibt es nicht.").arg(AIndex));
-    return FStore->Record(AIndex);
+    RequireIndex(AIndex, TotalRowCount());
+    return StoredRecord(*FStore, AIndex);
 }
 
 QString TPersonTable::TextAt(int AIndex, TPersonField AField) const
 {
     RequireType(AField, TPersonFieldType::Text);
-    if (AIndex < 0 || AIndex >= TotalRowCount())
-        throw EBadgoraError(QStringLiteral("Satz %1 der Personentabelle gibt es nicht.").arg(AIndex));
+    RequireIndex(AIndex, TotalRowCount());
     return FStore->Text(AIndex, FieldNo(AField)).toString();
 }
 
 void TPersonTable::SetBooleanAt(int AIndex, TPersonField AField, bool AValue)
 {
     RequireType(AField, TPersonFieldType::Boolean);
-    if (AIndex < 0 || AIndex >= TotalRowCount())
-        throw EBadgoraError(QStringLiteral("Satz %1 der Personentabelle gibt es nicht.").arg(AIndex));
-    const auto bit = static_cast<std::uint8_t>(1u << (FieldNo(AField) - cFirstBoolField));
-    std::uint8_t &flags = FStore->Flags[AIndex];
-    const std::uint8_t changed = AValue ? (flags | bit) : (flags & ~bit);
-    if (changed == flags)
+    RequireIndex(AIndex, TotalRowCount());
+    const int flag = FieldNo(AField) - cFirstBoolField;
+    if (FStore->Flag(AIndex, flag) == AValue)
         return;
-    flags = changed;
+    FStore->SetFlag(AIndex, flag, AValue);
     NotifyRowChanged(VisibleRowOf(AIndex));
 }
 
@@ -754,12 +439,8 @@ void TPersonTable::SetFilter(const QList<TPersonField> &AFields, const QString &
         mask |= 1u << FieldNo(field);
     }
     BeginReset();
-    TStore &store = *FStore;
-    store.iFilterMask = mask;
-    const TFolded folded = Folded(AText);
-    store.FilterText.assign(folded.begin(), folded.end());
-    store.bFilterPrefix = APrefix;
-    store.ApplyFilter();
+    FStore->SetSearch(mask, AText, APrefix);
+    FStore->Search(FVisible);
     FbFiltered = true;
     FiCurrentRow = RowCount() > 0 ? 0 : -1;
     EndReset();
@@ -770,8 +451,8 @@ void TPersonTable::RemoveFilter()
     if (!FbFiltered)
         return;
     BeginReset();
-    FStore->Visible.clear();
-    FStore->Visible.shrink_to_fit();
+    FVisible.clear();
+    FVisible.shrink_to_fit();
     FbFiltered = false;
     FiCurrentRow = RowCount() > 0 ? 0 : -1;
     EndReset();
@@ -784,10 +465,7 @@ int TPersonTable::FindExtUserID(const QString &AExtUserID, int *ACount) const
 
 QList<int> TPersonTable::FindAllExtUserID(const QString &AExtUserID) const
 {
-    QList<int> indexes;
-    FStore->ForEachExtUserID(AExtUserID, [&indexes](std::uint32_t AIndex) { indexes.append(static_cast<int>(AIndex)); });
-    std::sort(indexes.begin(), indexes.end());
-    return indexes;
+    return FStore->FindAll(AExtUserID);
 }
 
 void TPersonTable::BeginUpdate()

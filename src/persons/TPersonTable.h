@@ -83,10 +83,11 @@ public:
     virtual void RowChanged(int AVisibleRow) = 0;
 };
 
+class TPersonStore;
+
 // tblPersonen: the in-memory table of persons. Texts are cut to their field size when stored.
 // Rows are addressed by their number among the visible rows (those the filter lets through);
-// with no filter every row is visible. The storage is column-wise and shared, so 100,000 rows
-// load, filter and find without an allocation per row.
+// with no filter every row is visible. The rows themselves live in a TPersonStore.
 class TPersonTable {
 public:
     TPersonTable();
@@ -163,13 +164,13 @@ public:
     IPersonTableObserver *Observer() const { return FObserver; }
 
 private:
-    struct TStore;
     int CheckedIndex(int ARow) const;
     void BeginReset();
     void EndReset();
     void NotifyRowChanged(int AVisibleRow);
 
-    std::unique_ptr<TStore> FStore;
+    std::unique_ptr<TPersonStore> FStore;
+    std::vector<std::uint32_t> FVisible; // table indexes of the visible rows when filtered, ascending
     std::unique_ptr<TPersonRecord> FEdit;
     bool FbOpen = false;
     bool FbFiltered = false;

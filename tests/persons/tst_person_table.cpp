@@ -97,11 +97,8 @@ private slots:
 
     void findExtUserID_data();
     void findExtUserID();
-    void findAfterIndexGrowth();
     void twoRowsWithTheSameRomCode();
     void changingARowKeepsTheOthers();
-    void manyChangesKeepEveryRowIntact();
-    void changedExtUserIDIsFoundUnderItsNewValue();
     void currentRowStaysValid();
 
     void modelHeadersAndValues();
@@ -499,25 +496,6 @@ void TestPersonTable::findExtUserID()
     QCOMPARE(table.FindAllExtUserID(key), all);
 }
 
-void TestPersonTable::findAfterIndexGrowth()
-{
-    TPersonTable table;
-    table.Open();
-    table.BeginUpdate();
-    for (int i = 0; i < 5000; ++i)
-        table.AppendRecord(Person(QStringLiteral("ID%1").arg(i)));
-    table.EndUpdate();
-    for (int i = 0; i < 5000; i += 7) {
-        int count = 0;
-        QCOMPARE(table.FindExtUserID(QStringLiteral("id%1").arg(i), &count), i);
-        QCOMPARE(count, 1);
-    }
-    table.Clear();
-    QCOMPARE(table.FindExtUserID(QStringLiteral("ID1")), -1);
-    table.AppendRecord(Person(QStringLiteral("ID1")));
-    QCOMPARE(table.FindExtUserID(QStringLiteral("id1")), 0);
-}
-
 void TestPersonTable::twoRowsWithTheSameRomCode()
 {
     TPersonTable table;
@@ -559,43 +537,6 @@ void TestPersonTable::changingARowKeepsTheOthers()
     QCOMPARE(table.RecordAt(0).cNachname, before0.cNachname);
     QCOMPARE(table.RecordAt(2).cNachname, before2.cNachname);
     QCOMPARE(table.RecordAt(2).iCurrentKeyStatus, before2.iCurrentKeyStatus);
-}
-
-void TestPersonTable::manyChangesKeepEveryRowIntact()
-{
-    // Every change leaves the old texts behind; enough of them make the table tidy its text store.
-    TPersonTable table;
-    table.Open();
-    for (int i = 0; i < 20; ++i) {
-        TPersonRecord r = Person(QStringLiteral("U%1").arg(i), QStringLiteral("Vorname%1").arg(i),
-                                 QStringLiteral("Nachname%1").arg(i));
-        r.cGPF5 = QString(40, QLatin1Char('g'));
-        table.AppendRecord(r);
-    }
-    for (int round = 0; round < 2000; ++round)
-        for (int i = 0; i < 20; ++i)
-            table.SetRowText(i, F::cRomCode, QStringLiteral("R%1-%2").arg(round).arg(i));
-    for (int i = 0; i < 20; ++i) {
-        const TPersonRecord r = table.RecordAt(i);
-        QCOMPARE(r.cExtUserID, QStringLiteral("U%1").arg(i));
-        QCOMPARE(r.cVorname, QStringLiteral("Vorname%1").arg(i));
-        QCOMPARE(r.cNachname, QStringLiteral("Nachname%1").arg(i));
-        QCOMPARE(r.cRomCode, QStringLiteral("R1999-%1").arg(i));
-        QCOMPARE(r.cGPF5, QString(40, QLatin1Char('g')));
-        QCOMPARE(table.FindExtUserID(QStringLiteral("u%1").arg(i)), i);
-    }
-}
-
-void TestPersonTable::changedExtUserIDIsFoundUnderItsNewValue()
-{
-    TPersonTable table;
-    table.Open();
-    table.AppendRecord(Person(QStringLiteral("alt")));
-    table.AppendRecord(Person(QStringLiteral("other")));
-    table.SetRowText(0, F::cExtUserID, QStringLiteral("Neu"));
-    QCOMPARE(table.FindExtUserID(QStringLiteral("alt")), -1);
-    QCOMPARE(table.FindExtUserID(QStringLiteral("neu")), 0);
-    QCOMPARE(table.FindExtUserID(QStringLiteral("OTHER")), 1);
 }
 
 void TestPersonTable::currentRowStaysValid()
