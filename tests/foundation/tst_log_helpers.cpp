@@ -85,7 +85,8 @@ void TestLogHelpers::logFileNameAndLineForm()
     const QString path = LogFolder() + QStringLiteral("20261214KorvelLog.log");
     const QStringList lines = LogLines(path);
     QCOMPARE(lines.size(), 2);
-    static const QRegularExpression form(QStringLiteral("^\\S.* 23:59:58 \\| (.*)$"));
+    // The date in the desk's short form; the tests run in a German locale.
+    static const QRegularExpression form(QStringLiteral("^14\\.12\\.26 23:59:58 \\| (.*)$"));
     const auto match = form.match(lines.at(0));
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(match.captured(1), QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden."));
