@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
+  # the test command checks the format of changed lines (scripts/format-check.sh)
+  clang-format
   # tests run in the locale of a German desk, de_DE.UTF-8 (generated below)
   locales
   qt6-base-dev qt6-base-dev-tools
