@@ -31,7 +31,7 @@ constexpr double cShadowWidth = 4;      // the designer's default drop shadow
 constexpr double cArrowLength = 20;     // the designer's default arrow head
 constexpr double cArrowWidth = 5;
 
-const QString CGradientView = QStringLiteral("TfrxGradientView");
+const QString cGradientView = QStringLiteral("TfrxGradientView");
 
 // Restores the painter on every way out, also when a bar code throws half way.
 class TStateGuard {
@@ -364,7 +364,7 @@ bool TReportViewPainter::Paints(const TReportObject &AView)
     case TKind::Barcode:
         return true;
     default:
-        return AView.ClassName() == CGradientView;
+        return AView.ClassName() == cGradientView;
     }
 }
 
@@ -391,7 +391,7 @@ void TReportViewPainter::Paint(QPainter &APainter, const TReportObject &AView, c
     content.setWidth(qMax(0.0, content.width() - shadow));
     content.setHeight(qMax(0.0, content.height() - shadow));
 
-    if (AView.ClassName() == CGradientView) {
+    if (AView.ClassName() == cGradientView) {
         PaintGradient(APainter, content, ColorAttribute(AView, QStringLiteral("BeginColor"), cClGray),
                       ColorAttribute(AView, QStringLiteral("EndColor"), cClWhite),
                       AView.Attribute(QStringLiteral("Style"), QStringLiteral("gsHorizontal")).trimmed());

@@ -21,7 +21,7 @@ public:
 class IXMLAuthorizationCodeType : public TXMLElement {
 public:
     using TXMLElement::TXMLElement;
-    QString Text() const { return QString::fromUtf8(FNode.text().get()); }
+    QString Text() const { return QString::fromUtf8(Node().text().get()); }
 };
 
 class IXMLAuthorizationCodeListType : public TXMLList<IXMLAuthorizationCodeType> {

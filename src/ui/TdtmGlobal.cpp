@@ -192,13 +192,13 @@ QColor CardColour(TdtmGlobal::TCard ACard)
     return QColor(210, 40, 40);
 }
 
-const QString CToolBarStyle = QStringLiteral(
+const QString cToolBarStyle = QStringLiteral(
     "QToolBar { background: white; border: none; spacing: 2px; }"
     "QToolBar QToolButton { background: white; border: 1px solid transparent; padding: 1px; }"
     "QToolBar QToolButton:hover { background: #FCE4A8; border: 1px solid #E5C365; }"
     "QToolBar QToolButton:pressed { background: #F8C866; }"
     "QToolBar QToolButton:disabled { color: #A0A0A0; }");
-const QString CMenuStyle = QStringLiteral(
+const QString cMenuStyle = QStringLiteral(
     "QMenuBar { background: white; }"
     "QMenuBar::item:selected { background: #FCE4A8; }"
     "QMenu { background: white; border: 1px solid #A0A0A0; }"
@@ -270,15 +270,15 @@ void TdtmGlobal::ApplyToolBarStyle(QToolBar *AToolBar) const
 {
     AToolBar->setMovable(false);
     AToolBar->setFloatable(false);
-    AToolBar->setStyleSheet(CToolBarStyle);
+    AToolBar->setStyleSheet(cToolBarStyle);
 }
 
 void TdtmGlobal::ApplyMenuStyle(QMenuBar *AMenuBar) const
 {
-    AMenuBar->setStyleSheet(CMenuStyle);
+    AMenuBar->setStyleSheet(cMenuStyle);
 }
 
 void TdtmGlobal::ApplyMenuStyle(QMenu *AMenu) const
 {
-    AMenu->setStyleSheet(CMenuStyle);
+    AMenu->setStyleSheet(cMenuStyle);
 }
