@@ -796,7 +796,8 @@ void TReportLayout::FinishPages()
                 pageFooters.append(object);
             else if (IsClass(*object, cColumnFooter) && Visible(*object))
                 columnFooters.append(object);
-            else if (IsClass(*object, cOverlay) && Visible(*object) && object->Flag(QStringLiteral("PrintOnTop"), false))
+            else if (IsClass(*object, cOverlay) && Visible(*object) &&
+                     object->Flag(QStringLiteral("PrintOnTop"), false))
                 overlays.append(object);
         }
         const int scopeBegin = state.FirstPrinted < 0 ? 0 : state.FirstPrinted;

@@ -21,7 +21,8 @@ const QString cItem = QStringLiteral("item");
 // levels deep (report, page, band, view, font). Deeper files are refused rather than overflow the stack.
 constexpr int cMaxLevels = 100;
 const QString cVariables = QStringLiteral("Variables");
-const QByteArray cDefaultDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+const QByteArray cDefaultDeclaration =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
 
 QString FromUtf8(const pugi::char_t *AText)
 {
@@ -695,8 +696,8 @@ qsizetype TReportTemplate::CategoryBegin(const QString &ACategory)
     if (ACategory.isEmpty())
         return 0;
     for (qsizetype i = 0; i < items.size(); ++i)
-        if (items.at(i).ClassName() == cItem && IsCategory(items.at(i))
-            && items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory)
+        if (items.at(i).ClassName() == cItem && IsCategory(items.at(i)) &&
+            items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory)
             return i + 1;
     TReportObject category(cItem);
     category.SetAttribute(QStringLiteral("Name"), QLatin1Char(' ') + ACategory);
@@ -716,7 +717,8 @@ void TReportTemplate::SetVariable(const QString &ACategory, const QString &AName
     qsizetype end = begin;
     while (end < items.size() && !(items.at(end).ClassName() == cItem && IsCategory(items.at(end)))) {
         TReportObject &item = items[end];
-        if (item.ClassName() == cItem && item.Attribute(QStringLiteral("Name")).compare(AName, Qt::CaseInsensitive) == 0) {
+        if (item.ClassName() == cItem &&
+            item.Attribute(QStringLiteral("Name")).compare(AName, Qt::CaseInsensitive) == 0) {
             item.SetAttribute(QStringLiteral("Value"), AValue);
             return;
         }

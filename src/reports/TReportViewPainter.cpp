@@ -363,8 +363,7 @@ bool TReportViewPainter::Paints(const TReportObject &AView)
     case TKind::Shape:
     case TKind::Barcode:
         return true;
-    default:
-        return AView.ClassName() == cGradientView;
+    default: return AView.ClassName() == cGradientView;
     }
 }
 

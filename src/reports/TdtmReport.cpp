@@ -11,10 +11,10 @@ namespace {
 
 // The names the user-function event answers, upper-cased as it compares them.
 const QStringList cUserFunctionNames = {
-    QStringLiteral("ENDOFTHEYEAR"),    QStringLiteral("ENDOFTHEMONTH"),  QStringLiteral("ENDOFTHEWEEK"),
-    QStringLiteral("ENDOFTHEDAY"),     QStringLiteral("STARTOFTHEMONTH"), QStringLiteral("STARTOFTHEWEEK"),
-    QStringLiteral("STARTOFTHEDAY"),   QStringLiteral("STARTOFTHEYEAR"), QStringLiteral("INCMINUTE"),
-    QStringLiteral("INCWEEK"),         QStringLiteral("INCDAY"),         QStringLiteral("MINUTETOTIMESTR")};
+    QStringLiteral("ENDOFTHEYEAR"),  QStringLiteral("ENDOFTHEMONTH"),   QStringLiteral("ENDOFTHEWEEK"),
+    QStringLiteral("ENDOFTHEDAY"),   QStringLiteral("STARTOFTHEMONTH"), QStringLiteral("STARTOFTHEWEEK"),
+    QStringLiteral("STARTOFTHEDAY"), QStringLiteral("STARTOFTHEYEAR"),  QStringLiteral("INCMINUTE"),
+    QStringLiteral("INCWEEK"),       QStringLiteral("INCDAY"),          QStringLiteral("MINUTETOTIMESTR")};
 
 } // namespace
 

@@ -636,9 +636,8 @@ void TfrmMain::BuildViewMenu(bool ALoad)
 {
     mnuAnsichtWechseln->clear();
     const QDir folder(TableViewFolder());
-    const QFileInfoList files = folder.entryInfoList({cViewPrefix + QLatin1Char('*')},
-                                                     QDir::Files | QDir::Hidden | QDir::System,
-                                                     QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = folder.entryInfoList(
+        {cViewPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
         if (!file.fileName().startsWith(cViewPrefix, Qt::CaseInsensitive))
             continue;
