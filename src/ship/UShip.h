@@ -59,6 +59,8 @@ public:
     void SetAnswerDeadlineMs(int AMs) { FiAnswerDeadlineMs = AMs; }
     QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
     QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError) override;
+    // Up to 100 rows of the SALTO table ADataset (Dataset.GetRows), the answer as sent. Only tests and the
+    // fuzz target call this today; kept as part of the SHIP interface.
     QString GetDataset(QString &AError, const QString &ADataset) override;
     QString GetInfo(QString &AError) override;
     bool GetUserToTab(QString &AError, TPersonTable &ATab, const QString &AExtUserID) override;
