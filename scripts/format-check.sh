@@ -17,9 +17,13 @@ if ! command -v clang-format >/dev/null 2>&1; then
   echo "format-check: clang-format is missing (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
-if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ ! -e "$ROOT/.git" ]; then
   echo "format-check: $ROOT is no git checkout, so there are no changed lines to check"
   exit 77
+fi
+if ! problem="$(git rev-parse --is-inside-work-tree 2>&1 >/dev/null)"; then
+  echo "format-check: git cannot read this checkout: $problem" >&2
+  exit 1
 fi
 BASE="$(tr -d '[:space:]' <.clang-format-base)"
 if ! git cat-file -e "$BASE^{commit}" 2>/dev/null; then
