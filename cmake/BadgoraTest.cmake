@@ -1,3 +1,8 @@
+# The locale every test runs in: a German desk's. The program reads the system locale (the log's date,
+# SALTO dates in the short local form, the numbers of spin boxes), so the tests see what an operator sees.
+# scripts/install-deps.sh generates it.
+set(BADGORA_TEST_LOCALE de_DE.UTF-8)
+
 # badgora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [WINDOWS])
 # Adds one Qt Test executable, registered with CTest, run offscreen in a fixed locale. Only a test that
 # shows windows says WINDOWS; every other one is checked to load no widget library (link_no_widgets).
@@ -15,7 +20,7 @@ function(badgora_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=de_DE.UTF-8;LC_ALL=C.UTF-8;BADGORA_BIN=${CMAKE_BINARY_DIR}/bin;BADGORA_SECRET_STORE=file")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=${BADGORA_TEST_LOCALE};BADGORA_BIN=${CMAKE_BINARY_DIR}/bin;BADGORA_SECRET_STORE=file")
 endfunction()
 
 # badgora_windowless(<targets...>): programs without windows, checked like the tests.

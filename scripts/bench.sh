@@ -7,7 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BENCH_BUILD_DIR:-$ROOT/build-release}"
 
 bash "$ROOT/scripts/install-deps.sh"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The programs and the benchmarks; tests and fuzz targets are not timed here.
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBADGORA_BUILD_TESTS=OFF -DBADGORA_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$BUILD_DIR" >/dev/null
 
 LOG="$BUILD_DIR/bench.log"

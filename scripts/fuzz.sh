@@ -18,7 +18,7 @@ SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fram
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBADGORA_FUZZ=ON \
+  -DBADGORA_FUZZ=ON -DBADGORA_BUILD_TESTS=OFF -DBADGORA_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $SAN" \
   -DCMAKE_EXE_LINKER_FLAGS="$SAN" \
   -DCMAKE_SHARED_LINKER_FLAGS="$SAN" >/dev/null

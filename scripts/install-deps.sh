@@ -6,6 +6,10 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
+  # the test command checks the format of changed lines (scripts/format-check.sh)
+  clang-format
+  # tests run in the locale of a German desk, de_DE.UTF-8 (generated below)
+  locales
   qt6-base-dev qt6-base-dev-tools
   libpugixml-dev libzint-dev
   # run
@@ -70,4 +74,17 @@ fi
 if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1; then
   echo "install-deps: registering the FreeTDS ODBC driver"
   $SUDO odbcinst -i -d -f /usr/share/tdsodbc/odbcinst.ini >/dev/null
+fi
+
+# The tests run in de_DE.UTF-8 (cmake/BadgoraTest.cmake); Debian ships the locale's sources but generates
+# only the ones named in /etc/locale.gen.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    echo "install-deps: the locale de_DE.UTF-8 is missing and neither root nor sudo available" >&2
+    exit 1
+  fi
+  echo "install-deps: generating the locale de_DE.UTF-8"
+  $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
 fi

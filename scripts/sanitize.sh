@@ -16,19 +16,16 @@ bash "$ROOT/scripts/install-deps.sh"
 SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 started=$(date +%s)
 
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  # Unoptimised with line tables only: the quickest build on a small machine, stack traces with file:line.
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
-    -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${SAN_OPT_FLAGS:--O0 -g1} -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
-    -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" >/dev/null
-fi
-
-# Everything except the benchmarks: the folder targets that "all" is made of, without bench/.
-mapfile -t TARGETS < <(sed -n 's/^build all: phony //p' "$BUILD_DIR/build.ninja" | tr ' ' '\n' | grep -v '^bench/' | grep -v '^$')
-cmake --build "$BUILD_DIR" --target "${TARGETS[@]}" -- -j"$JOBS"
+# Unoptimised with line tables only: the quickest build on a small machine, stack traces with file:line.
+# Everything but the benchmarks (scripts/bench.sh runs those in a release build).
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${SAN_OPT_FLAGS:--O0 -g1} -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
+  -DBADGORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" -- -j"$JOBS"
 built=$(date +%s)
 
 LOG_DIR="$BUILD_DIR/sanitizer-logs"

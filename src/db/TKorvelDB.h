@@ -26,8 +26,10 @@ public:
     QString sIni;
     bool bDBConnected = false;
 
+    // A query on this connection. Only tests call this today; kept as part of the database interface.
     std::unique_ptr<TKorvelQuery> CreateKorvelQuery();
     // Field 0 of the first row; 0, empty or null when there is no row. Statement errors throw EBadgoraError.
+    // Only tests call these four today; kept as part of the database interface.
     int SelectFirstAsInteger(const QString &sSQL);
     QString SelectFirstAsString(const QString &sSQL);
     double SelectFirstAsFloat(const QString &sSQL);
@@ -35,6 +37,8 @@ public:
     // True on success, false with the operator's message in AError; never throws.
     bool ExecSQL(const QString &sSQL, QString &AError);
     bool ExecConnectDialog();
+    // The identity last inserted into table ATab, in the engine's own way. Only tests call this today; kept
+    // as part of the database interface.
     qint64 GetLastId(const QString &ATab);
     // Opens the connection anew from the settings; when that fails, the login dialog (the signature
     // twin first tries to create its database).
@@ -42,8 +46,12 @@ public:
     void DisconnectDB();
     QSqlDatabase GetDBConnection() const;
     // Closes, offers the login dialog and ends the application when it is confirmed, else reconnects.
+    // Only tests call this today; kept as part of the database interface.
     void ChangeDBConnection();
     virtual bool CreateDB();
+    // The value of AName in the database's table Config (cArt, cWert); set adds the row when it is missing.
+    // An empty name reads empty and writes nothing. Only tests call these today; kept as part of the
+    // database interface.
     QString GetConfig(const QString &AName);
     void SetConfig(const QString &AName, const QString &AValue);
     virtual bool CreateDatabaseAndConnect();

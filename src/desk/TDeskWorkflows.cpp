@@ -21,15 +21,11 @@ namespace {
 
 const QString cBadgora = QStringLiteral("Badgora");
 
-// The question about a medium already held: Yes, No, Abort, No to all and Yes to all in the box's fixed
-// order carry the captions below, so the buttons answer mrYes ("Ja"), mrNo ("Ja alle"), mrAbort ("Nein"),
-// mrNoToAll ("Nie") and mrYesToAll ("Abbruch").
-const TMsgDlgButtons cMediumButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbNoToAll,
-                                    TMsgDlgBtn::mbYesToAll};
-constexpr int cAnswerJa = mrYes;
-constexpr int cAnswerJaAlle = mrNo;
-constexpr int cAnswerNie = mrNoToAll;
-constexpr int cAnswerAbbruch = mrYesToAll;
+// The answers of the question about a medium already held (its buttons: cMediumQuestionButtons).
+const int cAnswerJa = ModalResultOf(cBtnReplace);
+const int cAnswerJaAlle = ModalResultOf(cBtnReplaceAll);
+const int cAnswerNie = ModalResultOf(cBtnKeepAll);
+const int cAnswerAbbruch = ModalResultOf(cBtnStopRun);
 
 QString CancelKeyFailed(const QString &AError)
 {
@@ -141,7 +137,7 @@ void TDeskWorkflows::AssignAndPrint(const QList<int> &ASelectedRows, const TEnab
             answer = MessageDlgCaptions(PersonName(row) +
                                             QStringLiteral(" hat bereits ein Medium. Möchten Sie ein neues Medium "
                                                            "erstellen?"),
-                                        cMediumButtons,
+                                        cMediumQuestionButtons,
                                         {QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
                                          QStringLiteral("Nie"), QStringLiteral("Abbruch")});
         if (answer == cAnswerAbbruch)

@@ -35,7 +35,7 @@ TPersonSession::TPersonSession(TPersonTable &ATable, TPrintedList &APrinted, IPe
 
 void TPersonSession::ReadSearchMode()
 {
-    FUseDBForSearch = ReadConfigBool(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), false);
+    bUseDBForSearch = ReadConfigBool(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), false);
 }
 
 bool TPersonSession::CheckShipConnection()
@@ -70,7 +70,7 @@ void TPersonSession::LoadPersons()
 
     QString error;
     const bool filled =
-        FUseDBForSearch ? LoadPersonsBySearch(error, FTable) : FShip->GetUserListTab(error, FTable, QString());
+        bUseDBForSearch ? LoadPersonsBySearch(error, FTable) : FShip->GetUserListTab(error, FTable, QString());
     if (!filled) {
         ShowError(QStringLiteral("Fehler SALTO: ") + error);
         return;
@@ -134,7 +134,7 @@ bool TPersonSession::LoadPersonsBySearch(QString &AError, TPersonTable &ATable)
 
 void TPersonSession::ApplySearchFilter(const QString &AText)
 {
-    if (FUseDBForSearch)
+    if (bUseDBForSearch)
         return;
     if (!FTable.IsOpen())
         FTable.Open();

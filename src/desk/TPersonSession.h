@@ -21,7 +21,7 @@ public:
     TPersonSession(TPersonTable &ATable, TPrintedList &APrinted, IPersonView &AView, std::shared_ptr<IShip> AShip);
 
     bool bShipOk = false;
-    bool FUseDBForSearch = false;
+    bool bUseDBForSearch = false;
     // ROM code -> cExtUserID, rebuilt on every load and kept current by every change the desk makes, so a
     // card handed back is never taken for its former owner's.
     QHash<QString, QString> oRomCodes;

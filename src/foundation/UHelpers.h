@@ -9,7 +9,8 @@ QString SecondsToMinSec(int ASeconds);
 QString PadLeftZeros(const QString &AText, int AWidth);
 // Appends "0" until the text has AWidth characters; a longer text stays unchanged.
 QString PadRightZeros(const QString &AText, int AWidth);
-// Replaces every occurrence of AOld, ignoring letter case: in place, and as a result.
+// Replaces every occurrence of AOld, ignoring letter case: in place, and as a result (only tests call the
+// second today; kept as part of the helpers).
 void ReplaceAllText(QString &AText, const QString &AOld, const QString &ANew);
 QString ReplacedAllText(const QString &AText, const QString &AOld, const QString &ANew);
 // Opens the file with its associated program; true when that program could be started.
@@ -19,6 +20,7 @@ bool OpenDocument(const QString &APath);
 void FindFilesRecursive(const QString &AFolder, const QString &AMask, QStringList &AList, bool ARecursive,
                         bool AClear);
 // True when the text is empty once leading and trailing blanks and control characters are removed.
+// Only tests call this today; kept as part of the helpers.
 bool IsBlank(const QString &AText);
 // A name typed by the operator that becomes a file name in a fixed folder must stay in that folder and be
 // valid on every file system the program meets (Windows being the strictest): no "..", no \ / : * ? " < > |,

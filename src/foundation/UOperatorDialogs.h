@@ -25,6 +25,15 @@ constexpr int mrAll = 12;
 constexpr int mrNoToAll = 13;
 constexpr int mrYesToAll = 14;
 
+// The question about a medium already held. A box lays out its kinds in the fixed order above, so the
+// question's five captions ride on kinds of another meaning; these names say what each button means.
+constexpr TMsgDlgBtn cBtnReplace = TMsgDlgBtn::mbYes;      // "Ja": withdraw this person's medium, issue a new one
+constexpr TMsgDlgBtn cBtnReplaceAll = TMsgDlgBtn::mbNo;    // "Ja alle": so for this and every further person, unasked
+constexpr TMsgDlgBtn cBtnKeep = TMsgDlgBtn::mbAbort;       // "Nein": this person keeps the medium
+constexpr TMsgDlgBtn cBtnKeepAll = TMsgDlgBtn::mbNoToAll;  // "Nie": this and every further person keep theirs
+constexpr TMsgDlgBtn cBtnStopRun = TMsgDlgBtn::mbYesToAll; // "Abbruch": the run ends before any card is encoded
+inline const TMsgDlgButtons cMediumQuestionButtons{cBtnReplace, cBtnReplaceAll, cBtnKeep, cBtnKeepAll, cBtnStopRun};
+
 // The answer of a button kind; mrNone for Help, which opens help and leaves the box open.
 int ModalResultOf(TMsgDlgBtn AButton);
 // The German standard caption of a button kind.

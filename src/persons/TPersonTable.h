@@ -104,6 +104,7 @@ public:
     // --- appending: Append starts an edit buffer, Set* fill it, Post stores it as a new row.
     // Cancel (or another Append) drops a buffer that was never posted.
     void Append();
+    // Only tests and the fuzz target ask today; kept as part of the table's interface.
     bool IsAppending() const;
     void SetText(TPersonField AField, const QString &AValue);
     void SetDate(TPersonField AField, const QDate &AValue);
@@ -129,9 +130,11 @@ public:
     QVariant Value(int ARow, TPersonField AField) const;
     void SetRowText(int ARow, TPersonField AField, const QString &AValue);
     void SetRowInteger(int ARow, TPersonField AField, qint32 AValue);
+    // Only tests call this today; kept as part of the table's interface.
     void SetRowBoolean(int ARow, TPersonField AField, bool AValue);
 
     // --- all rows, filter lifted (row numbers 0 .. TotalRowCount()-1 in table order)
+    // Only tests call this today; kept as part of the table's interface.
     TPersonRecord RecordAt(int AIndex) const;
     QString TextAt(int AIndex, TPersonField AField) const;
     void SetBooleanAt(int AIndex, TPersonField AField, bool AValue);
@@ -142,6 +145,7 @@ public:
     // until the filter is set again, so row numbers do not shift under the caller.
     void SetFilter(const QList<TPersonField> &AFields, const QString &AText, bool APrefix);
     void RemoveFilter();
+    // Only tests ask today; kept as part of the table's interface.
     bool IsFiltered() const { return FbFiltered; }
     // The visible row number of a table index, -1 when the filter hides it.
     int VisibleRowOf(int AIndex) const;
@@ -156,6 +160,7 @@ public:
     // --- display updates and the current row
     void BeginUpdate();
     void EndUpdate();
+    // Only tests ask today; kept as part of the table's interface.
     bool UpdatesSuspended() const { return FiUpdateLock > 0; }
     int CurrentRow() const { return FiCurrentRow; }
     void SetCurrentRow(int ARow);

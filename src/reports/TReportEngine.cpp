@@ -172,7 +172,7 @@ void TReportEngine::LadeReport(const QString &sDateiname)
     TdtmReport &module = Module();
     // Loading replaces the current template only once the new one has been read completely.
     module.frxRep1 = TReportTemplate::Load(sDateiname);
-    module.FReportFileName = sDateiname;
+    module.cReportFileName = sDateiname;
     module.frxRep1.ClearVariables();
     module.bDoublePass = true;
 }
@@ -181,7 +181,7 @@ void TReportEngine::DesignReport()
 {
     IReportFrontEnd &frontEnd = FrontEnd();
     TdtmReport &module = Module();
-    frontEnd.Design(module.frxRep1, module.FReportFileName, ReportsFolder(), module.Variables(), module.Datasets());
+    frontEnd.Design(module.frxRep1, module.cReportFileName, ReportsFolder(), module.Variables(), module.Datasets());
 }
 
 void TReportEngine::SucheUndStarteReport(bool bVorschau, int iAnzahl)
@@ -248,7 +248,7 @@ void TReportEngine::NeuerReport()
 {
     TdtmReport &module = Module();
     module.frxRep1 = TReportTemplate();
-    module.FReportFileName.clear();
+    module.cReportFileName.clear();
 }
 
 namespace {

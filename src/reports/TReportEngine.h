@@ -20,6 +20,8 @@ public:
     void VorschauReport();
     void LadeReport(const QString &sDateiname);
     void DesignReport();
+    // Lets the operator choose a template file, loads it and previews or prints it. Only tests call this
+    // today; kept as part of the report engine's interface.
     void SucheUndStarteReport(bool bVorschau, int iAnzahl);
     QString SucheReport();
     void FunktionHinzu(const QString &sFunktion, const QString &sKategorie, const QString &sBeschreibung);

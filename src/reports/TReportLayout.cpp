@@ -19,19 +19,19 @@ constexpr double cEpsilon = 0.01;
 // Child bands naming each other in a circle stop here instead of filling pages forever.
 constexpr int cMaxChildChain = 64;
 
-const QString CTitle = QStringLiteral("TfrxReportTitle");
-const QString CSummary = QStringLiteral("TfrxReportSummary");
-const QString CPageHeader = QStringLiteral("TfrxPageHeader");
-const QString CPageFooter = QStringLiteral("TfrxPageFooter");
-const QString CColumnHeader = QStringLiteral("TfrxColumnHeader");
-const QString CColumnFooter = QStringLiteral("TfrxColumnFooter");
-const QString COverlay = QStringLiteral("TfrxOverlay");
-const QString CHeader = QStringLiteral("TfrxHeader");
-const QString CFooter = QStringLiteral("TfrxFooter");
-const QString CGroupHeader = QStringLiteral("TfrxGroupHeader");
-const QString CGroupFooter = QStringLiteral("TfrxGroupFooter");
-const QString CSubreport = QStringLiteral("TfrxSubreport");
-const QString CTable = QStringLiteral("TfrxTableObject");
+const QString cTitle = QStringLiteral("TfrxReportTitle");
+const QString cSummary = QStringLiteral("TfrxReportSummary");
+const QString cPageHeader = QStringLiteral("TfrxPageHeader");
+const QString cPageFooter = QStringLiteral("TfrxPageFooter");
+const QString cColumnHeader = QStringLiteral("TfrxColumnHeader");
+const QString cColumnFooter = QStringLiteral("TfrxColumnFooter");
+const QString cOverlay = QStringLiteral("TfrxOverlay");
+const QString cHeader = QStringLiteral("TfrxHeader");
+const QString cFooter = QStringLiteral("TfrxFooter");
+const QString cGroupHeader = QStringLiteral("TfrxGroupHeader");
+const QString cGroupFooter = QStringLiteral("TfrxGroupFooter");
+const QString cSubreport = QStringLiteral("TfrxSubreport");
+const QString cTable = QStringLiteral("TfrxTableObject");
 
 // Older designers spelled class names in other letter cases.
 bool IsClass(const TReportObject &AObject, const QString &AClassName)
@@ -136,7 +136,7 @@ bool TReportLayout::Printable(const TReportObject &AView)
 {
     if (!AView.IsView() || !Visible(AView))
         return false;
-    if (IsClass(AView, CSubreport))
+    if (IsClass(AView, cSubreport))
         return false;
     const QString name = AView.ClassName();
     // Data access and dialog components: the engine keeps them in the file but never prints them.
@@ -187,7 +187,7 @@ QList<TReportLayout::TPlacedView> TReportLayout::PlacedViews(const TReportOutPag
 
 bool TReportLayout::IsTable(const TReportObject &AView)
 {
-    return IsClass(AView, CTable);
+    return IsClass(AView, cTable);
 }
 
 QList<TReportLayout::TTableCell> TReportLayout::TableCells(const TReportObject &ATable)
@@ -240,7 +240,7 @@ QList<TReportOutPage> TReportLayout::Run()
         FPagesByName.insert(page->Name().toLower(), page);
         std::function<void(const TReportObject &)> collect = [&](const TReportObject &AObject) {
             for (const TReportObject &child : AObject.Children()) {
-                if (IsClass(child, CSubreport))
+                if (IsClass(child, cSubreport))
                     FSubreportPages.insert(child.Attribute(QStringLiteral("Page")).toLower());
                 collect(child);
             }
@@ -314,17 +314,17 @@ void TReportLayout::BuildTree(const TReportObject &APage, QList<TNode *> &ARoots
             else
                 stack.last()->Details.append(node.get());
             stack.append(node.get());
-        } else if (IsClass(*band, CHeader)) {
+        } else if (IsClass(*band, cHeader)) {
             header = band;
-        } else if (IsClass(*band, CGroupHeader)) {
+        } else if (IsClass(*band, cGroupHeader)) {
             groups.append(band);
-        } else if (IsClass(*band, CFooter)) {
+        } else if (IsClass(*band, cFooter)) {
             for (qsizetype i = stack.size() - 1; i >= 0; --i)
                 if (!stack.at(i)->Footer) {
                     stack.at(i)->Footer = band;
                     break;
                 }
-        } else if (IsClass(*band, CGroupFooter)) {
+        } else if (IsClass(*band, cGroupFooter)) {
             bool placed = false;
             for (qsizetype i = stack.size() - 1; i >= 0 && !placed; --i)
                 for (qsizetype g = stack.at(i)->GroupHeaders.size() - 1; g >= 0 && !placed; --g)
@@ -348,19 +348,19 @@ void TReportLayout::RunPage(const TReportObject &APage)
     FTitle = nullptr;
     const TReportObject *summary = nullptr;
     for (const TReportObject *object : APage.Objects()) {
-        if (IsClass(*object, CTitle))
+        if (IsClass(*object, cTitle))
             FTitle = object;
-        else if (IsClass(*object, CSummary))
+        else if (IsClass(*object, cSummary))
             summary = object;
-        else if (IsClass(*object, CPageHeader))
+        else if (IsClass(*object, cPageHeader))
             FPageHeaders.append(object);
-        else if (IsClass(*object, CPageFooter))
+        else if (IsClass(*object, cPageFooter))
             FPageFooters.append(object);
-        else if (IsClass(*object, CColumnHeader))
+        else if (IsClass(*object, cColumnHeader))
             FColumnHeaders.append(object);
-        else if (IsClass(*object, CColumnFooter))
+        else if (IsClass(*object, cColumnFooter))
             FColumnFooters.append(object);
-        else if (IsClass(*object, COverlay))
+        else if (IsClass(*object, cOverlay))
             FOverlays.append(object);
         else if (object->IsView() && Printable(*object))
             FFixed.append(object);
@@ -579,7 +579,7 @@ void TReportLayout::RunSubreports(const TReportObject &ABand, double ABandTop)
 {
     QList<const TReportObject *> subreports;
     for (const TReportObject &child : ABand.Children())
-        if (IsClass(child, CSubreport) && Visible(child))
+        if (IsClass(child, cSubreport) && Visible(child))
             subreports.append(&child);
     if (subreports.isEmpty())
         return;
@@ -611,8 +611,8 @@ void TReportLayout::RunSubreportPage(const TReportObject &APage)
         item.Top = FFlow.Y + object->Top();
         FPages[FFlow.Page].Items.append(item);
     }
-    const TReportObject *title = BandOfClass(APage, CTitle);
-    const TReportObject *summary = BandOfClass(APage, CSummary);
+    const TReportObject *title = BandOfClass(APage, cTitle);
+    const TReportObject *summary = BandOfClass(APage, cSummary);
     if (title)
         Place(*title, TReportPlacement());
     QList<TNode *> roots;
@@ -855,11 +855,12 @@ void TReportLayout::FinishPages()
         QList<const TReportObject *> columnFooters;
         QList<const TReportObject *> overlays;
         for (const TReportObject *object : templatePage.Objects()) {
-            if (IsClass(*object, CPageFooter) && Visible(*object))
+            if (IsClass(*object, cPageFooter) && Visible(*object))
                 pageFooters.append(object);
-            else if (IsClass(*object, CColumnFooter) && Visible(*object))
+            else if (IsClass(*object, cColumnFooter) && Visible(*object))
                 columnFooters.append(object);
-            else if (IsClass(*object, COverlay) && Visible(*object) && object->Flag(QStringLiteral("PrintOnTop"), false))
+            else if (IsClass(*object, cOverlay) && Visible(*object) &&
+                     object->Flag(QStringLiteral("PrintOnTop"), false))
                 overlays.append(object);
         }
         const int scopeBegin = state.FirstPrinted < 0 ? 0 : state.FirstPrinted;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString CMemoText = QStringLiteral("Memo.Text");
+const QString cMemoText = QStringLiteral("Memo.Text");
 
 // AClassName in lower case.
 bool IsBandName(const QString &AClassName)
@@ -311,9 +311,9 @@ QString TReportObject::Text() const
 {
     if (HasAttribute(QStringLiteral("Text")))
         return Attribute(QStringLiteral("Text"));
-    if (HasAttribute(CMemoText))
-        return Attribute(CMemoText);
-    if (const TReportObject *memo = Child(CMemoText))
+    if (HasAttribute(cMemoText))
+        return Attribute(cMemoText);
+    if (const TReportObject *memo = Child(cMemoText))
         return memo->HasAttribute(QStringLiteral("Text")) ? memo->Attribute(QStringLiteral("Text")) : memo->InnerText();
     return QString();
 }
@@ -323,9 +323,9 @@ void TReportObject::SetText(const QString &AText)
     // Written back where the file keeps it, so the file's own style survives.
     if (HasAttribute(QStringLiteral("Text")))
         SetAttribute(QStringLiteral("Text"), AText);
-    else if (HasAttribute(CMemoText))
-        SetAttribute(CMemoText, AText);
-    else if (TReportObject *memo = Child(CMemoText)) {
+    else if (HasAttribute(cMemoText))
+        SetAttribute(cMemoText, AText);
+    else if (TReportObject *memo = Child(cMemoText)) {
         if (memo->HasAttribute(QStringLiteral("Text")))
             memo->SetAttribute(QStringLiteral("Text"), AText);
         else

@@ -51,7 +51,8 @@ public:
     const std::optional<QByteArray> &WrittenAttribute(qsizetype AIndex) const { return FWrittenValues.at(AIndex); }
     const std::optional<QByteArray> &WrittenInnerText() const { return FWrittenInnerText; }
     // The kept bytes, else AValue escaped for an attribute in UTF-8 (or, with AAsciiOnly, non-ASCII characters
-    // as character references for a file in a single-byte code page).
+    // as character references for a file in a single-byte code page). Only tests call this today; kept as
+    // part of the template model.
     QByteArray AttributeAsWritten(const QString &AName, bool AAsciiOnly = false) const;
     static QByteArray EscapedAttribute(const QString &AValue, bool AAsciiOnly);
     static QByteArray EscapedText(const QString &AText, bool AAsciiOnly);
@@ -117,6 +118,7 @@ public:
     // The bytes of "Picture.PropData" (or of a page's "BackPicture.PropData") as stored; PictureImage() gives
     // the image file inside them (UReportPicture), a PNG placeholder for a metafile, empty without a picture.
     QByteArray PictureData(const QString &AAttribute = QStringLiteral("Picture.PropData")) const;
+    // Only tests call this today; kept as part of the template model.
     QByteArray PictureImage(const QString &AAttribute = QStringLiteral("Picture.PropData")) const;
     // AData as stored; ReportPictureData() gives the layout that the original designer reads.
     void SetPictureData(const QByteArray &AData);

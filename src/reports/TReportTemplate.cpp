@@ -16,12 +16,13 @@
 
 namespace {
 
-const QString CItem = QStringLiteral("item");
+const QString cItem = QStringLiteral("item");
 // Reading, copying and saving a template recurse once per element level; real templates are a few
 // levels deep (report, page, band, view, font). Deeper files are refused rather than overflow the stack.
 constexpr int cMaxLevels = 100;
-const QString CVariables = QStringLiteral("Variables");
-const QByteArray CDefaultDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+const QString cVariables = QStringLiteral("Variables");
+const QByteArray cDefaultDeclaration =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
 
 QString FromUtf8(const pugi::char_t *AText)
 {
@@ -138,20 +139,21 @@ public:
             Look(ANode.value());
         return true;
     }
-    QByteArray MostNamedCharset() const
+    QByteArray MostNamedCharset() const { return MostCounted(FCharsets); }
+    QByteArray MostUsedScript() const { return MostCounted(FScripts); }
+
+private:
+    static QByteArray MostCounted(const QHash<QByteArray, int> &ACounts)
     {
         QByteArray best;
         int count = 0;
-        for (auto it = FCharsets.cbegin(); it != FCharsets.cend(); ++it)
+        for (auto it = ACounts.cbegin(); it != ACounts.cend(); ++it)
             if (it.value() > count) {
                 best = it.key();
                 count = it.value();
             }
         return best;
     }
-    QHash<QByteArray, int> FScripts;
-
-private:
     void Look(const char *AValue)
     {
         if (IsAscii(AValue) || !IsUtf8(QByteArrayView(AValue)))
@@ -161,6 +163,7 @@ private:
             ++FScripts[script];
     }
     QHash<QByteArray, int> FCharsets;
+    QHash<QByteArray, int> FScripts;
 };
 
 // True when ACodePage reads ABytes without undefined bytes (which ICU gives as C1 controls).
@@ -340,7 +343,7 @@ QByteArray DeclaredEncoding(const QByteArray &ADeclaration)
 
 // Older files keep datasets and variables in the report's "PropData": a Delphi property stream whose
 // properties "Datasets" and "Variables" are lists of texts such as ' DataSet="x" DataSetName="y"'.
-const QString CPropData = QStringLiteral("PropData");
+const QString cPropData = QStringLiteral("PropData");
 
 enum TDelphiValue : char { vaNull = 0, vaList = 1, vaInt8 = 2, vaInt16 = 3, vaInt32 = 4, vaExtended = 5, vaString = 6,
                            vaIdent = 7, vaFalse = 8, vaTrue = 9, vaBinary = 10, vaSet = 11, vaLString = 12, vaNil = 13,
@@ -474,7 +477,7 @@ QList<TStreamProperty> StreamProperties(const QByteArray &AData)
 QList<TReportObject> PropDataItems(const TReportObject &ARoot, const QByteArray &AName, const QByteArray &ACodePage)
 {
     QList<TReportObject> items;
-    const QByteArray data = QByteArray::fromHex(ARoot.Attribute(CPropData).toLatin1());
+    const QByteArray data = QByteArray::fromHex(ARoot.Attribute(cPropData).toLatin1());
     static const QRegularExpression attribute(QStringLiteral("([^\\s=\"]+)=\"([^\"]*)\""));
     TCodePageHints hints;
     hints.Report = ACodePage;
@@ -482,7 +485,7 @@ QList<TReportObject> PropDataItems(const TReportObject &ARoot, const QByteArray 
         if (property.Name != AName)
             continue;
         for (const QByteArray &text : property.Texts) {
-            TReportObject item(CItem);
+            TReportObject item(cItem);
             QRegularExpressionMatchIterator it = attribute.globalMatch(DecodedBytes(QByteArrayView(text), hints, QByteArray()));
             while (it.hasNext()) {
                 const QRegularExpressionMatch match = it.next();
@@ -568,12 +571,7 @@ TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &
         THintCollector collector;
         pugi::xml_node(root).traverse(collector);
         hints.Report = collector.MostNamedCharset();
-        int count = 0;
-        for (auto it = collector.FScripts.cbegin(); it != collector.FScripts.cend(); ++it)
-            if (it.value() > count) {
-                hints.Script = it.key();
-                count = it.value();
-            }
+        hints.Script = collector.MostUsedScript();
     }
     report.FRoot = FromNode(root, hints, QByteArray());
     report.FCodePage = !hints.Declared.isEmpty() ? hints.Declared : !hints.Report.isEmpty() ? hints.Report : hints.Script;
@@ -585,7 +583,7 @@ QByteArray TReportTemplate::ToXml() const
     QByteArray xml;
     if (FbByteOrderMark)
         xml += "\xEF\xBB\xBF";
-    xml += FDeclaration.isEmpty() ? CDefaultDeclaration : FDeclaration;
+    xml += FDeclaration.isEmpty() ? cDefaultDeclaration : FDeclaration;
     const QByteArray lineBreak = FbCrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     xml += lineBreak;
     Write(FRoot, 0, !FDeclaredCodePage.isEmpty(), lineBreak, xml);
@@ -625,7 +623,7 @@ QList<TReportObject> TReportTemplate::ListItems(const QString &AElement) const
     if (const TReportObject *element = FRoot.Child(AElement)) {
         QList<TReportObject> items;
         for (const TReportObject &item : element->Children())
-            if (item.ClassName() == CItem)
+            if (item.ClassName() == cItem)
                 items.append(item);
         return items;
     }
@@ -644,7 +642,7 @@ QList<TReportTemplate::TVariable> TReportTemplate::Variables() const
 {
     QList<TVariable> variables;
     QString category;
-    for (const TReportObject &item : ListItems(CVariables)) {
+    for (const TReportObject &item : ListItems(cVariables)) {
         if (IsCategory(item))
             category = item.Attribute(QStringLiteral("Name")).mid(1);
         else
@@ -656,7 +654,7 @@ QList<TReportTemplate::TVariable> TReportTemplate::Variables() const
 QStringList TReportTemplate::Categories() const
 {
     QStringList categories;
-    for (const TReportObject &item : ListItems(CVariables))
+    for (const TReportObject &item : ListItems(cVariables))
         if (IsCategory(item))
             categories.append(item.Attribute(QStringLiteral("Name")).mid(1));
     return categories;
@@ -664,20 +662,20 @@ QStringList TReportTemplate::Categories() const
 
 void TReportTemplate::ClearVariables()
 {
-    if (TReportObject *element = FRoot.Child(CVariables))
-        element->Children().removeIf([](const TReportObject &AItem) { return AItem.ClassName() == CItem; });
+    if (TReportObject *element = FRoot.Child(cVariables))
+        element->Children().removeIf([](const TReportObject &AItem) { return AItem.ClassName() == cItem; });
     // An older file's variables in "PropData" become an empty list there; the other properties stay.
-    const QByteArray data = QByteArray::fromHex(FRoot.Attribute(CPropData).toLatin1());
+    const QByteArray data = QByteArray::fromHex(FRoot.Attribute(cPropData).toLatin1());
     for (const TStreamProperty &property : StreamProperties(data))
         if (property.Name == "Variables" && !property.Texts.isEmpty()) {
             const QByteArray cleared = data.left(property.iBegin) + QByteArray("\x01\x00", 2) + data.mid(property.iEnd);
-            FRoot.SetAttribute(CPropData, QString::fromLatin1(cleared.toHex().toUpper()));
+            FRoot.SetAttribute(cPropData, QString::fromLatin1(cleared.toHex().toUpper()));
         }
 }
 
 TReportObject &TReportTemplate::VariablesElement()
 {
-    if (TReportObject *element = FRoot.Child(CVariables))
+    if (TReportObject *element = FRoot.Child(cVariables))
         return *element;
     // A new element goes before the first page, where the report engine writes it.
     QList<TReportObject> &children = FRoot.Children();
@@ -687,7 +685,7 @@ TReportObject &TReportTemplate::VariablesElement()
             position = i;
             break;
         }
-    children.insert(position, TReportObject(CVariables));
+    children.insert(position, TReportObject(cVariables));
     return children[position];
 }
 
@@ -698,10 +696,10 @@ qsizetype TReportTemplate::CategoryBegin(const QString &ACategory)
     if (ACategory.isEmpty())
         return 0;
     for (qsizetype i = 0; i < items.size(); ++i)
-        if (items.at(i).ClassName() == CItem && IsCategory(items.at(i))
-            && items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory)
+        if (items.at(i).ClassName() == cItem && IsCategory(items.at(i)) &&
+            items.at(i).Attribute(QStringLiteral("Name")).mid(1) == ACategory)
             return i + 1;
-    TReportObject category(CItem);
+    TReportObject category(cItem);
     category.SetAttribute(QStringLiteral("Name"), QLatin1Char(' ') + ACategory);
     items.append(category);
     return items.size();
@@ -717,15 +715,16 @@ void TReportTemplate::SetVariable(const QString &ACategory, const QString &AName
     const qsizetype begin = CategoryBegin(ACategory);
     QList<TReportObject> &items = VariablesElement().Children();
     qsizetype end = begin;
-    while (end < items.size() && !(items.at(end).ClassName() == CItem && IsCategory(items.at(end)))) {
+    while (end < items.size() && !(items.at(end).ClassName() == cItem && IsCategory(items.at(end)))) {
         TReportObject &item = items[end];
-        if (item.ClassName() == CItem && item.Attribute(QStringLiteral("Name")).compare(AName, Qt::CaseInsensitive) == 0) {
+        if (item.ClassName() == cItem &&
+            item.Attribute(QStringLiteral("Name")).compare(AName, Qt::CaseInsensitive) == 0) {
             item.SetAttribute(QStringLiteral("Value"), AValue);
             return;
         }
         ++end;
     }
-    TReportObject variable(CItem);
+    TReportObject variable(cItem);
     variable.SetAttribute(QStringLiteral("Name"), AName);
     variable.SetAttribute(QStringLiteral("Value"), AValue);
     items.insert(end, variable);

@@ -34,6 +34,8 @@ public:
     TReportObject &Root() { return FRoot; }
     QString Name() const { return FRoot.Attribute(QStringLiteral("ReportOptions.Name")); }
     QString Description() const { return FRoot.Attribute(QStringLiteral("ReportOptions.Description.Text")); }
+    // The template's script, which the program does not run. Only tests and the fuzz target read it today;
+    // kept as part of the template model.
     QString ScriptText() const { return FRoot.Attribute(QStringLiteral("ScriptText.Text")); }
 
     QList<const TReportObject *> Pages() const;

@@ -32,7 +32,7 @@ constexpr double cShadowWidth = 4;      // the designer's default drop shadow
 constexpr double cArrowLength = 20;     // the designer's default arrow head
 constexpr double cArrowWidth = 5;
 
-const QString CGradientView = QStringLiteral("TfrxGradientView");
+const QString cGradientView = QStringLiteral("TfrxGradientView");
 
 QColor ColorAttribute(const TReportObject &AView, const QString &AName, qint64 ADefault)
 {
@@ -376,8 +376,7 @@ bool TReportViewPainter::Paints(const TReportObject &AView)
     case TKind::Shape:
     case TKind::Barcode:
         return true;
-    default:
-        return AView.ClassName() == CGradientView;
+    default: return AView.ClassName() == cGradientView;
     }
 }
 
@@ -404,7 +403,7 @@ void TReportViewPainter::Paint(QPainter &APainter, const TReportObject &AView, c
     content.setWidth(qMax(0.0, content.width() - shadow));
     content.setHeight(qMax(0.0, content.height() - shadow));
 
-    if (AView.ClassName() == CGradientView) {
+    if (AView.ClassName() == cGradientView) {
         PaintGradient(APainter, content, ColorAttribute(AView, QStringLiteral("BeginColor"), cClGray),
                       ColorAttribute(AView, QStringLiteral("EndColor"), cClWhite),
                       AView.Attribute(QStringLiteral("Style"), QStringLiteral("gsHorizontal")).trimmed());

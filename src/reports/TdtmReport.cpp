@@ -10,11 +10,11 @@ TdtmReport *dtmReport = nullptr;
 namespace {
 
 // The names the user-function event answers, upper-cased as it compares them.
-const QStringList CUserFunctionNames = {
-    QStringLiteral("ENDOFTHEYEAR"),    QStringLiteral("ENDOFTHEMONTH"),  QStringLiteral("ENDOFTHEWEEK"),
-    QStringLiteral("ENDOFTHEDAY"),     QStringLiteral("STARTOFTHEMONTH"), QStringLiteral("STARTOFTHEWEEK"),
-    QStringLiteral("STARTOFTHEDAY"),   QStringLiteral("STARTOFTHEYEAR"), QStringLiteral("INCMINUTE"),
-    QStringLiteral("INCWEEK"),         QStringLiteral("INCDAY"),         QStringLiteral("MINUTETOTIMESTR")};
+const QStringList cUserFunctionNames = {
+    QStringLiteral("ENDOFTHEYEAR"),  QStringLiteral("ENDOFTHEMONTH"),   QStringLiteral("ENDOFTHEWEEK"),
+    QStringLiteral("ENDOFTHEDAY"),   QStringLiteral("STARTOFTHEMONTH"), QStringLiteral("STARTOFTHEWEEK"),
+    QStringLiteral("STARTOFTHEDAY"), QStringLiteral("STARTOFTHEYEAR"),  QStringLiteral("INCMINUTE"),
+    QStringLiteral("INCWEEK"),       QStringLiteral("INCDAY"),          QStringLiteral("MINUTETOTIMESTR")};
 
 } // namespace
 
@@ -42,7 +42,7 @@ TReportDatasetList TdtmReport::Datasets() const
 bool TdtmReport::frxRep1UserFunction(const QString &AMethodName, const QVariantList &AParams, QVariant &AResult) const
 {
     const QString name = AMethodName.toUpper();
-    if (!CUserFunctionNames.contains(name))
+    if (!cUserFunctionNames.contains(name))
         return false;
     const QVariant value = CallReportFunction(name, AParams);
     AResult = ReportIsDate(value) ? QVariant(ReportDaysFromDateTime(value.toDateTime())) : value;

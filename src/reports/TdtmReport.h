@@ -44,7 +44,7 @@ public:
     TdtmReport();
 
     TReportTemplate frxRep1;        // the current template
-    QString FReportFileName;        // where the current template was loaded from
+    QString cReportFileName;        // where the current template was loaded from
     bool bDoublePass = false;
     TReportPrintOptions PrintOptions;
     TDataPipe frxDBDataset1;

@@ -3,8 +3,8 @@
 #include <QColor>
 
 namespace {
-constexpr double CPixelsPerInch = 96.0;
-constexpr double CMmPerInch = 25.4;
+constexpr double cPixelsPerInch = 96.0;
+constexpr double cMmPerInch = 25.4;
 
 quint32 Opaque(quint32 ARgb)
 {
@@ -14,12 +14,12 @@ quint32 Opaque(quint32 ARgb)
 
 double ReportPixelsToMm(double APixels)
 {
-    return APixels * CMmPerInch / CPixelsPerInch;
+    return APixels * cMmPerInch / cPixelsPerInch;
 }
 
 double ReportMmToPixels(double AMm)
 {
-    return AMm * CPixelsPerInch / CMmPerInch;
+    return AMm * cPixelsPerInch / cMmPerInch;
 }
 
 bool ReportParseNumber(const QString &AText, double &AResult)

@@ -67,6 +67,8 @@ public:
     void SetAnswerDeadlineMs(int AMs) { FiAnswerDeadlineMs = AMs; }
     QString GetBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError);
     QString GetDesfireBinaryData(const QString &AExtUserID, const QString &ACardId, QString &AError);
+    // Up to 100 rows of the SALTO table ADataset (Dataset.GetRows), the answer as sent. Only tests and the
+    // fuzz target call this today; kept as part of the SHIP interface.
     QString GetDataset(QString &AError, const QString &ADataset);
     QString GetInfo(QString &AError);
     // The user AExtUserID ("SaltoDBUserList.Read" for one user); ASink gets them when SALTO knows them.

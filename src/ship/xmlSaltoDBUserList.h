@@ -22,7 +22,7 @@ class IXMLAuthorizationCodeType : public TXMLElement {
 public:
     static constexpr const char *cElementName = "AuthorizationCode";
     using TXMLElement::TXMLElement;
-    QString Text() const { return QString::fromUtf8(FNode.text().get()); }
+    QString Text() const { return QString::fromUtf8(Node().text().get()); }
 };
 
 // What the user's permission and membership items share: the user, whether the item's own period applies,

@@ -36,6 +36,7 @@ protected:
     void SetChildText(const char *AName, const QString &AValue) const;
     void SetChildInteger(const char *AName, int AValue) const;
 
+private:
     pugi::xml_node FNode;
 };
 
@@ -63,7 +64,7 @@ TXMLList<TItem>::TXMLList(pugi::xml_node ANode, const char *AItemName) : TXMLEle
 template <class TItem>
 TItem TXMLList<TItem>::Add()
 {
-    pugi::xml_node parent = FNode;
+    pugi::xml_node parent = Node();
     FItems.push_back(parent.append_child(FcItemName));
     return TItem(FItems.back());
 }

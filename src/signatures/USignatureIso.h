@@ -104,7 +104,8 @@ struct TIsoSignature {
 // bTipSwitch.
 QByteArray WriteSignatureIso(const TIsoSignature &ASignature);
 // Reads a record of this layout with any of the sixteen channels; false with a message when it is
-// damaged or lacks X, Y or a time channel (T or DT).
+// damaged or lacks X, Y or a time channel (T or DT). Only tests call this today; kept as part of the
+// signature data interface, the way back from a stored record.
 bool ReadSignatureIso(const QByteArray &AData, TIsoSignature &ASignature, QString &AError);
 
 // The record of the strokes: display pixels become AUnitsPerPixel ISO units, which make AUnitsPerMm per
@@ -113,6 +114,7 @@ bool ReadSignatureIso(const QByteArray &AData, TIsoSignature &ASignature, QStrin
 TIsoSignature IsoSignatureOfStrokes(const QList<TSignatureStroke> &AStrokes, double AUnitsPerPixel, double AUnitsPerMm);
 // The strokes of a record, back in display pixels (AUnitsPerPixel ISO units each) and milliseconds since
 // the first sample. The pen is up where the tip switch is off or, without one, where the pressure is 0.
+// Only tests call this today; kept as part of the signature data interface.
 QList<TSignatureStroke> StrokesOfIsoSignature(const TIsoSignature &ASignature, double AUnitsPerPixel);
 
 // The 16-bit form of a scaling value and back.

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString CNoData = QStringLiteral("< keine Daten vorhanden >");
+const QString cNoData = QStringLiteral("< keine Daten vorhanden >");
 
 // The narrow column left of the rows: a marker at the current row instead of row numbers.
 class TRowIndicator : public QHeaderView {
@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-TDataGrid::TDataGrid(QWidget *AParent) : QTableView(AParent), FcEmptyText(CNoData)
+TDataGrid::TDataGrid(QWidget *AParent) : QTableView(AParent), FcEmptyText(cNoData)
 {
     setVerticalHeader(new TRowIndicator(this));
 }

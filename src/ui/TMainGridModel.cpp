@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int CKeyStatusColumn = static_cast<int>(TPersonField::iCurrentKeyStatus);
-constexpr int CPrintedColumn = static_cast<int>(TPersonField::bGedruckt);
+constexpr int cKeyStatusColumn = static_cast<int>(TPersonField::iCurrentKeyStatus);
+constexpr int cPrintedColumn = static_cast<int>(TPersonField::bGedruckt);
 
 bool IsCheckColumn(int AColumn)
 {
@@ -178,10 +178,10 @@ QModelIndex TMainGridModel::mapFromSource(const QModelIndex &ASourceIndex) const
 QVariant TMainGridModel::data(const QModelIndex &AIndex, int ARole) const
 {
     const int column = AIndex.column();
-    if (column == CKeyStatusColumn || column == CPrintedColumn) {
+    if (column == cKeyStatusColumn || column == cPrintedColumn) {
         if (ARole == Qt::DecorationRole && dtmGlobal) {
             const QVariant value = QAbstractProxyModel::data(AIndex, Qt::DisplayRole);
-            if (column == CKeyStatusColumn) {
+            if (column == cKeyStatusColumn) {
                 const QPixmap symbol = dtmGlobal->KeyStatusSymbol(value.toInt());
                 return symbol.isNull() ? QVariant() : QVariant(symbol);
             }
@@ -211,11 +211,11 @@ QVariant TMainGridModel::headerData(int ASection, Qt::Orientation AOrientation, 
         // A first click on any heading sorts ascending, as the operator expects from a list.
         if (ARole == Qt::InitialSortOrderRole)
             return static_cast<int>(Qt::AscendingOrder);
-        if (ASection == CKeyStatusColumn || ASection == CPrintedColumn) {
+        if (ASection == cKeyStatusColumn || ASection == cPrintedColumn) {
             if (ARole == Qt::DisplayRole)
                 return QString();
             if (ARole == Qt::ToolTipRole)
-                return ASection == CKeyStatusColumn ? QStringLiteral("Medium Status") : QStringLiteral("Gedruckt");
+                return ASection == cKeyStatusColumn ? QStringLiteral("Medium Status") : QStringLiteral("Gedruckt");
         }
         return sourceModel() ? sourceModel()->headerData(ASection, AOrientation, ARole) : QVariant();
     }

@@ -18,7 +18,8 @@ public:
     // returns true to print. Tests install one so that no modal dialog ever waits for a person.
     using TPrintDialogHook = std::function<bool(QPrintDialog &ADialog)>;
     static void SetPrintDialogHook(TPrintDialogHook AHook);
-    // The answer of the next template file dialog (empty text: cancelled); used once, then the dialog is back.
+    // Test hook: the answer of the next template file dialog (empty text: cancelled); used once, then the
+    // dialog is back.
     static void SetNextReportFileName(std::optional<QString> AFileName);
 
     bool Print(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions) override;

@@ -8,7 +8,7 @@ namespace {
 
 using TKind = TReportObject::TKind;
 
-const QString CName = QStringLiteral("Name");
+const QString cName = QStringLiteral("Name");
 
 bool IsFixedBand(TKind AKind)
 {
@@ -20,7 +20,7 @@ void CollectNames(const TReportObject &AObject, QSet<QString> &ANames)
     // Variables and data set items carry names of their own that are no object names.
     if (AObject.Kind() == TKind::Container)
         return;
-    if (AObject.HasAttribute(CName))
+    if (AObject.HasAttribute(cName))
         ANames.insert(AObject.Name().toLower());
     for (const TReportObject &child : AObject.Children())
         CollectNames(child, ANames);
@@ -316,7 +316,7 @@ void TReportDesignerDocument::AddView(TNewView AKind, const QString &AMergeKey)
         return;
     const TViewDefaults defaults = DefaultsOf(AKind);
     TReportObject view(defaults.ClassName);
-    view.SetAttribute(CName, UniqueName(defaults.Prefix));
+    view.SetAttribute(cName, UniqueName(defaults.Prefix));
     // Placed diagonally off any view already sitting there, so a new object never hides another one.
     const double step = ReportMmToPixels(5);
     double position = step;
@@ -347,7 +347,7 @@ void TReportDesignerDocument::AddMasterBand(const QString &ADataset)
     for (const TPath &band : Bands())
         top = qMax(top, Object(band)->Top() + Object(band)->Height());
     TReportObject band(QStringLiteral("TfrxMasterData"));
-    band.SetAttribute(CName, UniqueName(QStringLiteral("MasterData")));
+    band.SetAttribute(cName, UniqueName(QStringLiteral("MasterData")));
     band.SetGeometry(0, top, ReportMmToPixels(page->PaperWidth() - page->LeftMargin() - page->RightMargin()),
                      ReportMmToPixels(20));
     if (!ADataset.isEmpty()) {

@@ -192,18 +192,17 @@ QColor CardColour(TdtmGlobal::TCard ACard)
     return QColor(210, 40, 40);
 }
 
-const QString CToolBarStyle = QStringLiteral(
-    "QToolBar { background: white; border: none; spacing: 2px; }"
-    "QToolBar QToolButton { background: white; border: 1px solid transparent; padding: 1px; }"
-    "QToolBar QToolButton:hover { background: #FCE4A8; border: 1px solid #E5C365; }"
-    "QToolBar QToolButton:pressed { background: #F8C866; }"
-    "QToolBar QToolButton:disabled { color: #A0A0A0; }");
-const QString CMenuStyle = QStringLiteral(
-    "QMenuBar { background: white; }"
-    "QMenuBar::item:selected { background: #FCE4A8; }"
-    "QMenu { background: white; border: 1px solid #A0A0A0; }"
-    "QMenu::item:selected { background: #FCE4A8; color: black; }"
-    "QMenu::item:disabled { color: #A0A0A0; }");
+const QString cToolBarStyle =
+    QStringLiteral("QToolBar { background: white; border: none; spacing: 2px; }"
+                   "QToolBar QToolButton { background: white; border: 1px solid transparent; padding: 1px; }"
+                   "QToolBar QToolButton:hover { background: #FCE4A8; border: 1px solid #E5C365; }"
+                   "QToolBar QToolButton:pressed { background: #F8C866; }"
+                   "QToolBar QToolButton:disabled { color: #A0A0A0; }");
+const QString cMenuStyle = QStringLiteral("QMenuBar { background: white; }"
+                                          "QMenuBar::item:selected { background: #FCE4A8; }"
+                                          "QMenu { background: white; border: 1px solid #A0A0A0; }"
+                                          "QMenu::item:selected { background: #FCE4A8; color: black; }"
+                                          "QMenu::item:disabled { color: #A0A0A0; }");
 
 } // namespace
 
@@ -270,15 +269,15 @@ void TdtmGlobal::ApplyToolBarStyle(QToolBar *AToolBar) const
 {
     AToolBar->setMovable(false);
     AToolBar->setFloatable(false);
-    AToolBar->setStyleSheet(CToolBarStyle);
+    AToolBar->setStyleSheet(cToolBarStyle);
 }
 
 void TdtmGlobal::ApplyMenuStyle(QMenuBar *AMenuBar) const
 {
-    AMenuBar->setStyleSheet(CMenuStyle);
+    AMenuBar->setStyleSheet(cMenuStyle);
 }
 
 void TdtmGlobal::ApplyMenuStyle(QMenu *AMenu) const
 {
-    AMenu->setStyleSheet(CMenuStyle);
+    AMenu->setStyleSheet(cMenuStyle);
 }

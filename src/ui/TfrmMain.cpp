@@ -85,11 +85,11 @@ const TColumnDef *DefOfColumn(int AColumn)
     return nullptr;
 }
 
-constexpr int CKeyStatusColumn = static_cast<int>(TPersonField::iCurrentKeyStatus);
-constexpr int CPrintedColumn = static_cast<int>(TPersonField::bGedruckt);
+constexpr int cKeyStatusColumn = static_cast<int>(TPersonField::iCurrentKeyStatus);
+constexpr int cPrintedColumn = static_cast<int>(TPersonField::bGedruckt);
 
-const QString CStandardView = QStringLiteral("Standard");
-const QString CViewPrefix = QStringLiteral("frmMain_");
+const QString cStandardView = QStringLiteral("Standard");
+const QString cViewPrefix = QStringLiteral("frmMain_");
 
 QAction *NewAction(QWidget *AOwner, const char *AName, const QString &ACaption,
                    TdtmGlobal::TImage AImage = TdtmGlobal::cImageCount)
@@ -126,7 +126,7 @@ QString TfrmMain::TableViewFolder()
 
 QString TfrmMain::ViewFileName(const QString &AView)
 {
-    return TableViewFolder() + CViewPrefix + AView + QStringLiteral(".dat");
+    return TableViewFolder() + cViewPrefix + AView + QStringLiteral(".dat");
 }
 
 int TfrmMain::ColumnOf(const QString &AColumnName)
@@ -355,8 +355,8 @@ void TfrmMain::BuildGrid()
     FGridModel->setSourceModel(FModel.get());
     grdData->setModel(FGridModel);
     auto *symbols = new TSymbolDelegate(grdData);
-    grdData->setItemDelegateForColumn(CKeyStatusColumn, symbols);
-    grdData->setItemDelegateForColumn(CPrintedColumn, symbols);
+    grdData->setItemDelegateForColumn(cKeyStatusColumn, symbols);
+    grdData->setItemDelegateForColumn(cPrintedColumn, symbols);
 
     QHeaderView *header = grdData->horizontalHeader();
     header->setSectionsMovable(true);
@@ -381,7 +381,7 @@ void TfrmMain::BuildGrid()
             [this](const QPoint &APos) { popGrid->popup(grdData->viewport()->mapToGlobal(APos)); });
     connect(grdData, &QAbstractItemView::doubleClicked, this, [this] { RunGuarded([this] { grdDataDblClick(); }); });
 
-    grdDataFooter = new TGridFooter(grdData, CKeyStatusColumn, this);
+    grdDataFooter = new TGridFooter(grdData, cKeyStatusColumn, this);
 }
 
 void TfrmMain::ClampColumnWidth(int AColumn)
@@ -581,7 +581,7 @@ void TfrmMain::edtSucheKeyUp(int AKey)
 {
     if (AKey == Qt::Key_Escape)
         edtSuche->clear();
-    if (!FSession->FUseDBForSearch) {
+    if (!FSession->bUseDBForSearch) {
         FSession->ApplySearchFilter(edtSuche->text());
         return;
     }
@@ -636,11 +636,10 @@ void TfrmMain::BuildViewMenu(bool ALoad)
 {
     mnuAnsichtWechseln->clear();
     const QDir folder(TableViewFolder());
-    const QFileInfoList files = folder.entryInfoList({CViewPrefix + QLatin1Char('*')},
-                                                     QDir::Files | QDir::Hidden | QDir::System,
-                                                     QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = folder.entryInfoList(
+        {cViewPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
-        if (!file.fileName().startsWith(CViewPrefix, Qt::CaseInsensitive))
+        if (!file.fileName().startsWith(cViewPrefix, Qt::CaseInsensitive))
             continue;
         const QString name = ViewNameFromFile(file.filePath());
         if (name.isEmpty())
@@ -676,7 +675,7 @@ void TfrmMain::RestoreView(const QString &AView, bool AIsFallback)
         if (layout.LoadFromFile(file, error))
             layout.Apply(grdData, false);
     } else if (!AIsFallback) {
-        RestoreView(CStandardView, true);
+        RestoreView(cStandardView, true);
     }
 }
 
@@ -706,7 +705,7 @@ QString TfrmMain::ViewNameFromFile(const QString &AFilePath)
     QString name = info.fileName();
     if (!info.suffix().isEmpty())
         ReplaceAllText(name, QLatin1Char('.') + info.suffix(), QString());
-    ReplaceAllText(name, CViewPrefix, QString());
+    ReplaceAllText(name, cViewPrefix, QString());
     return name;
 }
 

@@ -47,7 +47,8 @@ public:
     // Destroy step: writes the current view name and the legend's visibility.
     ~TfrmMain() override;
 
-    // The grid's columns: object name and the model column (field) it shows.
+    // The grid's columns: object name and the model column (field) it shows. Only tests and benchmarks call
+    // these today; kept so they find a column by the name the view files use.
     static int ColumnOf(const QString &AColumnName);
     static QStringList ColumnNames();
 
@@ -70,6 +71,8 @@ public:
     void EnableShipActions(bool AEnabled);
     // The selected rows of the grid (visible row numbers of the person table) in selection order.
     QList<int> SelectedRows() const;
+    // The text of status bar panel APanel and the legend's visibility: only tests and benchmarks read them
+    // today; kept as the window's observable state.
     QString StatusText(int APanel) const;
     const QString &CurrentView() const { return sAnsicht; }
     bool LegendVisible() const { return FbLegende; }

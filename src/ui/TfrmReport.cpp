@@ -31,11 +31,11 @@ namespace {
 IReportDataset *GPersonen = nullptr;
 std::function<QString()> GSelectedPerson;
 
-const QString CSection = QStringLiteral("REPORTE");
+const QString cSection = QStringLiteral("REPORTE");
 
 // Field sizes of the in-memory list; longer texts are cut as the list stores them.
-constexpr int CNameSize = 35;
-constexpr int CBeschreibungSize = 150;
+constexpr int cNameSize = 35;
+constexpr int cBeschreibungSize = 150;
 
 QAction *NewAction(QWidget *AOwner, const char *AName, const QString &ACaption, QStyle::StandardPixmap AIcon,
                    const QKeySequence &AShortcut = QKeySequence())
@@ -205,13 +205,13 @@ void TfrmReport::actDeleteExecute()
 
 void TfrmReport::actSetDefaultExecute()
 {
-    WriteConfigIni(CSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich, QFileInfo(SelectedFile()).fileName());
+    WriteConfigIni(cSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich, QFileInfo(SelectedFile()).fileName());
     FillReportList();
 }
 
 void TfrmReport::actSetDefaultPDFExecute()
 {
-    WriteConfigIni(CSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich,
+    WriteConfigIni(cSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich,
                    QFileInfo(SelectedFile()).fileName());
     FillReportList();
 }
@@ -248,8 +248,8 @@ void TfrmReport::FillReportList()
         const auto resume = qScopeGuard([this] { grdMain->setUpdatesEnabled(true); });
         ClearReportList();
 
-        const QString printDefault = ReadConfigIni(CSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich);
-        const QString pdfDefault = ReadConfigIni(CSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich);
+        const QString printDefault = ReadConfigIni(cSection, QStringLiteral("DEFAULT_REPORT_") + ReportBereich);
+        const QString pdfDefault = ReadConfigIni(cSection, QStringLiteral("DEFAULT_PDF_REPORT_") + ReportBereich);
         // Sorted by name as the Windows file systems list a folder; the pattern ignores letter case there too.
         const QFileInfoList files = QDir(sReportOrdner).entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::Hidden,
                                                                       QDir::Name | QDir::IgnoreCase);
@@ -265,8 +265,8 @@ void TfrmReport::FillReportList()
             else if (isPdf)
                 standard = QStringLiteral("PDF");
             QList<QStandardItem *> row;
-            row << new QStandardItem(oReportEngine->GibReportBezeichnung().left(CNameSize))
-                << new QStandardItem(oReportEngine->GibReportBeschreibung().left(CBeschreibungSize))
+            row << new QStandardItem(oReportEngine->GibReportBezeichnung().left(cNameSize))
+                << new QStandardItem(oReportEngine->GibReportBeschreibung().left(cBeschreibungSize))
                 << new QStandardItem(file.filePath()) << new QStandardItem(standard);
             vtReports->appendRow(row);
         }

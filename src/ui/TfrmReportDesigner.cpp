@@ -57,8 +57,8 @@ QAction *NewAction(QObject *AParent, const QString &AName, const QString &AText,
 }
 
 // What the data tree hands to the canvas: the expression of one entry, as a memo writes it.
-const QString CExpressionMime = QStringLiteral("application/x-badgora-expression");
-constexpr int CExpressionRole = Qt::UserRole + 1;
+const QString cExpressionMime = QStringLiteral("application/x-badgora-expression");
+constexpr int cExpressionRole = Qt::UserRole + 1;
 
 // Entries with an expression can be dragged; the drag carries it as plain text too, so the memo's text
 // field takes it where the cursor is.
@@ -70,12 +70,12 @@ protected:
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &AItems) const override
     {
         for (const QTreeWidgetItem *item : AItems) {
-            const QString expression = item->data(0, CExpressionRole).toString();
+            const QString expression = item->data(0, cExpressionRole).toString();
             if (expression.isEmpty())
                 continue;
             auto *data = new QMimeData;
             data->setText(expression);
-            data->setData(CExpressionMime, expression.toUtf8());
+            data->setData(cExpressionMime, expression.toUtf8());
             return data;
         }
         return nullptr;
@@ -86,7 +86,7 @@ QTreeWidgetItem *NewDataItem(QTreeWidgetItem *AParent, const QString &AText, con
                              const QString &AValue = QString())
 {
     auto *item = new QTreeWidgetItem(AParent, {AText, AValue});
-    item->setData(0, CExpressionRole, AExpression);
+    item->setData(0, cExpressionRole, AExpression);
     item->setToolTip(0, AExpression);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     return item;
@@ -344,16 +344,16 @@ bool TfrmReportDesigner::eventFilter(QObject *AWatched, QEvent *AEvent)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDragMoveEvent *>(AEvent);
-            if (!drag->mimeData()->hasFormat(CExpressionMime))
+            if (!drag->mimeData()->hasFormat(cExpressionMime))
                 return false;
             drag->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(AEvent);
-            if (!drop->mimeData()->hasFormat(CExpressionMime))
+            if (!drop->mimeData()->hasFormat(cExpressionMime))
                 return false;
-            if (DropExpression(drop->position(), QString::fromUtf8(drop->mimeData()->data(CExpressionMime))))
+            if (DropExpression(drop->position(), QString::fromUtf8(drop->mimeData()->data(cExpressionMime))))
                 drop->acceptProposedAction();
             return true;
         }

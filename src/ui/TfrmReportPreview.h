@@ -19,7 +19,7 @@ public:
     // The renderer must outlive the window.
     TfrmReportPreview(TReportRenderer &ARenderer, const TReportPrintOptions &AOptions, QWidget *AParent = nullptr);
 
-    // The answer of the next "Als PDF exportieren" file dialog (empty text: cancelled); used once.
+    // Test hook: the answer of the next "Als PDF exportieren" file dialog (empty text: cancelled); used once.
     static void SetNextPdfFileName(std::optional<QString> AFileName);
 
     // Zero-based page shown, and the zoom factor (1 is the paper's real size on the screen).

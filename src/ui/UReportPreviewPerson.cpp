@@ -9,13 +9,13 @@
 
 namespace {
 
-const QString CPersonen = QStringLiteral("Personen");
-const QString CExtUserID = QStringLiteral("cExtUserID");
+const QString cPersonen = QStringLiteral("Personen");
+const QString cExtUserIDField = QStringLiteral("cExtUserID");
 
 bool ObjectReadsPersons(const TReportObject &AObject)
 {
     for (const QString &attribute : {QStringLiteral("DataSet"), QStringLiteral("DataSetName")})
-        if (AObject.Attribute(attribute).compare(CPersonen, Qt::CaseInsensitive) == 0)
+        if (AObject.Attribute(attribute).compare(cPersonen, Qt::CaseInsensitive) == 0)
             return true;
     for (const TReportObject &child : AObject.Children())
         if (ObjectReadsPersons(child))
@@ -56,15 +56,15 @@ QString PreviewPersonId(IReportDataset &APersons, const QString &ASelectedId)
         return QString();
     if (!ASelectedId.isEmpty()) {
         QList<int> candidates;
-        if (!APersons.RowsWithText(CExtUserID, ASelectedId, candidates))
+        if (!APersons.RowsWithText(cExtUserIDField, ASelectedId, candidates))
             for (int row = 0; row < rows; ++row)
                 candidates.append(row);
         for (int row : candidates) {
             APersons.SetCurrentRow(row);
-            if (APersons.Field(CExtUserID).toString() == ASelectedId)
+            if (APersons.Field(cExtUserIDField).toString() == ASelectedId)
                 return ASelectedId;
         }
     }
     APersons.SetCurrentRow(0);
-    return APersons.Field(CExtUserID).toString();
+    return APersons.Field(cExtUserIDField).toString();
 }

@@ -49,12 +49,12 @@ using K = TScriptedDialogs::TKind;
 const QString cForeignCard = QStringLiteral("04A1B2C7");
 const QString cForeignRom = QStringLiteral("000000C7B2A104");
 
-// The five-button question's answers as the box returns them (Yes, No, Abort, No to all, Yes to all).
-constexpr int cJa = mrYes;
-constexpr int cJaAlle = mrNo;
-constexpr int cNein = mrAbort;
-constexpr int cNie = mrNoToAll;
-constexpr int cAbbruch = mrYesToAll;
+// The five-button question's answers as the box returns them.
+const int cJa = ModalResultOf(cBtnReplace);
+const int cJaAlle = ModalResultOf(cBtnReplaceAll);
+const int cNein = ModalResultOf(cBtnKeep);
+const int cNie = ModalResultOf(cBtnKeepAll);
+const int cAbbruch = ModalResultOf(cBtnStopRun);
 
 const QStringList cMediumCaptions{QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
                                   QStringLiteral("Nie"), QStringLiteral("Abbruch")};

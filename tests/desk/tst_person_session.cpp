@@ -528,7 +528,7 @@ void TestPersonSession::applySearchFilter()
     add(u"1005", u"Björn", u"Schmidt", F::cGPF5, u"Torwache");
     add(u"1006", u"Zoë", u"Groß", F::cGPF5, u"Tor*7");
     desk.Session->ApplySearchFilter(QStringLiteral("Weber"));
-    desk.Session->FUseDBForSearch = searchMode;
+    desk.Session->bUseDBForSearch = searchMode;
 
     desk.Session->ApplySearchFilter(text);
 
@@ -554,9 +554,9 @@ void TestPersonSession::readSearchMode()
     if (!value.isNull())
         WriteConfigIni(QStringLiteral("DB"), QStringLiteral("UsingSaltoDBForSearch"), value);
     TDesk desk(1);
-    desk.Session->FUseDBForSearch = !searchMode;
+    desk.Session->bUseDBForSearch = !searchMode;
     desk.Session->ReadSearchMode();
-    QCOMPARE(desk.Session->FUseDBForSearch, searchMode);
+    QCOMPARE(desk.Session->bUseDBForSearch, searchMode);
 }
 
 void TestPersonSession::searchModeBeforeAnySearch()
@@ -822,7 +822,7 @@ void TestPersonSession::refreshInSearchModeLeavesNoFilter()
     desk.Table.AppendRecord(StalePerson(QStringLiteral("P000003")));
     desk.Table.AppendRecord(StalePerson(QStringLiteral("P000010")));
     desk.Table.SetFilter({F::cExtUserID}, QStringLiteral("P000010"), false);
-    desk.Session->FUseDBForSearch = true;
+    desk.Session->bUseDBForSearch = true;
     desk.View.cSearch = QStringLiteral("P000010");
 
     desk.Session->RefreshPersonKey(QStringLiteral("P000003"));

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
+
 namespace {
 
 QStringList LogLines(const QString &APath)
@@ -58,6 +60,8 @@ private slots:
     void buttonCaptions();
     void defaultButton_data();
     void defaultButton();
+    void mediumQuestionButtons_data();
+    void mediumQuestionButtons();
     void scriptedDialogsRefuseUnexpectedQuestions();
 
 private:
@@ -86,7 +90,8 @@ void TestLogHelpers::logFileNameAndLineForm()
     const QString path = LogFolder() + QStringLiteral("20261214KorvelLog.log");
     const QStringList lines = LogLines(path);
     QCOMPARE(lines.size(), 2);
-    static const QRegularExpression form(QStringLiteral("^\\S.* 23:59:58 \\| (.*)$"));
+    // The date in the desk's short form; the tests run in a German locale.
+    static const QRegularExpression form(QStringLiteral("^14\\.12\\.26 23:59:58 \\| (.*)$"));
     const auto match = form.match(lines.at(0));
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(match.captured(1), QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden."));
@@ -295,6 +300,33 @@ void TestLogHelpers::defaultButton()
     TMsgDlgBtn button = TMsgDlgBtn::mbClose;
     const bool found = DefaultButtonOf(buttons, button);
     QCOMPARE(found ? ModalResultOf(button) : -1, expected);
+}
+
+void TestLogHelpers::mediumQuestionButtons_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("replace rides on Yes: Ja, 6") << int(cBtnReplace) << QStringLiteral("Ja") << 6;
+    QTest::newRow("replace all rides on No: Ja alle, 7") << int(cBtnReplaceAll) << QStringLiteral("Ja alle") << 7;
+    QTest::newRow("keep rides on Abort: Nein, 3") << int(cBtnKeep) << QStringLiteral("Nein") << 3;
+    QTest::newRow("keep all rides on No to all: Nie, 13") << int(cBtnKeepAll) << QStringLiteral("Nie") << 13;
+    QTest::newRow("stop rides on Yes to all: Abbruch, 14") << int(cBtnStopRun) << QStringLiteral("Abbruch") << 14;
+}
+
+void TestLogHelpers::mediumQuestionButtons()
+{
+    // The workflow passes its captions in this order; each named kind must carry the caption it means.
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    QFETCH(int, answer);
+    const QStringList captions{QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
+                               QStringLiteral("Nie"), QStringLiteral("Abbruch")};
+    const auto button = cMediumQuestionButtons.find(static_cast<TMsgDlgBtn>(kind));
+    QVERIFY(button != cMediumQuestionButtons.end());
+    const auto position = std::distance(cMediumQuestionButtons.begin(), button);
+    QCOMPARE(ButtonCaptions(cMediumQuestionButtons, captions).at(position), caption);
+    QCOMPARE(ModalResultOf(*button), answer);
 }
 
 void TestLogHelpers::scriptedDialogsRefuseUnexpectedQuestions()

@@ -26,8 +26,6 @@ namespace {
 // How a test answers a box: a click on a button or a key, or the window's close box.
 enum TPress { prClick, prEnter, prEscape, prCloseBox };
 
-const TMsgDlgButtons WorkflowButtons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbAbort,
-                                        TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll};
 const QStringList WorkflowCaptions = {QStringLiteral("Ja"), QStringLiteral("Ja alle"), QStringLiteral("Nein"),
                                       QStringLiteral("Nie"), QStringLiteral("Abbruch")};
 
@@ -211,7 +209,7 @@ void TestDialogs::ButtonsKeepTheFixedOrder_data()
         << QStringList{QStringLiteral("btnRetry"), QStringLiteral("btnHelp"), QStringLiteral("btnClose")}
         << QStringList{QStringLiteral("Erneut"), QStringLiteral("Anleitung"), QStringLiteral("Zu")};
     QTest::newRow("assign and print workflow")
-        << WorkflowButtons << WorkflowCaptions
+        << cMediumQuestionButtons << WorkflowCaptions
         << QStringList{QStringLiteral("btnYes"), QStringLiteral("btnNo"), QStringLiteral("btnAbort"),
                        QStringLiteral("btnNoToAll"), QStringLiteral("btnYesToAll")}
         << WorkflowCaptions;
@@ -303,8 +301,8 @@ void TestDialogs::WorkflowBoxAnswers()
 
     WhenModal([press, caption](QDialog *ABox) { Press(ABox, TPress(press), caption); });
     TQtDialogs dialogs;
-    const int result =
-        dialogs.MessageDlgCaptions(QStringLiteral("Karte zuweisen und drucken?"), WorkflowButtons, WorkflowCaptions);
+    const int result = dialogs.MessageDlgCaptions(QStringLiteral("Karte zuweisen und drucken?"), cMediumQuestionButtons,
+                                                  WorkflowCaptions);
     QVERIFY(ModalBoxAnswered());
     QCOMPARE(result, answer);
 }
@@ -462,7 +460,7 @@ void TestDialogs::BoxShowsIconTitleAndButtonsOfItsType()
     else if (kind == QStringLiteral("AskYesNo"))
         dialogs.AskYesNo(text);
     else
-        dialogs.MessageDlgCaptions(text, WorkflowButtons, WorkflowCaptions);
+        dialogs.MessageDlgCaptions(text, cMediumQuestionButtons, WorkflowCaptions);
     QVERIFY(ModalBoxAnswered());
     QCOMPARE(shownIcon, icon);
     QCOMPARE(shownTitle, title);

@@ -476,7 +476,7 @@ void TestOperatorDay::replaceHeldMedium()
     FDialogs->Clear();
     SignWhenAsked();
     FDialogs->QueueYesNo(true);
-    FDialogs->QueueAnswer(mrYes); // "Ja"
+    FDialogs->QueueAnswer(ModalResultOf(cBtnReplace)); // "Ja"
     form->actBadgora->trigger();
 
     QVERIFY(FDriver.Shown() && !FDriver.LeftOpen());

@@ -102,7 +102,7 @@ private:
     {
         TEngineCall call;
         call.Kind = AKind;
-        call.FileName = dtmReport->FReportFileName;
+        call.FileName = dtmReport->cReportFileName;
         call.ReportName = ATemplate.Name();
         call.Variables = ATemplate.Variables();
         call.Datasets = dtmReport->Datasets();
