@@ -7,8 +7,8 @@
 
 #include "BenchReport.h"
 
-#include "persons/TPersonTable.h"
 #include "desk/TPersonDataset.h"
+#include "persons/TPersonTable.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

@@ -8,8 +8,8 @@
 
 #include "app/TBadgoraApplication.h"
 #include "app/UStartup.h"
-#include "foundation/USettings.h"
 #include "desk/TPersonSession.h"
+#include "foundation/USettings.h"
 #include "ui/TDataGrid.h"
 #include "ui/TfrmMain.h"
 

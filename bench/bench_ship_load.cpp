@@ -8,12 +8,12 @@
 
 #include "BenchReport.h"
 
-#include "foundation/UProgress.h"
 #include "desk/IPersonView.h"
 #include "desk/TPersonSession.h"
+#include "desk/UShip.h"
+#include "foundation/UProgress.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "desk/UShip.h"
 #include "ship/UShipAnswer.h"
 #include "ship/UShipRequest.h"
 

@@ -4,8 +4,8 @@
 // never with an exception, a half-appended person row or more rows than users sent.
 #include "FuzzFiles.h"
 
-#include "persons/TPersonTable.h"
 #include "desk/UShip.h"
+#include "persons/TPersonTable.h"
 #include "ship/UShipAnswer.h"
 
 #include <QCoreApplication>

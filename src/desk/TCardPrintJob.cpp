@@ -1,6 +1,7 @@
 #include "desk/TCardPrintJob.h"
 
 #include "db/USaltoSearch.h"
+#include "desk/TPersonDataset.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UFolders.h"
 #include "foundation/ULog.h"
@@ -9,7 +10,6 @@
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TdtmReport.h"
 

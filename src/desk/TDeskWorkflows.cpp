@@ -1,16 +1,16 @@
 #include "desk/TDeskWorkflows.h"
 
 #include "db/TdtmDB.h"
-#include "foundation/UBusyCursor.h"
-#include "foundation/UOperatorDialogs.h"
-#include "desk/UServiceRegistry.h"
-#include "foundation/USettings.h"
 #include "desk/IPersonView.h"
 #include "desk/ISignatureCapture.h"
 #include "desk/TCardPrintJob.h"
 #include "desk/TPersonSession.h"
-#include "persons/TPersonTable.h"
+#include "desk/UServiceRegistry.h"
 #include "desk/USignatureRecapture.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/USettings.h"
+#include "persons/TPersonTable.h"
 
 #include <QScopeGuard>
 #include <QStringList>

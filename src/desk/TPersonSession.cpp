@@ -1,12 +1,12 @@
 #include "desk/TPersonSession.h"
 
 #include "db/USaltoSearch.h"
+#include "desk/IPersonView.h"
+#include "desk/USALTOInterface.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "desk/USALTOInterface.h"
 #include "foundation/USettings.h"
-#include "desk/IPersonView.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 

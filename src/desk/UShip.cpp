@@ -70,8 +70,8 @@ void TShip::AppendUserRow(TPersonTable &ATab, const TSaltoUserFields &AUser) con
     ATab.SetBoolean(TPersonField::bCurrentKeyExists, AUser.CurrentKeyExists);
     ATab.SetBoolean(TPersonField::bBanned, AUser.IsBanned);
     ATab.SetBoolean(TPersonField::bGedruckt, false);
-    const TPersonField fields[5] = {TPersonField::cGPF1, TPersonField::cGPF2, TPersonField::cGPF3,
-                                    TPersonField::cGPF4, TPersonField::cGPF5};
+    const TPersonField fields[5] = {TPersonField::cGPF1, TPersonField::cGPF2, TPersonField::cGPF3, TPersonField::cGPF4,
+                                    TPersonField::cGPF5};
     for (int i = 0; i < 5; ++i) {
         if (bGPFaktiv[static_cast<std::size_t>(i)])
             ATab.SetText(fields[i], AUser.GPF[i]);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desk/USALTOInterface.h"
 #include "encoder/UEncoderFiles.h"
 #include "encoder/UProcess.h"
-#include "desk/USALTOInterface.h"
 
 #include <QTimer>
 

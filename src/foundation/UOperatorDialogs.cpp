@@ -85,7 +85,6 @@ bool DefaultButtonOf(const TMsgDlgButtons &AButtons, TMsgDlgBtn &AButton)
     return false;
 }
 
-
 QStringList ButtonCaptions(const TMsgDlgButtons &AButtons, const QStringList &ACaptions)
 {
     QStringList captions;

@@ -122,9 +122,9 @@ bool TReportPrinter::PrintPages(QString &AError)
     if (!failure.isEmpty()) {
         const bool aborted = FPrinter.abort();
         painter.end();
-        AError = failure + QLatin1Char('\n')
-                 + (aborted ? QStringLiteral("Der Druckauftrag wurde abgebrochen.")
-                            : QStringLiteral("Der Druckauftrag ist unvollständig beim Drucker angekommen."));
+        AError = failure + QLatin1Char('\n') +
+                 (aborted ? QStringLiteral("Der Druckauftrag wurde abgebrochen.")
+                          : QStringLiteral("Der Druckauftrag ist unvollständig beim Drucker angekommen."));
         return false;
     }
     if (!painter.end() || FPrinter.printerState() == QPrinter::Error) {

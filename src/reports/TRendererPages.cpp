@@ -3,9 +3,7 @@
 #include "foundation/EBadgoraError.h"
 #include "reports/TReportRenderer.h"
 
-TRendererPages::TRendererPages(TReportRenderer &ARenderer) : FRenderer(ARenderer), FiPageCount(ARenderer.PageCount())
-{
-}
+TRendererPages::TRendererPages(TReportRenderer &ARenderer) : FRenderer(ARenderer), FiPageCount(ARenderer.PageCount()) {}
 
 QPageLayout TRendererPages::PageLayout(int APageIndex) const
 {

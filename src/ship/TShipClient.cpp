@@ -690,12 +690,13 @@ QString TShipClient::UserListRequest(int AMaxCount, const QString &AStartExtUser
 }
 
 bool TShipClient::ReadUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers,
-                         pugi::xml_document &ADoc)
+                               pugi::xml_document &ADoc)
 {
     return FetchUserList(AError, AMaxCount, AStartExtUserID, ABuffers) && LoadUserList(AError, ABuffers, ADoc);
 }
 
-bool TShipClient::FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID, TAnswerBuffers &ABuffers)
+bool TShipClient::FetchUserList(QString &AError, int AMaxCount, const QString &AStartExtUserID,
+                                TAnswerBuffers &ABuffers)
 {
     int errorCode = 0;
     return SendRequestBytes(UserListRequest(AMaxCount, AStartExtUserID), ABuffers.Answer, errorCode, AError);
@@ -804,7 +805,7 @@ bool TShipClient::GetUserList(QString &AError, const QString &AStartExtUserID, c
 }
 
 bool TShipClient::GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
-                                       QString &ARomCode)
+                                             QString &ARomCode)
 {
     ARomCode.clear();
     if (!CheckSettings(AError))

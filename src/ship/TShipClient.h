@@ -76,8 +76,7 @@ public:
     // Every user from AStartExtUserID on (all when empty), page by page; a user a page starts from that the
     // previous page ended with is handed over once.
     bool GetUserList(QString &AError, const QString &AStartExtUserID, const TUserSink &ASink);
-    bool GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus,
-                                    QString &ARomCode);
+    bool GetUserKeyStatusAndRomCode(QString &AError, const QString &AExtUserID, int &AKeyStatus, QString &ARomCode);
     bool Load();
     bool Save();
     bool SetUserCancelKey(QString &AError, const QString &AExtUserID);

@@ -1,8 +1,8 @@
 #include "ui/UReportPreviewPerson.h"
 
+#include "desk/TPersonDataset.h"
 #include "persons/TPersonTable.h"
 #include "reports/IReportDataset.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportTemplate.h"
 
 #include <QDate>

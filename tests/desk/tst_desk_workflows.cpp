@@ -1,34 +1,34 @@
-#include "TSimThread.h"
-#include "TScriptedReportSelection.h"
 #include "TRecordedProgress.h"
 #include "TScriptedDialogs.h"
+#include "TScriptedReportSelection.h"
+#include "TSimThread.h"
 #include "TSimUserGenerator.h"
 #include "TSimUsers.h"
 
+#include "TRecordingReportFrontEnd.h"
+#include "TStandInEncoderSettings.h"
 #include "db/TKorvelDB.h"
 #include "db/TdtmDB.h"
 #include "db/USignatureStore.h"
-#include "encoder/TEncoder.h"
-#include "foundation/EBadgoraError.h"
-#include "foundation/UBusyCursor.h"
-#include "foundation/UOperatorDialogs.h"
-#include "foundation/UProgress.h"
-#include "desk/UServiceRegistry.h"
-#include "foundation/USettings.h"
 #include "desk/IPersonView.h"
 #include "desk/IReportSelection.h"
 #include "desk/ISignatureCapture.h"
 #include "desk/TCardPrintJob.h"
 #include "desk/TDeskWorkflows.h"
 #include "desk/TPersonSession.h"
+#include "desk/UServiceRegistry.h"
+#include "desk/UShip.h"
+#include "encoder/TEncoder.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UBusyCursor.h"
+#include "foundation/UOperatorDialogs.h"
+#include "foundation/UProgress.h"
+#include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
 #include "reports/IReportFrontEnd.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
-#include "desk/UShip.h"
-#include "TRecordingReportFrontEnd.h"
-#include "TStandInEncoderSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -278,7 +278,8 @@ void TestDeskWorkflows::initTestCase()
     FShip->SetcHost(QStringLiteral("127.0.0.1"));
     TServiceRegistry::Instance().Clear();
     TServiceRegistry::Instance().RegisterShip([this] { return FShip; });
-    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
+    TServiceRegistry::Instance().RegisterEncoder(
+        [] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
 }
 
 void TestDeskWorkflows::init()

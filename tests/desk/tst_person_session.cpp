@@ -7,16 +7,16 @@
 #include "TSimUsers.h"
 
 #include "db/TdtmDB.h"
+#include "desk/IPersonView.h"
+#include "desk/TPersonSession.h"
+#include "desk/UShip.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UBusyCursor.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
 #include "foundation/USettings.h"
-#include "desk/IPersonView.h"
-#include "desk/TPersonSession.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"
-#include "desk/UShip.h"
 
 #include <QDir>
 #include <QFile>

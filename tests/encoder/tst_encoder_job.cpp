@@ -1,17 +1,17 @@
-#include "UProcessProbe.h"
-#include "TRecordedProgress.h"
 #include "ShipTestData.h"
+#include "TRecordedProgress.h"
 #include "TSimAnswers.h"
 #include "TSimThread.h"
+#include "UProcessProbe.h"
 
+#include "desk/UServiceRegistry.h"
+#include "desk/UShip.h"
 #include "encoder/TEncoder.h"
 #include "encoder/UProcess.h"
 #include "foundation/UFolders.h"
 #include "foundation/ULog.h"
 #include "foundation/UProgress.h"
-#include "desk/UServiceRegistry.h"
 #include "foundation/USettings.h"
-#include "desk/UShip.h"
 
 #include <QDate>
 #include <QDir>
@@ -149,7 +149,8 @@ void TestEncoderJob::initTestCase()
         ship->SetcPort(QString::number(FiPort));
         return ship;
     });
-    TServiceRegistry::Instance().RegisterEncoder([] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
+    TServiceRegistry::Instance().RegisterEncoder(
+        [] { return std::make_unique<TEncoder>(TServiceRegistry::Instance().Ship()); });
 }
 
 void TestEncoderJob::init()

@@ -1,5 +1,5 @@
-#include "foundation/EBadgoraError.h"
 #include "TScriptedDialogs.h"
+#include "foundation/EBadgoraError.h"
 #include "foundation/UFolders.h"
 #include "foundation/UHelpers.h"
 #include "foundation/ULog.h"

@@ -1,5 +1,5 @@
-#include "foundation/EBadgoraError.h"
 #include "TScriptedDialogs.h"
+#include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "persons/TPrintedList.h"

@@ -91,8 +91,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown printer") << false << QStringLiteral("Gibt es nicht")
                                          << QStringLiteral("Der Drucker \"Gibt es nicht\" ist nicht vorhanden.");
-        QTest::newRow("a page that cannot be drawn stops before a job exists") << true << cPrinter
-                                                                                << QStringLiteral("Memo1: ");
+        QTest::newRow("a page that cannot be drawn stops before a job exists")
+            << true << cPrinter << QStringLiteral("Memo1: ");
     }
 
     void failuresComeBackAsMessages()

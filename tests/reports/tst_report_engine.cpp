@@ -1,13 +1,13 @@
-#include "foundation/EBadgoraError.h"
+#include "TRecordingReportFrontEnd.h"
 #include "TScriptedDialogs.h"
+#include "desk/TPersonDataset.h"
+#include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "reports/IReportFrontEnd.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
-#include "TRecordingReportFrontEnd.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -3,11 +3,11 @@
 // (NAME=VALUE lines for the category KorvelIT; "{case}" stands for the case folder) and persons.tsv (as
 // "badgoractl users" writes it), and expected.png. Page 1 is rendered as "badgoractl report" does and compared
 // with expected.png. BADGORA_GOLDEN_UPDATE=1 writes expected.png anew instead of comparing.
-#include "foundation/UOperatorDialogs.h"
 #include "TScriptedDialogs.h"
+#include "desk/TPersonDataset.h"
+#include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

@@ -1,9 +1,9 @@
+#include "TTestVariables.h"
+#include "desk/TPersonDataset.h"
 #include "foundation/EBadgoraError.h"
 #include "persons/TPersonTable.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
-#include "TTestVariables.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -3,11 +3,11 @@
 #include "TSimThread.h"
 
 #include "app/UServices.h"
-#include "foundation/UFolders.h"
 #include "desk/UServiceRegistry.h"
+#include "desk/UShip.h"
+#include "foundation/UFolders.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
-#include "desk/UShip.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 #include "TSimUserGenerator.h"
 #include "TTestCertificate.h"
 
+#include "desk/UShip.h"
 #include "foundation/UFolders.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
-#include "desk/UShip.h"
 #include "ship/UShipHttps.h"
 
 #include <QDir>

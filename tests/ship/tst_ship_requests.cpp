@@ -4,10 +4,10 @@
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"
 
+#include "desk/UShip.h"
 #include "foundation/UFolders.h"
 #include "foundation/UProgress.h"
 #include "persons/TPersonTable.h"
-#include "desk/UShip.h"
 #include "ship/UShipAnswer.h"
 #include "ship/xmlSaltoDBUserList.h"
 #include "ship/xmlShipBase.h"

@@ -2,7 +2,6 @@
 
 #include "foundation/EBadgoraError.h"
 
-
 void TScriptedDialogs::QueueInput(bool AOk, const QString &AValue)
 {
     FAnswers.append(AOk ? mrOk : mrCancel);

@@ -1,5 +1,5 @@
-#include "foundation/UOperatorDialogs.h"
 #include "TScriptedDialogs.h"
+#include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
 #include "ui/TDataGrid.h"
 #include "ui/TGridLayout.h"

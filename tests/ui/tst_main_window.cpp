@@ -1,19 +1,20 @@
-#include "TSimThread.h"
-#include "TScriptedConnectDialog.h"
 #include "TRecordedProgress.h"
+#include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
+#include "TSimThread.h"
 
+#include "TRecordingReportFrontEnd.h"
 #include "app/UServices.h"
 #include "app/UStartup.h"
 #include "db/UConnectDialog.h"
+#include "desk/TPersonSession.h"
+#include "desk/USALTOInterface.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/UProgress.h"
-#include "desk/USALTOInterface.h"
 #include "foundation/USettings.h"
 #include "persons/TPersonModel.h"
-#include "desk/TPersonSession.h"
 #include "reports/IReportFrontEnd.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
@@ -23,7 +24,6 @@
 #include "ui/TfrmAnsichtBearbeiten.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmReport.h"
-#include "TRecordingReportFrontEnd.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>

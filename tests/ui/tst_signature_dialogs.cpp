@@ -1,7 +1,11 @@
-#include "db/TKorvelDB.h"
+#include "TModalDriver.h"
+#include "TRecordingReportFrontEnd.h"
 #include "TScriptedDialogs.h"
+#include "TScriptedSignaturePad.h"
+#include "db/TKorvelDB.h"
 #include "db/TdtmDB.h"
 #include "db/USignatureStore.h"
+#include "desk/USignatureRecapture.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UFolders.h"
 #include "foundation/UOperatorDialogs.h"
@@ -10,15 +14,11 @@
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
-#include "TScriptedSignaturePad.h"
 #include "signatures/USignatureIso.h"
 #include "signatures/USignaturePadFactory.h"
-#include "desk/USignatureRecapture.h"
 #include "ui/TSignatureControl.h"
 #include "ui/TfrmSignature.h"
 #include "ui/TfrmSignatureView.h"
-#include "TModalDriver.h"
-#include "TRecordingReportFrontEnd.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,6 @@
-#include "app/UServices.h"
 #include "TScriptedDialogs.h"
+#include "TTestVariables.h"
+#include "app/UServices.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
 #include "reports/TReportRenderer.h"
@@ -10,7 +11,6 @@
 #include "ui/TfrmReportDesigner.h"
 #include "ui/TfrmReportPreview.h"
 #include "ui/TfrmSettings.h"
-#include "TTestVariables.h"
 
 #include <QAbstractButton>
 #include <QApplication>

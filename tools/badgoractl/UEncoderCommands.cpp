@@ -1,9 +1,9 @@
 #include "UEncoderCommands.h"
 
 #include "UCtlSupport.h"
-#include "foundation/ULog.h"
-#include "desk/UServiceRegistry.h"
 #include "desk/TDeskWorkflows.h"
+#include "desk/UServiceRegistry.h"
+#include "foundation/ULog.h"
 
 #include <QCommandLineParser>
 

@@ -1,9 +1,9 @@
 #include "UReportCommand.h"
 
 #include "UCtlSupport.h"
+#include "desk/TPersonDataset.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"

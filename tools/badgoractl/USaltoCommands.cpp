@@ -3,8 +3,8 @@
 #include "UCtlSupport.h"
 #include "db/TdtmDB.h"
 #include "db/USaltoSearch.h"
-#include "foundation/UFolders.h"
 #include "desk/UServiceRegistry.h"
+#include "foundation/UFolders.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
 

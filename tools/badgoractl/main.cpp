@@ -5,25 +5,25 @@
 #include "UIssueCommands.h"
 #include "UTemplateCommands.h"
 #include "app/UServices.h"
-#include "foundation/EBadgoraError.h"
-#include "foundation/ULog.h"
-#include "desk/UServiceRegistry.h"
-#include "foundation/UFolders.h"
-#include "foundation/USettings.h"
 #include "db/TdtmDB.h"
 #include "db/USaltoSearch.h"
 #include "desk/TDeskWorkflows.h"
+#include "desk/TPersonDataset.h"
+#include "desk/UServiceRegistry.h"
+#include "foundation/EBadgoraError.h"
+#include "foundation/UFolders.h"
+#include "foundation/ULog.h"
+#include "foundation/USettings.h"
 #include "persons/TPersonTable.h"
 #include "persons/UPersonTsv.h"
-#include "desk/TPersonDataset.h"
 #include "reports/TReportEngine.h"
 #include "reports/TReportRenderer.h"
 #include "reports/TdtmReport.h"
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QScopeGuard>
 
 #include <memory>
