@@ -39,11 +39,13 @@ if(UNIX AND NOT APPLE)
 
   # The installed tree and the launcher: staged into a temporary folder, then badgoractl is run
   # through /usr/bin/badgoractl as a user would.
-  add_test(NAME install_tree
-    COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_PREFIX})
-  # It runs the encoder tool, which other tests stop machine-wide by name.
-  set_tests_properties(install_tree PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                       RESOURCE_LOCK encoder_tool)
+  if(BADGORA_BUILD_TESTS)
+    add_test(NAME install_tree
+      COMMAND ${PROJECT_SOURCE_DIR}/packaging/check-install.sh ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_PREFIX})
+    # It runs the encoder tool, which other tests stop machine-wide by name.
+    set_tests_properties(install_tree PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                         RESOURCE_LOCK encoder_tool)
+  endif()
 endif()
 
 if(BADGORA_LINUX_PACKAGE)

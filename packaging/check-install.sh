@@ -18,6 +18,8 @@ APP="$ROOT$PREFIX"
 for prog in badgora badgoractl ship-sim salto-db-seed Badgora_CLI.exe badgora-start; do
   [ -x "$APP/bin/$prog" ] || fail "$PREFIX/bin/$prog is missing or not executable"
 done
+# The print module that badgoractl opens for a card that goes to a printer lies beside it.
+[ -s "$APP/bin/badgora-print.so" ] || fail "$PREFIX/bin/badgora-print.so is missing"
 for file in Handbuch.pdf default.jpg reports_benutzer/Auswertungen/Ausweis.fr3 \
             /usr/share/icons/hicolor/scalable/apps/badgora.svg; do
   case "$file" in /*) path="$ROOT$file" ;; *) path="$APP/$file" ;; esac
