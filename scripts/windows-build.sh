@@ -5,6 +5,7 @@
 #   BADGORA_WINDOWS_CACHE  cache folder (default ~/.cache/badgora-windows)
 #   BUILD_DIR              the project's Windows build folder (default build-windows/ in the source folder)
 #   JOBS                   parallel jobs (default: cores, at most 12)
+#   BADGORA_WINDOWS_NO_WINE=1  skips the closing check under Wine
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CACHE="${BADGORA_WINDOWS_CACHE:-$HOME/.cache/badgora-windows}"
@@ -76,8 +77,8 @@ fetch_source() {
   rm -rf "$SRC/$pkg" "$SRC/$pkg.dl"
   mkdir -p "$SRC/$pkg.dl"
   (cd "$SRC/$pkg.dl" && apt_private source --download-only "$pkg" >/dev/null &&
-    dpkg-source --no-check -x ./*.dsc "$SRC/$pkg" >/dev/null)
-  rm -rf "$SRC/$pkg.dl"
+    dpkg-source --no-check -x ./*.dsc "$SRC/$pkg" >"$SRC/$pkg.unpack.log" 2>&1)
+  rm -rf "$SRC/$pkg.dl" "$SRC/${pkg}_"*.orig*.tar.*
   touch "$SRC/$pkg/.unpacked"
 }
 fetch_sources() {
@@ -200,7 +201,29 @@ deploy() {
   gcc_dir="$(dirname "$($TRIPLET-g++-posix -print-libgcc-file-name)")"
   cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" "$out/"
   cp "/usr/$TRIPLET/lib/libwinpthread-1.dll" "$out/"
+  # Debian ships the MinGW run-time with its debugging symbols.
+  $TRIPLET-strip --strip-unneeded "$out/libstdc++-6.dll" "$out/libgcc_s_seh-1.dll" "$out/libwinpthread-1.dll"
   du -sh "$out"
+}
+
+# --- a first run under Wine ----------------------------------------------------------------------------
+# badgoractl --help in a throwaway Wine prefix: the program folder loads and Qt starts.
+check_wine() {
+  dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q "ok installed" ||
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine wine64 >/dev/null
+  local prefix
+  prefix="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine.XXXXXX")"
+  local rc=0
+  (cd "$BUILD_DIR/Badgora" && WINEPREFIX="$prefix" WINEDEBUG=-all timeout 300 wine badgoractl.exe --help \
+    >"$BUILD_DIR/logs/wine-help.txt" 2>"$BUILD_DIR/logs/wine-help.err") || rc=$?
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+  if [ "$rc" -ne 0 ] || ! grep -q "^Aufruf: badgoractl" "$BUILD_DIR/logs/wine-help.txt"; then
+    echo "badgoractl.exe --help failed under Wine (exit $rc):" >&2
+    tail -20 "$BUILD_DIR/logs/wine-help.err" >&2
+    return 1
+  fi
+  head -1 "$BUILD_DIR/logs/wine-help.txt"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
@@ -214,5 +237,6 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   stage host-tools build_host_tools
   stage badgora build_badgora
   stage deploy deploy
+  [ "${BADGORA_WINDOWS_NO_WINE:-0}" = 1 ] || stage wine check_wine
   printf '== total: %ds\n' $((SECONDS - total))
 fi

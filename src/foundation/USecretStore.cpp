@@ -44,7 +44,7 @@ const QString cKeychainKey = QStringLiteral("CONFIG.INI secret key");
 QMutex gKeyMutex;
 QByteArray gKey; // empty until loaded or made
 
-// Windows protects secrets with DPAPI alone: the user's key and AES-GCM exist only elsewhere.
+// Windows protects secrets with DPAPI alone; the user's key and AES-GCM serve the other systems.
 #ifndef Q_OS_WIN
 QString KeyFileProblem(const QString &APath, const QString &AWhat)
 {
