@@ -18,7 +18,7 @@ int RunFile(const std::filesystem::path &APath)
 {
     std::ifstream in(APath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", APath.c_str());
+        std::fprintf(stderr, "cannot read %s\n", APath.string().c_str());
         return 1;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -14,13 +14,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <dpapi.h>
 #else
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 #endif
 
@@ -45,12 +44,13 @@ const QString cKeychainKey = QStringLiteral("CONFIG.INI secret key");
 QMutex gKeyMutex;
 QByteArray gKey; // empty until loaded or made
 
+// Windows protects secrets with DPAPI alone; the user's key and AES-GCM serve the other systems.
+#ifndef Q_OS_WIN
 QString KeyFileProblem(const QString &APath, const QString &AWhat)
 {
     return QStringLiteral("Der Schlüssel für geschützte Einstellungen (%1) %2.").arg(QDir::toNativeSeparators(APath), AWhat);
 }
 
-#ifndef Q_OS_WIN
 // Reads the key file: it must be this user's own, a plain file and readable by nobody else.
 bool ReadKeyFile(const QString &APath, QByteArray &AKey, QString &AError)
 {
@@ -115,7 +115,6 @@ bool CreateKeyFile(const QString &APath, const QByteArray &AKey, QByteArray &AUs
     AUsedKey = AKey;
     return true;
 }
-#endif
 
 #ifdef BADGORA_HAVE_KEYCHAIN
 bool KeychainUsable()
@@ -174,11 +173,6 @@ bool UserKey(bool ACreate, QByteArray &AKey, QString &AError)
         AKey = gKey;
         return true;
     }
-#ifdef Q_OS_WIN
-    Q_UNUSED(ACreate)
-    AError = QStringLiteral("Unter Windows werden Einstellungen mit dem Windows-Datenschutz geschützt.");
-    return false;
-#else
     const QString path = UserSecretKeyPath();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (!ReadKeyFile(path, gKey, AError))
@@ -214,14 +208,15 @@ bool UserKey(bool ACreate, QByteArray &AKey, QString &AError)
         return false;
     AKey = gKey;
     return true;
-#endif
 }
+#endif
 
 QByteArray SecretBytes(const QString &APlain)
 {
     return ToAnsi(APlain).left(cMaxSecretBytes);
 }
 
+#ifndef Q_OS_WIN
 QString AesProtect(const QByteArray &AKey, const QByteArray &APlain)
 {
     QByteArray nonce(cNonceBytes, '\0');
@@ -278,8 +273,7 @@ bool AesReveal(const QByteArray &AKey, const QByteArray &AData, QByteArray &APla
     APlain = plain;
     return true;
 }
-
-#ifdef Q_OS_WIN
+#else
 QString DpapiProtect(const QByteArray &APlain)
 {
     DATA_BLOB in{DWORD(APlain.size()), reinterpret_cast<BYTE *>(const_cast<char *>(APlain.constData()))};
@@ -367,6 +361,11 @@ bool RevealSecret(const QString &AStored, QString &APlain, QString &AError)
         return false;
 #endif
     } else {
+#ifdef Q_OS_WIN
+        AError = unreadable + QLatin1Char(' ') +
+                 QStringLiteral("Unter Windows werden Einstellungen mit dem Windows-Datenschutz geschützt.");
+        return false;
+#else
         QByteArray key;
         if (!UserKey(false, key, AError)) {
             AError = unreadable + QLatin1Char(' ') + AError;
@@ -376,6 +375,7 @@ bool RevealSecret(const QString &AStored, QString &APlain, QString &AError)
             AError = unreadable;
             return false;
         }
+#endif
     }
     APlain = FromAnsi(plain);
     plain.fill('\0');
