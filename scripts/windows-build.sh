@@ -37,9 +37,12 @@ as_root() {
 }
 
 # --- tools from Debian -------------------------------------------------------------------------------
+# The Linux build's own packages come from install-deps.sh: its Qt provides the host tools, and the
+# manuals are made by a Linux build of manual-pdf.
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  mingw-w64-tools nsis dpkg-dev cmake ninja-build pkg-config tcl qt6-base-dev qt6-base-dev-tools)
+  mingw-w64-tools nsis dpkg-dev tcl)
 install_tools() {
+  bash "$ROOT/scripts/install-deps.sh"
   local missing=()
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -54,9 +57,12 @@ install_tools() {
 # machine's APT state is left alone, and the mirrors are the machine's, read at run time.
 APT_DIR="$CACHE/apt"
 apt_private() {
-  apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" \
+  # As root, apt would hand the downloads to its own user, who cannot write into the cache folder.
+  local sandbox=()
+  [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
+  apt-get -q "${sandbox[@]}" -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" \
     -o Dir::State="$APT_DIR/state" -o Dir::State::Lists="$APT_DIR/lists" -o Dir::Cache="$APT_DIR/cache" \
-    -o Dir::State::status=/var/lib/dpkg/status -o APT::Sandbox::User=root "$@"
+    -o Dir::State::status=/var/lib/dpkg/status "$@"
 }
 apt_update() {
   mkdir -p "$APT_DIR/sources.list.d" "$APT_DIR/state" "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
@@ -113,9 +119,7 @@ build_qt() {
   # Debian's tarball also leaves out the Wintab header of the Windows platform plugin; ours stands in.
   mkdir -p "$src/src/3rdparty/wintab"
   cp -u "$ROOT/packaging/windows/wintab/"*.h "$src/src/3rdparty/wintab/"
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$src" -B "$dir" -G Ninja -Wno-dev \
-      -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  local args=(-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
       -DCMAKE_BUILD_TYPE=Release -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
       -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
@@ -124,8 +128,12 @@ build_qt() {
       -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_pcre2=OFF \
       -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF \
       -DFEATURE_jpeg=ON -DFEATURE_tabletevent=ON -DFEATURE_style_windows=ON \
-      -DSQLite3_INCLUDE_DIR="$PREFIX/include" -DSQLite3_LIBRARY="$PREFIX/lib/libsqlite3.a" >"$dir.configure.log" 2>&1 ||
+      -DSQLite3_INCLUDE_DIR="$PREFIX/include" -DSQLite3_LIBRARY="$PREFIX/lib/libsqlite3.a")
+  # Configured again only when these options change.
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir.args" 2>/dev/null)" != "${args[*]}" ]; then
+    cmake -S "$src" -B "$dir" -G Ninja -Wno-dev "${args[@]}" >"$dir.configure.log" 2>&1 ||
       { tail -40 "$dir.configure.log"; return 1; }
+    echo "${args[*]}" >"$dir.args"
   fi
   nice cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1 || { show_errors "$dir.build.log"; return 1; }
   cmake --install "$dir" >/dev/null
