@@ -8,6 +8,7 @@
 #   BADGORA_WINDOWS_CACHE  where windows-build.sh keeps Qt (default ~/.cache/badgora-windows)
 #   JOBS             tests run at once (default 4)
 #   LOG_DIR          keeps each test's output there (default: a temporary folder, removed at the end)
+#   GOLDEN=1         also runs tst_report_golden, which leaves its failure pictures in BUILD_DIR/tests/golden
 #   KEEP_TMP=1       keeps the temporary folder (Wine prefix, program folder, cards) for a look afterwards
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,6 +45,8 @@ declare -A SKIP=(
   [tst_print_plugin]="needs a CUPS server"
   [tst_settings_dialog]="needs a CUPS server"
 )
+# Leaves its failure pictures in the build folder (tests/golden), which is only read here.
+[ "${GOLDEN:-0}" = 1 ] || SKIP[tst_report_golden]="writes into the build folder (tests/golden); GOLDEN=1 runs it"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -123,6 +126,11 @@ wine_user_env() {
 }
 wine_user_env QT_QPA_PLATFORM "$QT_QPA_PLATFORM"
 [ -n "${QT_PLUGIN_PATH:-}" ] && wine_user_env QT_PLUGIN_PATH "$QT_PLUGIN_PATH"
+# The offscreen platform reads the fonts of one folder (Qt's lib/fonts, absent here); the Linux tests get
+# the machine's fonts through fontconfig, so a folder of links to them stands in.
+mkdir -p "$TMP/fonts"
+find /usr/share/fonts -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' \) -exec ln -sf {} "$TMP/fonts/" \; 2>/dev/null
+wine_user_env QT_QPA_FONTDIR "$(winpath "$TMP/fonts")"
 echo "Wine $(wine --version 2>/dev/null), prefix $WINEPREFIX"
 echo "DLLs from: ${DLL_DIRS[*]}"
 
@@ -144,6 +152,15 @@ BIN="$(shadow_of "$BUILD_DIR/bin")"
 FAILED_ANY=0
 
 # --- the test programs -----------------------------------------------------------------------------------
+# The processes below PID, by their ids.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
 run_one() { # index total name timeout locks command... -- env...
   local index="$1" total="$2" name="$3" timeout="$4" locks="$5"
   shift 5
@@ -181,19 +198,38 @@ run_one() { # index total name timeout locks command... -- env...
   [[ ",$locks," == *,cups,* ]] && lock+=(flock "$CUPS_LOCK")
   local start=${EPOCHREALTIME/,/.} rc
   (cd "$scratch" && exec env "${envs[@]}" "${lock[@]}" timeout -k 10 "$timeout" wine "$shadow_exe" "${args[@]}") \
-    >"$log" 2>&1 </dev/null
+    >"$log" 2>&1 </dev/null &
+  local pid=$! hung=0 finished_at=""
+  # A Qt Test program that has written its last line but does not end is stopped 15 seconds later
+  # (seen under Wine after all cases had run), instead of at its timeout.
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -n "$qtest" ] && [ -z "$finished_at" ] && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$qtest" 2>/dev/null; then
+      finished_at=$SECONDS
+    fi
+    if [ -n "$finished_at" ] && [ $((SECONDS - finished_at)) -ge 15 ]; then
+      hung=1
+      # shellcheck disable=SC2046
+      kill -TERM $(descendants "$pid") 2>/dev/null
+      break
+    fi
+    sleep 0.5
+  done
+  wait "$pid"
   rc=$?
   [ -n "$qtest" ] && [ -f "$qtest" ] && tr -d '\r' <"$qtest" >>"$log"
   local seconds status
   seconds="$(LC_ALL=C awk -v a="$start" -v b="${EPOCHREALTIME/,/.}" 'BEGIN { printf "%.2f", b - a }')"
-  if [ $rc -eq 0 ]; then
+  if [ $hung = 1 ]; then
+    status="***Not ended ($(grep -ao '^Totals: [0-9]* passed, [0-9]* failed' "$log" | cut -c9-))"
+    rc=125
+  elif [ $rc -eq 0 ]; then
     status="   Passed"
   elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
     status="***Timeout"
   else
     status="***Failed (exit $rc)"
   fi
-  printf '%3d/%d Test: %-36s %-22s %7s sec\n' "$index" "$total" "$name" "$status" "$seconds"
+  printf '%3d/%d Test: %-36s %-24s %7s sec\n' "$index" "$total" "$name" "$status" "$seconds"
   printf '%s\t%s\n' "$name" "$rc" >"$RESULTS/$(printf '%04d' "$index")"
 }
 
@@ -212,7 +248,7 @@ run_tests() {
       ([.properties[]? | select(.name == "RESOURCE_LOCK") | .value[]] | join(",")) as $locks |
       [.name, ($timeout | tostring), $locks, ((.command // []) | join("\u001f")), ($env | join("\u001f"))] | join("\u001e")' \
     <<<"$json")
-  local torun=() skipped=() line name cmd
+  local torun=() locked=() skipped=() line name cmd
   for line in "${lines[@]}"; do
     IFS=$'\x1e' read -r name _ _ cmd _ <<<"$line"
     [ -n "$FILTER" ] && ! [[ "$name" =~ $FILTER ]] && continue
@@ -220,10 +256,14 @@ run_tests() {
       skipped+=("$name: ${SKIP[$name]}")
     elif ! [[ "${cmd,,}" == *.exe* ]]; then
       skipped+=("$name: not a Windows program (${cmd%%$'\x1f'*})")
+    elif [[ "$line" == *$'\x1e'encoder_tool* || "$line" == *$'\x1e'cups* ]]; then
+      locked+=("$line")
     else
       torun+=("$line")
     fi
   done
+  # The tests that wait for a machine-wide lock come last, so that they hold up no free slot meanwhile.
+  torun+=("${locked[@]}")
   echo
   echo "Skipped under Wine:"
   local s
