@@ -40,7 +40,7 @@ as_root() {
 # The Linux build's own packages come from install-deps.sh: its Qt provides the host tools, and the
 # manuals are made by a Linux build of manual-pdf.
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  mingw-w64-tools nsis dpkg-dev tcl)
+  mingw-w64-tools nsis zip qt6-translations-l10n dpkg-dev tcl)
 install_tools() {
   bash "$ROOT/scripts/install-deps.sh"
   local missing=()
@@ -211,7 +211,36 @@ deploy() {
   cp "/usr/$TRIPLET/lib/libwinpthread-1.dll" "$out/"
   # Debian ships the MinGW run-time with its debugging symbols.
   $TRIPLET-strip --strip-unneeded "$out/libstdc++-6.dll" "$out/libgcc_s_seh-1.dll" "$out/libwinpthread-1.dll"
+  # Qt's own German texts (context menus, file and print dialogs); translations are the same files on every
+  # platform, so the host's package provides them. qt.conf makes Qt look for them beside the program.
+  mkdir -p "$out/translations"
+  cp /usr/share/qt6/translations/qtbase_de.qm "$out/translations/"
+  printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\nPlugins = .\r\n' >"$out/qt.conf"
   du -sh "$out"
+}
+
+# --- the zip and the installer ---------------------------------------------------------------------------
+VERSION="$(sed -n 's/^project(Badgora VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+package_zip() {
+  local zip="$BUILD_DIR/Badgora-$VERSION-win64.zip"
+  rm -f "$zip"
+  (cd "$BUILD_DIR" && zip -q -r -X "$zip" Badgora)
+  du -h "$zip" | cut -f1 | sed "s|^|$(basename "$zip"): |"
+}
+
+# NSIS from Debian; the uninstaller removes exactly the files the installer brought (a list made here), so
+# settings, data and logs that the desk wrote into its program folder stay.
+package_installer() {
+  local installer="$BUILD_DIR/Badgora-$VERSION-win64-setup.exe" list="$BUILD_DIR/installed-files.nsh"
+  (
+    cd "$BUILD_DIR/Badgora"
+    find . -type f | sort | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|^|  Delete "$INSTDIR\\|' -e 's|$|"|'
+    find . -mindepth 1 -type d | sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|^|  RMDir "$INSTDIR\\|' -e 's|$|"|'
+  ) >"$list"
+  rm -f "$installer"
+  makensis -V2 -DVERSION="$VERSION" -DSOURCE="$BUILD_DIR/Badgora" -DOUTFILE="$installer" -DFILELIST="$list" \
+    "$ROOT/packaging/windows/badgora.nsi" >"$BUILD_DIR/logs/makensis.log"
+  du -h "$installer" | cut -f1 | sed "s|^|$(basename "$installer"): |"
 }
 
 # --- a first run under Wine ----------------------------------------------------------------------------
@@ -234,6 +263,45 @@ check_wine() {
   head -1 "$BUILD_DIR/logs/wine-help.txt"
 }
 
+# The installer under Wine, in a throwaway prefix: a silent install puts the program folder into Program
+# Files with its start-menu entries and its uninstall entry, the installed badgoractl.exe starts, and the
+# uninstaller takes away what was installed and nothing the desk wrote (a CONFIG.INI and a log here).
+check_installer() {
+  local prefix fail=""
+  prefix="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine.XXXXXX")"
+  local dir="$prefix/drive_c/Program Files/Badgora"
+  local menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Badgora"
+  local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Badgora'
+  export WINEPREFIX="$prefix" WINEDEBUG=-all
+  timeout 300 wine "$BUILD_DIR/Badgora-$VERSION-win64-setup.exe" /S >/dev/null 2>&1 || fail="the installer failed"
+  wineserver -w
+  [ -n "$fail" ] || [ -f "$dir/badgora.exe" ] || fail="badgora.exe is not in Program Files"
+  [ -n "$fail" ] || [ -f "$menu/Badgora.lnk" ] || fail="no start-menu entry"
+  [ -n "$fail" ] || wine reg query "$key" 2>/dev/null | grep -q "Uninstall.exe" || fail="no uninstall entry"
+  if [ -z "$fail" ] && ! (cd "$dir" && timeout 120 wine badgoractl.exe --help 2>/dev/null | grep -q "^Aufruf"); then
+    fail="the installed badgoractl.exe does not start"
+  fi
+  if [ -z "$fail" ]; then
+    printf '[SHIP]\r\nHost=x\r\n' >"$dir/CONFIG.INI"
+    mkdir -p "$dir/Log" && echo x >"$dir/Log/probe.log"
+    timeout 300 wine "$dir/Uninstall.exe" /S >/dev/null 2>&1 || fail="the uninstaller failed"
+    wineserver -w
+    [ -n "$fail" ] || [ ! -e "$dir/badgora.exe" ] || fail="the uninstaller left badgora.exe"
+    [ -n "$fail" ] || [ ! -e "$menu" ] || fail="the uninstaller left the start-menu entries"
+    [ -n "$fail" ] || ! wine reg query "$key" >/dev/null 2>&1 || fail="the uninstaller left its uninstall entry"
+    [ -n "$fail" ] || { [ -f "$dir/CONFIG.INI" ] && [ -f "$dir/Log/probe.log" ]; } ||
+      fail="the uninstaller took the desk's own files"
+  fi
+  wineserver -k 2>/dev/null || true
+  unset WINEPREFIX WINEDEBUG
+  rm -rf "$prefix"
+  if [ -n "$fail" ]; then
+    echo "installer under Wine: $fail" >&2
+    return 1
+  fi
+  echo "installer under Wine: installs, starts and uninstalls"
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   total=$SECONDS
   stage tools install_tools
@@ -245,6 +313,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   stage host-tools build_host_tools
   stage badgora build_badgora
   stage deploy deploy
-  [ "${BADGORA_WINDOWS_NO_WINE:-0}" = 1 ] || stage wine check_wine
+  stage zip package_zip
+  stage installer package_installer
+  if [ "${BADGORA_WINDOWS_NO_WINE:-0}" != 1 ]; then
+    stage wine check_wine
+    stage installer-check check_installer
+  fi
   printf '== total: %ds\n' $((SECONDS - total))
 fi
