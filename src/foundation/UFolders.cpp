@@ -89,7 +89,8 @@ QString UpdateServerFolder(const QString &ADefaultFolder)
 
 QString ReportsFolder()
 {
-    QString folder = UpdateServerFolder(ProgramFolder());
+    // The setting may be written with either separator; the paths made from it use the platform's own.
+    QString folder = QDir::toNativeSeparators(UpdateServerFolder(ProgramFolder()));
     if (!QDir(folder).exists())
         folder = ProgramFolder();
     const QString reports = folder + QStringLiteral("reports_benutzer") + QDir::separator();

@@ -254,7 +254,9 @@ void TfrmReport::FillReportList()
         const QFileInfoList files = QDir(sReportOrdner).entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::Hidden,
                                                                       QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &file : files) {
-            oReportEngine->LadeReport(file.filePath());
+            // In the folder's own separators, as every other path of the catalogue.
+            const QString path = sReportOrdner + file.fileName();
+            oReportEngine->LadeReport(path);
             const bool isPrint = file.fileName() == printDefault;
             const bool isPdf = file.fileName() == pdfDefault;
             QString standard;
@@ -267,7 +269,7 @@ void TfrmReport::FillReportList()
             QList<QStandardItem *> row;
             row << new QStandardItem(oReportEngine->GibReportBezeichnung().left(cNameSize))
                 << new QStandardItem(oReportEngine->GibReportBeschreibung().left(cBeschreibungSize))
-                << new QStandardItem(file.filePath()) << new QStandardItem(standard);
+                << new QStandardItem(path) << new QStandardItem(standard);
             vtReports->appendRow(row);
         }
         // The list comes in file order; a sort the operator chose on a heading stays in force.

@@ -24,6 +24,18 @@ struct TRun {
     QString cErr;
 };
 
+// The text a run wrote. Windows programs end their lines with CR LF: read as lines alone when every line
+// ends so, and left as written (so that the checks show it) when a bare LF is among them.
+QString TextOf(const QByteArray &ABytes)
+{
+    QString text = QString::fromUtf8(ABytes);
+#ifdef Q_OS_WIN
+    if (text.count(QLatin1Char('\n')) == text.count(QStringLiteral("\r\n")))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 QString FirstLine(const QString &AText)
 {
     return AText.section(QLatin1Char('\n'), 0, 0);
@@ -115,8 +127,8 @@ TRun TestBadgoractl::RunAsGiven(const QStringList &AArgs, const QByteArray &AInp
     if (!ctl.waitForFinished(60000))
         return run;
     run.iExit = ctl.exitCode();
-    run.cOut = QString::fromUtf8(ctl.readAllStandardOutput());
-    run.cErr = QString::fromUtf8(ctl.readAllStandardError());
+    run.cOut = TextOf(ctl.readAllStandardOutput());
+    run.cErr = TextOf(ctl.readAllStandardError());
     return run;
 }
 

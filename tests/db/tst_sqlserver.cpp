@@ -94,7 +94,12 @@ void TestSqlServer::connectionString_data()
     QTest::newRow("plain") << QStringLiteral("geheim") << 1433 << QStringLiteral(";PWD={geheim};");
     QTest::newRow("semicolon and brace stay inside") << QStringLiteral("a;b}c=d") << 1433
                                                      << QStringLiteral(";PWD={a;b}}c=d};");
+#ifdef Q_OS_WIN
+    // Windows' SQL Server driver takes the port after the server name.
+    QTest::newRow("port given") << QStringLiteral("x") << 1500 << QStringLiteral(";SERVER={salto-sql\\SALTO,1500};");
+#else
     QTest::newRow("port given") << QStringLiteral("x") << 1500 << QStringLiteral(";PORT=1500;");
+#endif
     QTest::newRow("application name") << QStringLiteral("x") << 0 << QStringLiteral(";APP=KorvelIT");
 }
 
@@ -112,9 +117,16 @@ void TestSqlServer::connectionString()
     params.cDatabase = QStringLiteral("SALTO_RW");
     const QString text = TKorvelDB::SqlServerConnectionString(params);
     QVERIFY2(text.contains(expectedPart), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral(";SERVER={salto-sql\\SALTO};")));
     QVERIFY(text.contains(QStringLiteral(";DATABASE={SALTO_RW};UID={badgora};")));
+#ifdef Q_OS_WIN
+    const QString server =
+        port > 0 ? QStringLiteral("salto-sql\\SALTO,%1").arg(port) : QStringLiteral("salto-sql\\SALTO");
+    QVERIFY2(text.contains(QStringLiteral(";SERVER={") + server + QStringLiteral("};")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral(";PORT=")));
+#else
+    QVERIFY(text.contains(QStringLiteral(";SERVER={salto-sql\\SALTO};")));
     QCOMPARE(text.contains(QStringLiteral(";PORT=")), port > 0);
+#endif
 }
 
 void TestSqlServer::providerSelectsEngine_data()

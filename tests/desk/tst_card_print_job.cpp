@@ -108,8 +108,12 @@ private slots:
     void reportDesignation();
 
 private:
-    QString TemplateFolder() const { return FHome.path() + QStringLiteral("/reports_benutzer/Auswertungen/"); }
-    QString DataFolderPath() const { return FHome.path() + QStringLiteral("/Data/"); }
+    // The program's folders, in the platform's separators.
+    QString TemplateFolder() const
+    {
+        return QDir::toNativeSeparators(FHome.path() + QStringLiteral("/reports_benutzer/Auswertungen/"));
+    }
+    QString DataFolderPath() const { return QDir::toNativeSeparators(FHome.path() + QStringLiteral("/Data/")); }
     // A copy of the shipped card template whose designation (and heading) is ADesignation.
     void WriteTemplate(const QString &AFileName, const QString &ADesignation);
     void UseTwoTemplates();

@@ -90,8 +90,13 @@ void TestLogHelpers::logFileNameAndLineForm()
     const QString path = LogFolder() + QStringLiteral("20261214KorvelLog.log");
     const QStringList lines = LogLines(path);
     QCOMPARE(lines.size(), 2);
-    // The date in the desk's short form; the tests run in a German locale.
+    // The date in the desk's short form; the tests run in a German locale, whose short date has a
+    // two-digit year on Linux and a four-digit one in Windows' regional settings.
+#ifdef Q_OS_WIN
+    static const QRegularExpression form(QStringLiteral("^14\\.12\\.2026 23:59:58 \\| (.*)$"));
+#else
     static const QRegularExpression form(QStringLiteral("^14\\.12\\.26 23:59:58 \\| (.*)$"));
+#endif
     const auto match = form.match(lines.at(0));
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(match.captured(1), QStringLiteral("Es konnte keine Verbindung zu Salto aufgebaut werden."));
@@ -221,7 +226,9 @@ void TestLogHelpers::blankTest()
 void TestLogHelpers::findFiles()
 {
     QTemporaryDir dir;
-    const QString root = dir.path() + QLatin1Char('/');
+    // The folders the program searches are written in the platform's separators.
+    const QString folder = QDir::toNativeSeparators(dir.path());
+    const QString root = folder + QDir::separator();
     QDir().mkpath(root + QStringLiteral("Auswertungen"));
     for (const QString &name : {QStringLiteral("a.fr3"), QStringLiteral("b.fr3"), QStringLiteral("c.txt"),
                                 QStringLiteral("Auswertungen/d.fr3")}) {
@@ -229,13 +236,13 @@ void TestLogHelpers::findFiles()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QStringList list{QStringLiteral("old")};
-    FindFilesRecursive(dir.path(), QStringLiteral("*.fr3"), list, false, true);
+    FindFilesRecursive(folder, QStringLiteral("*.fr3"), list, false, true);
     list.sort();
     QCOMPARE(list, (QStringList{root + QStringLiteral("a.fr3"), root + QStringLiteral("b.fr3")}));
 
-    FindFilesRecursive(dir.path(), QStringLiteral("*.fr3"), list, true, true);
+    FindFilesRecursive(folder, QStringLiteral("*.fr3"), list, true, true);
     QCOMPARE(list.size(), 3);
-    QVERIFY(list.contains(root + QStringLiteral("Auswertungen/d.fr3")));
+    QVERIFY(list.contains(root + QStringLiteral("Auswertungen") + QDir::separator() + QStringLiteral("d.fr3")));
 
     list = QStringList{QStringLiteral("old")};
     FindFilesRecursive(QString(), QStringLiteral("*.fr3"), list, false, false);

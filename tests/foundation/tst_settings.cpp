@@ -32,6 +32,13 @@ void WriteBytes(const QString &APath, const QByteArray &ABytes)
     file.write(ABytes);
 }
 
+// The protected form this platform stores: the system's data protection on Windows, AES elsewhere.
+#ifdef Q_OS_WIN
+const QString cProtectedForm = QStringLiteral("BGDPAPI1:");
+#else
+const QString cProtectedForm = QStringLiteral("BGAES1:");
+#endif
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -67,7 +74,10 @@ private slots:
     void olderScrambledValuesAreStillRead();
     void protectedValueOfAnotherUserOrDamaged_data();
     void protectedValueOfAnotherUserOrDamaged();
+#ifndef Q_OS_WIN
+    // Windows keeps no key file: the system protects the values for the user.
     void keyFileIsTheUsersOwn();
+#endif
 
     void programAndDataFolder();
     void tempFolder_data();
@@ -307,9 +317,9 @@ void TestSettings::secretsSurviveConfigIni()
     WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), StoredPasswordOf(secret));
     const QString storedKey = ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), QStringLiteral("**"));
     const QString storedPassword = ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"));
-    QVERIFY2(storedKey.startsWith(QStringLiteral("*BGAES1:")) && storedKey.endsWith(QLatin1Char('*')),
+    QVERIFY2(storedKey.startsWith(QLatin1Char('*') + cProtectedForm) && storedKey.endsWith(QLatin1Char('*')),
              qPrintable(storedKey));
-    QVERIFY2(storedPassword.startsWith(QStringLiteral("BGAES1:")), qPrintable(storedPassword));
+    QVERIFY2(storedPassword.startsWith(cProtectedForm), qPrintable(storedPassword));
     QCOMPARE(KeyFromStoredForDialog(storedKey), secret);
     QCOMPARE(PasswordFromStored(storedPassword), secret);
     // Neither the secret nor its scrambled form can be read from the file.
@@ -389,7 +399,11 @@ void TestSettings::olderScrambledValuesAreStillRead()
 void TestSettings::protectedValueOfAnotherUserOrDamaged_data()
 {
     QTest::addColumn<QString>("how");
+#ifndef Q_OS_WIN
+    // The key of another user is the key file below another home folder; on Windows the system keeps
+    // the user's key, and another user is another login.
     QTest::newRow("another user's key") << QStringLiteral("other user");
+#endif
     QTest::newRow("changed text") << QStringLiteral("damaged");
     QTest::newRow("cut text") << QStringLiteral("cut");
     QTest::newRow("windows form") << QStringLiteral("dpapi");
@@ -433,6 +447,7 @@ void TestSettings::protectedValueOfAnotherUserOrDamaged()
     QCOMPARE(PasswordFromStored(password), QString());
 }
 
+#ifndef Q_OS_WIN
 void TestSettings::keyFileIsTheUsersOwn()
 {
     QTemporaryDir home;
@@ -475,6 +490,7 @@ void TestSettings::keyFileIsTheUsersOwn()
     }
     QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA")), stored);
 }
+#endif
 
 void TestSettings::programAndDataFolder()
 {
@@ -496,8 +512,11 @@ void TestSettings::tempFolder_data()
     // Not the temporary folder all users share: a folder of the user's own inside it.
     const QString platform = QDir::tempPath() + QStringLiteral("/badgora-%1/").arg(::getuid());
 #endif
-    QTest::newRow("TEMP set") << QByteArray("/var/tmp/badgora") << QStringLiteral("/var/tmp/badgora/");
-    QTest::newRow("TEMP with separator") << QByteArray("/var/tmp/") << QStringLiteral("/var/tmp/");
+    // TEMP is written in the platform's own separators.
+    const QString set = QDir::toNativeSeparators(QStringLiteral("/var/tmp/badgora"));
+    QTest::newRow("TEMP set") << set.toLocal8Bit() << set + QDir::separator();
+    QTest::newRow("TEMP with separator") << QDir::toNativeSeparators(QStringLiteral("/var/tmp/")).toLocal8Bit()
+                                         << QDir::toNativeSeparators(QStringLiteral("/var/tmp/"));
     QTest::newRow("TEMP empty uses platform folder") << QByteArray("") << platform;
     QTest::newRow("TEMP unset uses platform folder") << QByteArray() << platform;
 }
@@ -543,7 +562,10 @@ void TestSettings::reportsFallBackWhenServerFolderIsMissing()
 
     QTemporaryDir server;
     WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), server.path());
-    QCOMPARE(ReportsFolder(), server.path() + QStringLiteral("/reports_benutzer/"));
+    // One kind of separator throughout, also when the setting holds the other one.
+    QCOMPARE(ReportsFolder(), QDir::toNativeSeparators(server.path() + QStringLiteral("/reports_benutzer/")));
+    WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), server.path() + QStringLiteral("/"));
+    QCOMPARE(ReportsFolder(), QDir::toNativeSeparators(server.path() + QStringLiteral("/reports_benutzer/")));
 }
 
 void TestSettings::registryRoundTrip()

@@ -1,5 +1,6 @@
 #include "ShipTestData.h"
 
+#include "foundation/UCodePage.h"
 #include "foundation/UFolders.h"
 
 #include <QDate>
@@ -100,7 +101,14 @@ QByteArray RealAnswer(const QString &AFixture)
 
 QString TodaysLog()
 {
+    // The daily log is written in the code page of the Windows desk there, in UTF-8 elsewhere.
     QFile file(LogFolder() + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                QStringLiteral("KorvelLog.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+#ifdef Q_OS_WIN
+    return FromAnsi(file.readAll());
+#else
+    return QString::fromUtf8(file.readAll());
+#endif
 }
