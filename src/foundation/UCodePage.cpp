@@ -1,6 +1,13 @@
 #include "foundation/UCodePage.h"
 
+#include <QHash>
+#include <QStringDecoder>
+
 #include <array>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -56,4 +63,72 @@ QString FromAnsi(const QByteArray &ABytes)
         text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(cHighTable[byte - 0x80]) : QChar(char16_t(byte));
     }
     return text;
+}
+
+#ifdef Q_OS_WIN
+namespace {
+
+// The Windows code page of a name; 0 when there is none.
+unsigned WindowsCodePage(const QByteArray &AName)
+{
+    const QByteArray name = AName.toLower();
+    for (const char *prefix : {"windows-", "cp"}) {
+        if (name.startsWith(prefix)) {
+            bool ok = false;
+            const unsigned number = name.mid(qsizetype(qstrlen(prefix))).toUInt(&ok);
+            return ok ? number : 0;
+        }
+    }
+    if (name.startsWith("iso-8859-")) {
+        bool ok = false;
+        const unsigned part = name.mid(9).toUInt(&ok);
+        return ok && part >= 1 && part <= 15 ? 28590 + part : 0;
+    }
+    static const QHash<QByteArray, unsigned> names{{"shift_jis", 932}, {"sjis", 932},           {"gbk", 936},
+                                                   {"gb2312", 936},    {"gb18030", 54936},      {"big5", 950},
+                                                   {"euc-kr", 949},    {"ks_c_5601-1987", 949}, {"koi8-r", 20866},
+                                                   {"koi8-u", 21866}};
+    return names.value(name, 0);
+}
+
+} // namespace
+#endif
+
+bool DecodeCodePage(const QByteArray &AName, QByteArrayView ABytes, QString &AText)
+{
+    QStringDecoder decoder(AName.constData(), QStringDecoder::Flag::Stateless);
+    if (decoder.isValid()) {
+        AText = decoder(ABytes);
+        return !decoder.hasError();
+    }
+#ifdef Q_OS_WIN
+    const unsigned codePage = WindowsCodePage(AName);
+    if (codePage == 0 || !IsValidCodePage(codePage))
+        return false;
+    if (ABytes.isEmpty()) {
+        AText.clear();
+        return true;
+    }
+    const int size = int(ABytes.size());
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ABytes.data(), size, nullptr, 0);
+    if (length <= 0)
+        return false;
+    AText.resize(length);
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ABytes.data(), size,
+                               reinterpret_cast<wchar_t *>(AText.data()), length) == length;
+#else
+    return false;
+#endif
+}
+
+bool CodePageKnown(const QByteArray &AName)
+{
+    if (QStringDecoder(AName.constData()).isValid())
+        return true;
+#ifdef Q_OS_WIN
+    const unsigned codePage = WindowsCodePage(AName);
+    return codePage != 0 && IsValidCodePage(codePage);
+#else
+    return false;
+#endif
 }

@@ -1,6 +1,7 @@
 #include "reports/TReportTemplate.h"
 
 #include "foundation/EBadgoraError.h"
+#include "foundation/UCodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,11 +170,7 @@ private:
 // True when ACodePage reads ABytes without undefined bytes (which ICU gives as C1 controls).
 bool Decoded(const QByteArray &ACodePage, QByteArrayView ABytes, QString &AText)
 {
-    QStringDecoder decoder(ACodePage.constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
-        return false;
-    AText = decoder(ABytes);
-    if (decoder.hasError())
+    if (!DecodeCodePage(ACodePage, ABytes, AText))
         return false;
     for (const QChar c : std::as_const(AText))
         if ((c.unicode() >= 0x80 && c.unicode() <= 0x9F) || c == QChar::ReplacementCharacter)
@@ -195,8 +192,8 @@ QString DecodedBytes(QByteArrayView ABytes, const TCodePageHints &AHints, const 
     for (const QByteArray &codePage : {AElementCodePage, AHints.Report, AHints.Script})
         if (!codePage.isEmpty() && Decoded(codePage, ABytes, text))
             return text;
-    QStringDecoder fallback("windows-1252", QStringDecoder::Flag::Stateless);
-    return fallback(ABytes);
+    DecodeCodePage(QByteArrayLiteral("windows-1252"), ABytes, text);
+    return text;
 }
 
 // Expands the five named entities and numeric character references; anything else stays as written.
@@ -545,7 +542,7 @@ TReportTemplate TReportTemplate::FromXml(const QByteArray &AXml, const QString &
     report.FbCrLf = lineEnd > 0 && xml.at(lineEnd - 1) == '\r';
     TCodePageHints hints;
     const QByteArray declared = DeclaredEncoding(report.FDeclaration).toLower();
-    if (!declared.isEmpty() && declared != "utf-8" && declared != "utf8" && QStringDecoder(declared.constData()).isValid())
+    if (!declared.isEmpty() && declared != "utf-8" && declared != "utf8" && CodePageKnown(declared))
         hints.Declared = report.FDeclaredCodePage = declared;
 
     // Parsed without entity expansion, line-break or blank normalisation, and without decoding: every
