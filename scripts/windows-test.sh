@@ -194,8 +194,9 @@ run_one() { # index total name timeout locks command... -- env...
     args+=(-o "$(winpath "$qtest"),txt")
   fi
   local lock=()
-  [[ ",$locks," == *,encoder_tool,* ]] && lock+=(flock "$ENCODER_LOCK")
-  [[ ",$locks," == *,cups,* ]] && lock+=(flock "$CUPS_LOCK")
+  # -o: the lock stays with flock, so a program the test leaves running does not hold it on.
+  [[ ",$locks," == *,encoder_tool,* ]] && lock+=(flock -o "$ENCODER_LOCK")
+  [[ ",$locks," == *,cups,* ]] && lock+=(flock -o "$CUPS_LOCK")
   local start=${EPOCHREALTIME/,/.} rc
   (cd "$scratch" && exec env "${envs[@]}" "${lock[@]}" timeout -k 10 "$timeout" wine "$shadow_exe" "${args[@]}") \
     >"$log" 2>&1 </dev/null &
