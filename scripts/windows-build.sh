@@ -15,9 +15,13 @@ SRC="$CACHE/src"
 WORK="$CACHE/build"
 TRIPLET=x86_64-w64-mingw32
 TOOLCHAIN="$ROOT/cmake/toolchain-mingw-w64.cmake"
+# The libraries in the cache are configured with a copy of the toolchain file that lives in the cache too,
+# so that they do not depend on where the checkout that first built them lies.
+CACHE_TOOLCHAIN="$CACHE/toolchain-mingw-w64.cmake"
 JOBS="${JOBS:-$(nproc)}"
 [ "$JOBS" -gt 12 ] && JOBS=12
 mkdir -p "$PREFIX" "$SRC" "$WORK"
+cmp -s "$TOOLCHAIN" "$CACHE_TOOLCHAIN" || cp "$TOOLCHAIN" "$CACHE_TOOLCHAIN"
 
 stage() {
   local name="$1"
@@ -32,9 +36,7 @@ show_errors() {
   grep -E -A6 "error:|^FAILED:" "$1" | head -80 || tail -40 "$1"
 }
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+source "$ROOT/scripts/debian-packages.sh"
 
 # --- tools from Debian -------------------------------------------------------------------------------
 # The Linux build's own packages come from install-deps.sh: its Qt provides the host tools, and the
@@ -43,13 +45,7 @@ PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w
   mingw-w64-tools nsis zip qt6-translations-l10n dpkg-dev tcl)
 install_tools() {
   bash "$ROOT/scripts/install-deps.sh"
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  install_missing "${PACKAGES[@]}"
 }
 
 # --- sources through a private APT configuration ---------------------------------------------------------
@@ -114,12 +110,24 @@ build_sqlite() {
 
 # --- Qt ----------------------------------------------------------------------------------------------
 # Debian's qtbase; the installed Linux Qt of the same version provides moc, rcc and uic.
+# configure_once SOURCE DIR LOGLINES CMAKE ARGS...: configures DIR when it is new or its options changed
+# (a fresh cache then, since CMake keeps the toolchain of a tree's first configure); DIR.args keeps them.
+configure_once() {
+  local src="$1" dir="$2" lines="$3"
+  shift 3
+  [ -f "$dir/build.ninja" ] && [ "$(cat "$dir.args" 2>/dev/null)" = "$*" ] && return 0
+  rm -f "$dir/CMakeCache.txt"
+  cmake -S "$src" -B "$dir" -G Ninja -Wno-dev "$@" >"$dir.configure.log" 2>&1 ||
+    { tail -"$lines" "$dir.configure.log"; return 1; }
+  echo "$*" >"$dir.args"
+}
+
 build_qt() {
   local src="$SRC/qt6-base" dir="$WORK/qtbase"
   # Debian's tarball also leaves out the Wintab header of the Windows platform plugin; ours stands in.
   mkdir -p "$src/src/3rdparty/wintab"
   cp -u "$ROOT/packaging/windows/wintab/"*.h "$src/src/3rdparty/wintab/"
-  local args=(-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  local args=(-DCMAKE_TOOLCHAIN_FILE="$CACHE_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
       -DCMAKE_BUILD_TYPE=Release -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
       -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
@@ -129,12 +137,7 @@ build_qt() {
       -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF \
       -DFEATURE_jpeg=ON -DFEATURE_tabletevent=ON -DFEATURE_style_windows=ON \
       -DSQLite3_INCLUDE_DIR="$PREFIX/include" -DSQLite3_LIBRARY="$PREFIX/lib/libsqlite3.a")
-  # Configured again only when these options change.
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir.args" 2>/dev/null)" != "${args[*]}" ]; then
-    cmake -S "$src" -B "$dir" -G Ninja -Wno-dev "${args[@]}" >"$dir.configure.log" 2>&1 ||
-      { tail -40 "$dir.configure.log"; return 1; }
-    echo "${args[*]}" >"$dir.args"
-  fi
+  configure_once "$src" "$dir" 40 "${args[@]}" || return 1
   nice cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1 || { show_errors "$dir.build.log"; return 1; }
   cmake --install "$dir" >/dev/null
 }
@@ -144,11 +147,8 @@ build_qt() {
 cmake_lib() {
   local name="$1" dir="$WORK/$1"
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$SRC/$name" -B "$dir" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-      -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release "$@" \
-      >"$dir.configure.log" 2>&1 || { tail -30 "$dir.configure.log"; return 1; }
-  fi
+  configure_once "$SRC/$name" "$dir" 30 -DCMAKE_TOOLCHAIN_FILE="$CACHE_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PREFIX" \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release "$@" || return 1
   nice cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1 || { show_errors "$dir.build.log"; return 1; }
   cmake --install "$dir" >/dev/null
 }
@@ -246,8 +246,7 @@ package_installer() {
 # --- a first run under Wine ----------------------------------------------------------------------------
 # badgoractl --help in a throwaway Wine prefix: the program folder loads and Qt starts.
 check_wine() {
-  dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q "ok installed" ||
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine wine64 >/dev/null
+  install_missing wine wine64
   local prefix
   prefix="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine.XXXXXX")"
   local rc=0

@@ -48,18 +48,7 @@ declare -A SKIP=(
 # Leaves its failure pictures in the build folder (tests/golden), which is only read here.
 [ "${GOLDEN:-0}" = 1 ] || SKIP[tst_report_golden]="writes into the build folder (tests/golden); GOLDEN=1 runs it"
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-install_missing() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-}
+source "$ROOT/scripts/debian-packages.sh"
 install_missing wine wine64 jq || { echo "wine could not be installed" >&2; exit 1; }
 
 # The Windows form of a Unix path: Wine's drive Z: is the Unix root.
