@@ -1,3 +1,5 @@
+#include "UPdfText.h"
+
 #include "foundation/USettings.h"
 
 #include <QDate>
@@ -376,11 +378,10 @@ void TestBadgoractl::reportRendersCardOfOnePerson()
     const QImage image(png);
     QCOMPARE(image.size(), QSize(1011, 638)); // ID-1 card at 300 dpi
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
         QSKIP("pdftotext is not available");
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString content = *text;
     QVERIFY2(content.contains(QStringLiteral("O'Neill")) || content.contains(QStringLiteral("O’Neill")), qPrintable(content));
     QVERIFY(content.contains(QStringLiteral("31.03.2027")));
     QVERIFY(!content.contains(QStringLiteral("Albrecht")));
@@ -432,11 +433,10 @@ void TestBadgoractl::reportDesignViewShowsEveryPageAsWritten()
     QVERIFY2(run.cOut.contains(QStringLiteral("Ersatzschrift: Tahoma -> ")), qPrintable(run.cOut));
     QCOMPARE(QImage(png).size(), QSize(1181, 709)); // 100 mm x 60 mm at 300 dpi
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
         QSKIP("pdftotext is not available");
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString content = *text;
     QVERIFY2(content.contains(QStringLiteral("Liste [Rabatt(3)]")), qPrintable(content));
     QVERIFY2(content.contains(QStringLiteral("[Lager.\"Artikel\"]")), qPrintable(content));
     QVERIFY2(content.contains(QStringLiteral("Anhang")), qPrintable(content));
@@ -632,11 +632,10 @@ void TestBadgoractl::namesInAnyScriptReachTsvAndCard()
                            QStringLiteral("FotoPath="), QStringLiteral("--persons"), persons, QStringLiteral("--pdf"), pdf},
                           false);
     QVERIFY2(card.iExit == 0, qPrintable(card.cErr));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> text = PdfText(pdf);
+    if (!text)
         QSKIP("pdftotext is not available");
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString content = *text;
     const QString lastName = sent.value(cyrillicId).section(QLatin1Char(' '), 1);
     QVERIFY2(content.contains(lastName), qPrintable(content));
 }

@@ -2,6 +2,7 @@
 // pages on a CUPS queue; failures come back as messages.
 #include "TCupsTestServer.h"
 #include "TReportFixture.h"
+#include "UPdfText.h"
 
 #include "print/TPrintPlugin.h"
 #include "reports/IReportFrontEnd.h"
@@ -9,7 +10,6 @@
 #include "reports/TReportRenderer.h"
 #include "reports/TReportTemplate.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,12 +34,9 @@ TReportPrintOptions Options(const QString &APrinter)
     return options;
 }
 
-QString PdfText(const QString &APath)
+QString CardText(const QString &APath)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {APath, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    return PdfText(APath).value_or(QString()).simplified();
 }
 
 } // namespace
@@ -79,7 +76,7 @@ private slots:
                  "CUPS hat den Auftrag nicht beendet");
         const QStringList files = FServer->OutputFiles();
         QVERIFY(!files.isEmpty());
-        const QString text = PdfText(files.constLast());
+        const QString text = CardText(files.constLast());
         QVERIFY2(text.contains(QStringLiteral("Max Muster")) && text.contains(QStringLiteral("Rückseite 4711")),
                  qPrintable(text));
     }

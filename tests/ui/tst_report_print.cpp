@@ -1,6 +1,7 @@
 #include "TCupsTestServer.h"
 #include "TReportFixture.h"
 #include "TScriptedDialogs.h"
+#include "UPdfText.h"
 
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
@@ -70,9 +71,10 @@ QList<QSizeF> PdfPageSizes(const QString &APath)
     return sizes;
 }
 
-QString PdfText(const QString &APath)
+// The file's text on one line, empty when it cannot be read.
+QString CardText(const QString &APath)
 {
-    return RunTool(QStringLiteral("pdftotext"), {APath, QStringLiteral("-")}).simplified();
+    return PdfText(APath).value_or(QString()).simplified();
 }
 
 bool NearlyEqual(const QSizeF &AActual, const QSizeF &AExpected)
@@ -169,7 +171,7 @@ private slots:
 
         const QString pdf = WaitForPdf(logged);
         QVERIFY2(!pdf.isEmpty(), "cups-pdf hat keine PDF-Datei geschrieben");
-        QVERIFY2(PdfText(pdf).contains(QStringLiteral("Erika Mustermann")), qPrintable(PdfText(pdf)));
+        QVERIFY2(CardText(pdf).contains(QStringLiteral("Erika Mustermann")), qPrintable(CardText(pdf)));
         const QList<QSizeF> sizes = PdfPageSizes(pdf);
         QCOMPARE(sizes.size(), 1);
         QVERIFY2(IsCard(sizes.first()), qPrintable(Describe(sizes)));
@@ -194,7 +196,7 @@ private slots:
         QCOMPARE(sizes.size(), 2);
         QVERIFY2(NearlyEqual(sizes.at(0), cCardLandscape), qPrintable(Describe(sizes)));
         QVERIFY2(NearlyEqual(sizes.at(1), cCardPortrait), qPrintable(Describe(sizes)));
-        const QString text = PdfText(path);
+        const QString text = CardText(path);
         QVERIFY2(text.contains(QStringLiteral("Max Muster")) && text.contains(QStringLiteral("Rückseite 4711")),
                  qPrintable(text));
     }
@@ -213,7 +215,7 @@ private slots:
         const QList<QSizeF> sizes = PdfPageSizes(pdf);
         QCOMPARE(sizes.size(), 2);
         QVERIFY2(IsCard(sizes.at(0)) && IsCard(sizes.at(1)), qPrintable(Describe(sizes)));
-        const QString text = PdfText(pdf);
+        const QString text = CardText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Max Muster")) && text.contains(QStringLiteral("Rückseite 4711")),
                  qPrintable(text));
     }
@@ -234,7 +236,7 @@ private slots:
         const QString pdf = WaitForPdf(logged);
         QVERIFY2(!pdf.isEmpty(), "cups-pdf hat keine PDF-Datei geschrieben");
         QCOMPARE(PdfPageSizes(pdf).size(), 2);
-        QCOMPARE(PdfText(pdf).count(QStringLiteral("Zwei Kopien")), 2);
+        QCOMPARE(CardText(pdf).count(QStringLiteral("Zwei Kopien")), 2);
         QVERIFY2(FServer->PageLog().constLast().contains(QStringLiteral(" total 2 ")),
                  qPrintable(FServer->PageLog().join(QLatin1Char('\n'))));
     }
@@ -310,7 +312,7 @@ private slots:
 
         const QString pdf = WaitForPdf(logged);
         QVERIFY2(!pdf.isEmpty(), "cups-pdf hat keine PDF-Datei geschrieben");
-        QVERIFY2(PdfText(pdf).contains(QStringLiteral("Dialog Druck")), qPrintable(PdfText(pdf)));
+        QVERIFY2(CardText(pdf).contains(QStringLiteral("Dialog Druck")), qPrintable(CardText(pdf)));
         const QList<QSizeF> sizes = PdfPageSizes(pdf);
         QCOMPARE(sizes.size(), 1);
         QVERIFY2(IsCard(sizes.first()), qPrintable(Describe(sizes)));
@@ -436,7 +438,7 @@ private slots:
         QVERIFY(content.startsWith("%PDF"));
         QVERIFY(!content.contains(QByteArray(1000, 'x')));
         QCOMPARE(PdfPageSizes(path).size(), 2);
-        QVERIFY(PdfText(path).contains(QStringLiteral("Export Muster")));
+        QVERIFY(CardText(path).contains(QStringLiteral("Export Muster")));
     }
 
     void previewExportFailureGoesToTheOperator()
