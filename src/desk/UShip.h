@@ -3,6 +3,8 @@
 #include "desk/USALTOInterface.h"
 #include "ship/TShipClient.h"
 
+#include <array>
+
 // The system's SHIP client: the client on the wire, with the users it reads written into the person table.
 class TShip : public TShipClient, public IShip {
 public:
@@ -24,6 +26,9 @@ public:
     bool Load() override;
     bool Save() override;
     bool SetUserCancelKey(QString &AError, const QString &AExtUserID) override;
+
+    // One flag per general-purpose field GPF1..GPF5; a set flag copies that field into the person table.
+    std::array<bool, 5> bGPFaktiv{true, true, true, true, true};
 
 private:
     // Appends and posts one person row, the general-purpose fields that are switched on among them.

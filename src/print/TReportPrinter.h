@@ -23,11 +23,11 @@ public:
     // False with a German message when a page cannot be drawn or the printer fails.
     bool PrintPages(QString &AError);
 
-    // The printer queue of that name as the spooler spells it (letter case ignored); empty when there is none.
-    static QString InstalledPrinter(const QString &AName);
     static QString DefaultPrinter();
 
 private:
+    // The printer queue of that name as the spooler spells it (letter case ignored); empty when there is none.
+    static QString InstalledPrinter(const QString &AName);
     void SetPage(const QPageLayout &ALayout);
     bool CheckPages(int AFirst, int ALast, QString &AError);
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -80,9 +79,6 @@ public:
     bool Load();
     bool Save();
     bool SetUserCancelKey(QString &AError, const QString &AExtUserID);
-
-    // One flag per general-purpose field GPF1..GPF5; a set flag copies that field into the person table.
-    std::array<bool, 5> bGPFaktiv{true, true, true, true, true};
 
 protected:
     // The exchange on the wire: connects, sends the request's bytes and hands what comes back to AReader
