@@ -1,8 +1,64 @@
-# cmake -DLIST=<file with one program per line> -P CheckNoWidgets.cmake
-# Fails when the dynamic loader would bring Qt Widgets into any of the programs.
+# cmake -DLIST=<file with one program per line> [-DOBJDUMP=<objdump> -DDLL_DIRS=<folders>] -P CheckNoWidgets.cmake
+# Fails when the dynamic loader would bring Qt Widgets into any of the programs. On Linux ldd names every
+# library the loader brings in; for Windows programs OBJDUMP reads the DLL imports, followed through the
+# DLLs found in DLL_DIRS (Qt's and the build's), as the loader would: Qt Print Support, for one, brings Qt
+# Widgets. DLLs in none of those folders are the system's, which import no Qt.
+cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LIST} programs)
 set(failed "")
+
+# windows_imports(<file> <variable>): the DLL names the file imports directly.
+function(windows_imports file variable)
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(SEND_ERROR "${OBJDUMP} -p ${file} failed")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+  list(TRANSFORM lines REPLACE "^DLL Name: *" "")
+  set(${variable} ${lines} PARENT_SCOPE)
+endfunction()
+
+# windows_widgets_path(<program> <variable>): empty when no chain of imports reaches Qt6Widgets.dll, else
+# the chain ("badgoractl.exe -> Qt6PrintSupport.dll -> Qt6Widgets.dll").
+function(windows_widgets_path program variable)
+  get_filename_component(name ${program} NAME)
+  set(queue ${program})
+  set(seen "")
+  set(chain_${name} ${name})
+  while(queue)
+    list(POP_FRONT queue file)
+    get_filename_component(file_name ${file} NAME)
+    windows_imports(${file} imports)
+    foreach(dll IN LISTS imports)
+      string(TOLOWER ${dll} key)
+      if(key STREQUAL "qt6widgets.dll")
+        set(${variable} "${chain_${file_name}} -> ${dll}" PARENT_SCOPE)
+        return()
+      endif()
+      if(key IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${key})
+      foreach(dir IN LISTS DLL_DIRS)
+        if(EXISTS ${dir}/${dll})
+          set(chain_${dll} "${chain_${file_name}} -> ${dll}")
+          list(APPEND queue ${dir}/${dll})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${variable} "" PARENT_SCOPE)
+endfunction()
+
 foreach(program IN LISTS programs)
+  if(OBJDUMP)
+    windows_widgets_path(${program} path)
+    if(path)
+      list(APPEND failed "${program} (${path})")
+    endif()
+    continue()
+  endif()
   execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE libraries RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(SEND_ERROR "ldd ${program} failed")

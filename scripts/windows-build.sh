@@ -263,8 +263,9 @@ check_wine() {
 }
 
 # The installer under Wine, in a throwaway prefix: a silent install puts the program folder into Program
-# Files with its start-menu entries and its uninstall entry, the installed badgoractl.exe starts, and the
-# uninstaller takes away what was installed and nothing the desk wrote (a CONFIG.INI and a log here).
+# Files with its start-menu entries and its uninstall entry, the installed badgoractl.exe starts, the
+# start-menu entry starts with the user's program folder in LOCALAPPDATA, and the uninstaller takes away
+# what was installed and nothing the desk or the user wrote (a CONFIG.INI and a log here, the user's folder).
 check_installer() {
   local prefix fail=""
   prefix="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine.XXXXXX")"
@@ -280,6 +281,30 @@ check_installer() {
   if [ -z "$fail" ] && ! (cd "$dir" && timeout 120 wine badgoractl.exe --help 2>/dev/null | grep -q "^Aufruf"); then
     fail="the installed badgoractl.exe does not start"
   fi
+  # The start-menu entry runs the launcher, which fills the user's own program folder in LOCALAPPDATA and
+  # starts badgora.exe there (offscreen; ended below); badgoractl-start.exe works in the same folder.
+  local home
+  home="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)/Badgora"
+  if [ -z "$fail" ]; then
+    tr -d '\0' <"$menu/Badgora.lnk" | grep -q 'badgora-start\.exe' || fail="the start-menu entry does not run badgora-start.exe"
+  fi
+  if [ -z "$fail" ]; then
+    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+    timeout 60 wine start /unix "$menu/Badgora.lnk" >/dev/null 2>&1 || fail="the start-menu entry does not start"
+    for _ in $(seq 120); do [ -f "$home/Data/encoder-sim/state.json" ] && break; sleep 0.5; done
+    [ -n "$fail" ] || [ -f "$home/CONFIG.INI" ] || fail="the start-menu entry made no CONFIG.INI in LOCALAPPDATA\\Badgora"
+    [ -n "$fail" ] || { [ -f "$home/reports_benutzer/Auswertungen/Ausweis.fr3" ] && [ -f "$home/Badgora_CLI.exe" ] &&
+      [ -f "$home/Data/default.jpg" ] && [ -f "$home/Handbuch.pdf" ] && [ -f "$home/Data/encoder-sim/state.json" ]; } ||
+      fail="the launcher did not fill LOCALAPPDATA\\Badgora: $(cd "$home" && find . | head -20 | tr '\n' ' ')"
+    [ -n "$fail" ] || [ ! -e "$dir/CONFIG.INI" ] || fail="CONFIG.INI was written into Program Files"
+    [ -n "$fail" ] || [ "$(cd / && timeout 120 wine "$dir/badgoractl-start.exe" config get REPORTE \
+      DEFAULT_REPORT_Auswertungen 2>/dev/null | tr -d '\r')" = Ausweis.fr3 ] ||
+      fail="badgoractl-start.exe does not read the first start's default card template"
+    # The encoder tool copied into the user's folder finds its DLLs in the installation (the launcher's PATH).
+    [ -n "$fail" ] || (cd / && timeout 120 wine "$dir/badgoractl-start.exe" encoders 2>/dev/null | grep -q "^Virtueller Encoder 1") ||
+      fail="badgoractl-start.exe does not run the encoder tool in the user's folder"
+    wineserver -k 2>/dev/null || true
+  fi
   if [ -z "$fail" ]; then
     printf '[SHIP]\r\nHost=x\r\n' >"$dir/CONFIG.INI"
     mkdir -p "$dir/Log" && echo x >"$dir/Log/probe.log"
@@ -290,6 +315,9 @@ check_installer() {
     [ -n "$fail" ] || ! wine reg query "$key" >/dev/null 2>&1 || fail="the uninstaller left its uninstall entry"
     [ -n "$fail" ] || { [ -f "$dir/CONFIG.INI" ] && [ -f "$dir/Log/probe.log" ]; } ||
       fail="the uninstaller took the desk's own files"
+    [ -n "$fail" ] || [ "$(cd "$dir" && find . -type f | sort | tr '\n' ' ')" = "./CONFIG.INI ./Log/probe.log " ] ||
+      fail="the uninstaller left installed files: $(cd "$dir" && find . -type f | head -5 | tr '\n' ' ')"
+    [ -n "$fail" ] || [ -f "$home/CONFIG.INI" ] || fail="the uninstaller took the user's folder in LOCALAPPDATA"
   fi
   wineserver -k 2>/dev/null || true
   unset WINEPREFIX WINEDEBUG
@@ -298,7 +326,7 @@ check_installer() {
     echo "installer under Wine: $fail" >&2
     return 1
   fi
-  echo "installer under Wine: installs, starts and uninstalls"
+  echo "installer under Wine: installs, starts with the user's folder in LOCALAPPDATA, uninstalls"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -35,7 +35,6 @@ CUPS_LOCK=/tmp/badgora-cups.lock
 declare -A SKIP=(
   [install_tree]="checks the installed Linux tree under /opt/badgora"
   [format_check]="format check of the sources (clang-format), not of a build"
-  [link_no_widgets]="reads each program's libraries with ldd"
   [tst_secret_keychain_session]="needs a desktop keychain session (D-Bus secret service)"
   [tst_postgres_server]="needs a PostgreSQL server"
   [tst_database]="runs every case on a throwaway PostgreSQL server too"
@@ -44,6 +43,10 @@ declare -A SKIP=(
   [tst_report_print]="needs a CUPS server"
   [tst_print_plugin]="needs a CUPS server"
   [tst_settings_dialog]="needs a CUPS server"
+)
+# Checks of the build that run on this machine, not under Wine (CMake scripts that read the Windows programs).
+declare -A HOST=(
+  [link_no_widgets]="reads the DLL imports with objdump"
 )
 # Leaves its failure pictures in the build folder (tests/golden), which is only read here.
 [ "${GOLDEN:-0}" = 1 ] || SKIP[tst_report_golden]="writes into the build folder (tests/golden); GOLDEN=1 runs it"
@@ -172,13 +175,25 @@ run_one() { # index total name timeout locks command... -- env...
       case "$a" in /*) args+=("$(winpath "$a")") ;; *) args+=("$a") ;; esac
     fi
   done
-  local shadow_exe
-  shadow_exe="$(shadow_of "$(dirname "$exe")")/$(basename "$exe")"
   local scratch="$TMP/run/$name" log="$LOGS/$name.log"
   mkdir -p "$scratch"
+  local runner=()
+  if [ -n "${HOST[$name]:-}" ]; then
+    # On this machine, with the command and environment as ctest has them.
+    local split=0
+    envs=()
+    args=()
+    for a in "$@"; do
+      if [ "$a" = "--" ]; then split=1; elif [ $split = 1 ]; then envs+=("$a"); else runner+=("$a"); fi
+    done
+  else
+    local shadow_exe
+    shadow_exe="$(shadow_of "$(dirname "$exe")")/$(basename "$exe")"
+    runner=(wine "$shadow_exe")
+  fi
   # Qt Test writes nothing to a redirected standard output under Wine; its log goes to a file instead.
   local qtest=""
-  if grep -q "Qt6Test.dll" "$exe"; then
+  if [ -n "$exe" ] && grep -q "Qt6Test.dll" "$exe"; then
     qtest="$scratch/qtest.txt"
     args+=(-o "$(winpath "$qtest"),txt")
   fi
@@ -187,7 +202,7 @@ run_one() { # index total name timeout locks command... -- env...
   [[ ",$locks," == *,encoder_tool,* ]] && lock+=(flock -o "$ENCODER_LOCK")
   [[ ",$locks," == *,cups,* ]] && lock+=(flock -o "$CUPS_LOCK")
   local start=${EPOCHREALTIME/,/.} rc
-  (cd "$scratch" && exec env "${envs[@]}" "${lock[@]}" timeout -k 10 "$timeout" wine "$shadow_exe" "${args[@]}") \
+  (cd "$scratch" && exec env "${envs[@]}" "${lock[@]}" timeout -k 10 "$timeout" "${runner[@]}" "${args[@]}") \
     >"$log" 2>&1 </dev/null &
   local pid=$! hung=0 finished_at=""
   # A Qt Test program that has written its last line but does not end is stopped 15 seconds later
@@ -244,6 +259,8 @@ run_tests() {
     [ -n "$FILTER" ] && ! [[ "$name" =~ $FILTER ]] && continue
     if [ -n "${SKIP[$name]:-}" ]; then
       skipped+=("$name: ${SKIP[$name]}")
+    elif [ -n "${HOST[$name]:-}" ]; then
+      torun+=("$line")
     elif ! [[ "${cmd,,}" == *.exe* ]]; then
       skipped+=("$name: not a Windows program (${cmd%%$'\x1f'*})")
     elif [[ "$line" == *$'\x1e'encoder_tool* || "$line" == *$'\x1e'cups* ]]; then

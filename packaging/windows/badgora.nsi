@@ -1,7 +1,10 @@
 ; The Windows installer of Badgora, made by scripts/windows-build.sh with NSIS:
 ;   makensis -DVERSION=x.y.z -DSOURCE=<program folder> -DOUTFILE=<installer.exe> badgora.nsi
 ; It installs the program folder into Program Files, adds a start-menu entry and an uninstaller, and
-; registers the uninstaller with Windows.
+; registers the uninstaller with Windows. Program Files is read-only for the desk's users, so the start-menu
+; entry starts badgora-start.exe, which gives each user a program folder of their own in
+; %LOCALAPPDATA%\Badgora (badgoractl-start.exe does the same for the command line); the uninstaller leaves
+; those folders alone, as the operators' data.
 ; A 64-bit installer: it installs a 64-bit program, and runs where only 64-bit programs run.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -29,7 +32,7 @@ Section "Badgora"
   File /r "${SOURCE}\*.*"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\badgora.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\badgora-start.exe" "" "$INSTDIR\badgora.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Handbuch.lnk" "$INSTDIR\Handbuch.pdf"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} entfernen.lnk" "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
