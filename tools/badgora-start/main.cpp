@@ -56,11 +56,6 @@ int main(int argc, char *argv[])
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 1;
 #else
     program.setWorkingDirectory(home);
-#ifdef Q_OS_WIN
-    // badgora.exe is built as a console program; started from the start menu its console stays hidden.
-    program.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *AArguments) { AArguments->flags |= CREATE_NO_WINDOW; });
-#endif
     if (!program.startDetached())
         return Fail(QStringLiteral("%1 kann nicht gestartet werden: %2").arg(program.program(), program.errorString()));
     return 0;
