@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void oldTableGainsSigText();
     void failedTableCheckIsReported();
     void saveTwiceKeepsTheRow();
+    void namesBeyondAsciiAndTwoConnections();
     void quotesStayValues();
     void statementHelpers();
     void portNotANumberIsZero();
@@ -224,6 +226,42 @@ void TestDatabase::saveTwiceKeepsTheRow()
     QVERIFY2(row.dZeitpunkt.date().year() > 2001, qPrintable(row.dZeitpunkt.toString()));
     QCOMPARE(db.SelectFirstAsVariant(QStringLiteral("select Data from BadgoraSignature")).toByteArray(),
              QByteArray("neu"));
+}
+
+void TestDatabase::namesBeyondAsciiAndTwoConnections()
+{
+    // A program folder and a database named beyond ASCII, as a Windows desk may have them: the name
+    // must reach the file unchanged, not through a code page that would open a second file beside it.
+    const QByteArray home = qgetenv("BADGORA_HOME");
+    const auto restore = qScopeGuard([&home] { qputenv("BADGORA_HOME", home); });
+    const QString folder = FHome.filePath(QStringLiteral("Ausweisbüro %1").arg(FiRun));
+    QVERIFY(QDir().mkpath(folder));
+    qputenv("BADGORA_HOME", QFile::encodeName(folder));
+    const QString name = QStringLiteral("Unterschriften Müller");
+    CreateDatabase(name);
+    WriteSettings(QStringLiteral("DB2"), name);
+    TKorvelDB2 db(QStringLiteral("t%1").arg(FiRun));
+    QVERIFY2(db.ConnectDB(), qPrintable(db.LastError()));
+    QCOMPARE(FDialog->Calls(), 0);
+    QVERIFY(db.CreateDB());
+    SaveSignatureRow(db, QStringLiteral("P1"), cJpeg, QByteArray("iso"), QStringLiteral("Grüße"));
+
+    // A second connection to the same database while the first stays open, as the desk holds two; each
+    // sees what the other wrote.
+    TKorvelDB2 second(QStringLiteral("u%1").arg(FiRun));
+    QVERIFY2(second.ConnectDB(), qPrintable(second.LastError()));
+    TSignatureRow row;
+    QVERIFY(LoadSignatureRow(second, QStringLiteral("P1"), row));
+    QCOMPARE(row.cSigText, QStringLiteral("Grüße"));
+    SaveSignatureRow(second, QStringLiteral("P2"), cPng, QByteArray(), QStringLiteral("Zweite"));
+    SaveSignatureRow(db, QStringLiteral("P1"), cPng, QByteArray("neu"), QStringLiteral("Neu"));
+    QVERIFY(SignatureExists(db, QStringLiteral("P2")));
+    QVERIFY(LoadSignatureRow(second, QStringLiteral("P1"), row));
+    QCOMPARE(row.Picture, cPng);
+    if (Engine() == TEngine::SQLite) {
+        QCOMPARE(QDir(DataFolder()).entryList(QDir::Files), (QStringList{name + QStringLiteral(".db")}));
+        QCOMPARE(db.Params().cDatabase, name);
+    }
 }
 
 void TestDatabase::quotesStayValues()

@@ -172,8 +172,24 @@ void TestSqlServer::unreachableServerFailsWithDriverMessage()
     TKorvelDB db(QStringLiteral("DB"), QStringLiteral("SALTO_RW"), QStringLiteral("sqlserver"));
     QVERIFY(!db.ConnectDB());
     QVERIFY(!db.bDBConnected);
-    QVERIFY(!db.LastError().isEmpty());
-    QVERIFY2(!db.LastError().contains(QStringLiteral("nicht installiert")), qPrintable(db.LastError()));
+    const QString message = db.LastError();
+    QVERIFY(!message.isEmpty());
+    QVERIFY2(!message.contains(QStringLiteral("nicht installiert")), qPrintable(message));
+    // A message of the driver manager itself means that the SQL Server driver was never loaded, so no
+    // server was tried.
+    static const QRegularExpression driverManager(
+        QStringLiteral("\\[(Microsoft|unixODBC)\\]\\[(ODBC )?Driver Manager\\]"));
+#ifdef Q_OS_WIN
+    // Windows needs Microsoft's "ODBC Driver 17 for SQL Server", which a machine without SQL Server tools
+    // lacks; Wine's odbc32 hands the driver's name to the host's unixODBC, which has no such driver either.
+    // Then the operator reads the driver manager's message, and the unreachable server cannot be shown.
+    if (driverManager.match(message).hasMatch())
+        QSKIP(qPrintable(QStringLiteral("ODBC Driver 17 for SQL Server is not installed here: ") + message));
+    QVERIFY2(message.contains(QStringLiteral("[ODBC Driver 17 for SQL Server]")), qPrintable(message));
+#else
+    QVERIFY2(!driverManager.match(message).hasMatch(), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("[FreeTDS]")), qPrintable(message));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSqlServer)

@@ -43,6 +43,8 @@ private slots:
     void logFileNameAndLineForm();
     void newDayBeginsNewFile();
     void logNameIsAppendedWithoutSeparator();
+    void logTextInTheDesksCodePage_data();
+    void logTextInTheDesksCodePage();
     void encoderLogOnlyWithExactSwitch_data();
     void encoderLogOnlyWithExactSwitch();
     void unwritableLogRaises();
@@ -119,6 +121,43 @@ void TestLogHelpers::logNameIsAppendedWithoutSeparator()
 {
     WriteDailyLog(QStringLiteral("x"), QStringLiteral("Test.log"));
     QVERIFY(QFile::exists(LogFolder() + QStringLiteral("20261214Test.log")));
+}
+
+void TestLogHelpers::logTextInTheDesksCodePage_data()
+{
+    // The bytes of the text in the file: Windows-1252 on Windows, as the desk's log always was there
+    // ("?" for what that code page lacks), UTF-8 elsewhere.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("windowsBytes");
+    QTest::addColumn<QByteArray>("linuxBytes");
+    QTest::newRow("umlauts") << QStringLiteral("Müller, Jürgen") << QByteArray("M\xfcller, J\xfcrgen")
+                             << QByteArray("M\xc3\xbcller, J\xc3\xbcrgen");
+    QTest::newRow("euro and sharp s") << QStringLiteral("Gebühr 5 € für Weiß")
+                                      << QByteArray("Geb\xfchr 5 \x80 f\xfcr Wei\xdf")
+                                      << QByteArray("Geb\xc3\xbchr 5 \xe2\x82\xac f\xc3\xbcr Wei\xc3\x9f");
+    QTest::newRow("outside the code page") << QStringLiteral("Łódź")
+                                           << QByteArray("?\xf3"
+                                                         "d?")
+                                           << QByteArray("\xc5\x81\xc3\xb3"
+                                                         "d\xc5\xba");
+}
+
+void TestLogHelpers::logTextInTheDesksCodePage()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, windowsBytes);
+    QFETCH(QByteArray, linuxBytes);
+    WriteDailyLog(text);
+    QFile file(LogFolder() + QStringLiteral("20261214KorvelLog.log"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+#ifdef Q_OS_WIN
+    const QByteArray expected = windowsBytes;
+#else
+    const QByteArray expected = linuxBytes;
+#endif
+    const QByteArray line = " | " + expected + "\r\n";
+    QVERIFY2(bytes.endsWith(line), bytes.toHex(' ').constData());
 }
 
 void TestLogHelpers::encoderLogOnlyWithExactSwitch_data()

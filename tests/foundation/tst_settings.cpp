@@ -5,15 +5,22 @@
 #include "foundation/USecretStore.h"
 #include "foundation/USettings.h"
 
+#include "UPrivateUserStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <dpapi.h>
+#else
 #include <unistd.h>
 #endif
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +93,8 @@ private slots:
     void reportsFallBackWhenServerFolderIsMissing();
 
     void registryRoundTrip();
+    void registryValueLandsInTheUserStore_data();
+    void registryValueLandsInTheUserStore();
 
 private:
     QTemporaryDir FHome;
@@ -103,6 +112,7 @@ void TestSettings::initTestCase()
     qputenv("BADGORA_SECRET_STORE", "file");
     ForgetUserSecretKey();
     QStandardPaths::setTestModeEnabled(true);
+    UsePrivateUserStore();
     FcIni = ConfigIniPath();
 }
 
@@ -227,6 +237,9 @@ void TestSettings::quotesAroundValueAreDropped_data()
     QTest::newRow("unbalanced closing quote stays") << QByteArray("SQL Server'") << QStringLiteral("SQL Server'");
     QTest::newRow("mixed quotes stay") << QByteArray("\"SQL Server'") << QStringLiteral("\"SQL Server'");
     QTest::newRow("a lone quote stays") << QByteArray("\"") << QStringLiteral("\"");
+    // As an editor of a German Windows saves the file: Windows-1252, "ü" the byte 0xFC, "€" 0x80.
+    QTest::newRow("umlauts and euro in the code page")
+        << QByteArray("\"M\xfcller \x80\"") << QStringLiteral("Müller €");
     QTest::newRow("quotes dropped before the cut at 2047")
         << QByteArray("\"" + QByteArray(2047, 'x') + "\"") << QString(2047, QLatin1Char('x'));
 }
@@ -322,6 +335,16 @@ void TestSettings::secretsSurviveConfigIni()
     QVERIFY2(storedPassword.startsWith(cProtectedForm), qPrintable(storedPassword));
     QCOMPARE(KeyFromStoredForDialog(storedKey), secret);
     QCOMPARE(PasswordFromStored(storedPassword), secret);
+#ifdef Q_OS_WIN
+    // The system itself opens the stored form for this user, to the secret's Windows-1252 bytes.
+    QByteArray blob = QByteArray::fromBase64(storedPassword.mid(cProtectedForm.size()).toLatin1());
+    DATA_BLOB in{DWORD(blob.size()), reinterpret_cast<BYTE *>(blob.data())};
+    DATA_BLOB out{0, nullptr};
+    QVERIFY(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    const QByteArray plain(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    LocalFree(out.pbData);
+    QCOMPARE(plain, ToAnsi(secret));
+#endif
     // Neither the secret nor its scrambled form can be read from the file.
     const QByteArray file = ReadBytes(FcIni);
     QVERIFY(!file.contains(ToAnsi(secret.trimmed())));
@@ -579,6 +602,64 @@ void TestSettings::registryRoundTrip()
              QStringLiteral("other key"));
     WriteRegString(key, QStringLiteral("frmMain_Ansicht"), QString());
     QCOMPARE(ReadRegString(key, QStringLiteral("frmMain_Ansicht"), QStringLiteral("-1")), QStringLiteral("-1"));
+}
+
+void TestSettings::registryValueLandsInTheUserStore_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("view") << QStringLiteral("Software\\QUILLdoor_Badgora\\Grid") << QStringLiteral("frmMain_Ansicht")
+                          << QStringLiteral("Ausweise Büro");
+    QTest::newRow("legend") << QStringLiteral("Software\\QUILLdoor_Badgora") << QStringLiteral("Legende")
+                            << QStringLiteral("0");
+}
+
+void TestSettings::registryValueLandsInTheUserStore()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+#ifdef Q_OS_WIN
+    QString realBefore;
+    const bool realExisted = ReadRealUserValue(key, name, realBefore);
+#endif
+    WriteRegString(key, name, value);
+    const auto restore = qScopeGuard([&] { WriteRegString(key, name, QString()); });
+#ifdef Q_OS_WIN
+    // A text value of the key below HKEY_CURRENT_USER, where the Windows desk has always kept it.
+    wchar_t text[256] = {};
+    DWORD size = sizeof(text);
+    DWORD type = 0;
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key.toStdWString().c_str(), name.toStdWString().c_str(),
+                                        RRF_RT_ANY, &type, text, &size);
+    QCOMPARE(status, ERROR_SUCCESS);
+    QCOMPARE(type, DWORD(REG_SZ));
+    QCOMPARE(QString::fromWCharArray(text), value);
+    QCOMPARE(QSettings(QStringLiteral("HKEY_CURRENT_USER\\") + key, QSettings::NativeFormat).value(name).toString(),
+             value);
+    // The test wrote into its private key, not into the store of the user who runs it.
+    QVERIFY(!PrivateUserStoreKey().isEmpty());
+    QString stored;
+    QVERIFY(ReadRealUserValue(PrivateUserStoreKey() + QLatin1Char('\\') + key, name, stored));
+    QCOMPARE(stored, value);
+    QString realAfter;
+    QCOMPARE(ReadRealUserValue(key, name, realAfter), realExisted);
+    QCOMPARE(realAfter, realBefore);
+#else
+    // The per-user configuration file, the key path as groups below it (here in the test mode's folder).
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/QUILLdoor/Badgora.conf");
+    QVERIFY2(file.contains(QStringLiteral("/.qttest/")), qPrintable(file));
+    QVERIFY2(ReadBytes(file).contains((QStringLiteral("\n") + QString(key).remove(QStringLiteral("Software\\")) +
+                                       QLatin1Char('\\') + name + QLatin1Char('=') + value)
+                                          .toUtf8()),
+             ReadBytes(file).constData());
+    QCOMPARE(QSettings(file, QSettings::IniFormat)
+                 .value(QString(key).replace(QLatin1Char('\\'), QLatin1Char('/')) + QLatin1Char('/') + name)
+                 .toString(),
+             value);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -21,7 +21,8 @@
 enum class TEngine { SQLite, PostgreSQL };
 
 // What the database tests share: a program folder of their own, a throwaway PostgreSQL server,
-// scripted login and message dialogs, and one run of every test per engine. A test class derives
+// scripted login and message dialogs, and one run of every test per engine (SQLite alone on Windows,
+// where the PostgreSQL runs are skipped with the reason). A test class derives
 // from it and calls it from its initTestCase_data, initTestCase, cleanupTestCase, init and cleanup.
 class TEngineFixture {
 protected:
@@ -50,8 +51,14 @@ protected:
     // A fresh program folder and fresh dialogs for each test; the server runs.
     void BeginTest()
     {
-        if (Engine() == TEngine::PostgreSQL && !FbServerStarted)
+        if (Engine() == TEngine::PostgreSQL && !FbServerStarted) {
+#ifdef Q_OS_WIN
+            // Windows has no throwaway server (see TPostgresTestServer): its SQLite rows run alone.
+            QSKIP(qPrintable(QStringLiteral("PostgreSQL: ") + FcServerError));
+#else
             QFAIL(qPrintable(QStringLiteral("PostgreSQL server did not start: ") + FcServerError));
+#endif
+        }
         // A test that failed while the server was away leaves it stopped.
         if (Engine() == TEngine::PostgreSQL && !FServer.IsRunning()) {
             QString error;

@@ -11,11 +11,14 @@
 #include <QVersionNumber>
 
 #include <atomic>
+
+#ifndef Q_OS_WIN
 #include <csignal>
 
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -144,6 +147,26 @@ bool TPostgresTestServer::Run(const QString &AProgram, const QStringList &AArgum
     return true;
 }
 
+#ifdef Q_OS_WIN
+// The server is made from the Linux packages (initdb, postgres as a child that ends with the test), and the
+// Windows build of Qt has no PostgreSQL driver: on Windows no server starts, and the tests say why.
+bool TPostgresTestServer::Start(QString &AError)
+{
+    AError = QStringLiteral("Unter Windows gibt es keinen Wegwerf-PostgreSQL-Server (Serverprogramme und der "
+                            "Qt-Treiber QPSQL fehlen dort)");
+    return false;
+}
+
+bool TPostgresTestServer::StartServer(QString &AError)
+{
+    return Start(AError);
+}
+
+void TPostgresTestServer::EndServer()
+{
+    FServer.reset();
+}
+#else
 bool TPostgresTestServer::Start(QString &AError)
 {
     if (FRunning)
@@ -295,6 +318,7 @@ void TPostgresTestServer::EndServer()
     }
     FServer.reset();
 }
+#endif
 
 void TPostgresTestServer::Stop()
 {

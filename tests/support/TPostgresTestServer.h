@@ -12,7 +12,8 @@ class QTemporaryDir;
 // A throwaway PostgreSQL server for tests: its own cluster in a temporary folder under /tmp, trust
 // authentication, reachable only through a Unix socket in that folder. As root, the server runs as
 // "nobody", since PostgreSQL refuses to run as root. The server is a child of the thread that
-// started it and ends with it, so a crashed or killed test leaves no server behind.
+// started it and ends with it, so a crashed or killed test leaves no server behind. On Windows no server
+// can be made: Start() fails there and says why.
 class TPostgresTestServer {
 public:
     TPostgresTestServer();

@@ -1,4 +1,5 @@
 #include "TScriptedDialogs.h"
+#include "UPrivateUserStore.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
 #include "ui/TDataGrid.h"
@@ -75,6 +76,7 @@ private slots:
         QVERIFY(FHome.isValid());
         qputenv("BADGORA_HOME", FHome.path().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
+        UsePrivateUserStore();
         FDialogs = std::make_shared<TScriptedDialogs>();
         SetOperatorDialogs(FDialogs);
     }

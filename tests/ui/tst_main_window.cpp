@@ -2,6 +2,7 @@
 #include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"
+#include "UPrivateUserStore.h"
 
 #include "TRecordingReportFrontEnd.h"
 #include "app/UServices.h"
@@ -1335,6 +1336,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("BADGORA_HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    UsePrivateUserStore();
     QApplication app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

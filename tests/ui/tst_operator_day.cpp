@@ -3,6 +3,7 @@
 #include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"
+#include "UPrivateUserStore.h"
 
 #include "TModalDriver.h"
 #include "TRecordingReportFrontEnd.h"
@@ -800,6 +801,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("BADGORA_HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    UsePrivateUserStore();
     qputenv("TEMP", (home.path() + QStringLiteral("/temp")).toLocal8Bit());
     QDir().mkpath(home.path() + QStringLiteral("/temp"));
     qputenv("BADGORA_ENCODER_SIM_STATE", (home.path() + QStringLiteral("/encoder-sim")).toLocal8Bit());

@@ -1,5 +1,6 @@
 #include "TScriptedDialogs.h"
 #include "TTestVariables.h"
+#include "UPrivateUserStore.h"
 #include "app/UServices.h"
 #include "foundation/UOperatorDialogs.h"
 #include "foundation/USettings.h"
@@ -99,6 +100,9 @@ void TestToolbarFit::initTestCase()
 {
     QVERIFY(FHome.isValid());
     qputenv("BADGORA_HOME", QFile::encodeName(FHome.path()));
+    // The main window keeps its view and legend in the per-user store: a private one.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.filePath(QStringLiteral("config"))));
+    UsePrivateUserStore();
     SetOperatorDialogs(FDialogs);
     RegisterServices();
     FGlobal = std::make_unique<TdtmGlobal>();
