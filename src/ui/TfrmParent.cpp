@@ -34,12 +34,18 @@ QAction *NewAction(QWidget *AOwner, const char *AName, const QString &ACaption, 
     return action;
 }
 
-// The per-user store of the grid layouts, below the group of the registry key.
+// The per-user store of the grid layouts: on Windows the desk's registry key of the current user, where
+// the views and the legend are kept too; elsewhere the group "Grid" of the user's settings file.
 std::unique_ptr<QSettings> GridStore()
 {
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + TfrmParent::GridLayoutKey(),
+                                       QSettings::NativeFormat);
+#else
     auto settings = std::make_unique<QSettings>(QStringLiteral("QUILLdoor"), QStringLiteral("Badgora"));
     settings->beginGroup(QStringLiteral("Grid"));
     return settings;
+#endif
 }
 
 QPushButton *BarButton(QWidget *AParent, QAction *AAction, const char *AName)

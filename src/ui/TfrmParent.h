@@ -46,7 +46,7 @@ public:
     QAction *actOpenHelp = nullptr;
     QMenu *popDrucken = nullptr;
 
-    // The per-user store of per-form grid layouts: group "Grid", entry named after the window.
+    // The registry key of the per-form grid layouts on Windows, one subkey named after each window.
     static QString GridLayoutKey() { return QStringLiteral("Software\\QUILLdoor_Badgora\\Grid"); }
 
 protected:

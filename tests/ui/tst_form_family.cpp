@@ -65,6 +65,17 @@ public:
     }
 };
 
+// Forgets the per-form layouts stored so far, where the platform keeps them.
+void ClearStoredLayouts()
+{
+#ifdef Q_OS_WIN
+    QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\QUILLdoor_Badgora"), QSettings::NativeFormat)
+        .remove(QStringLiteral("Grid"));
+#else
+    QSettings(QStringLiteral("QUILLdoor"), QStringLiteral("Badgora")).remove(QStringLiteral("Grid"));
+#endif
+}
+
 } // namespace
 
 class TestFormFamily : public QObject {
@@ -134,7 +145,7 @@ private slots:
 
     void perFormLayoutBringsBackHiddenColumns()
     {
-        QSettings(QStringLiteral("QUILLdoor"), QStringLiteral("Badgora")).remove(QStringLiteral("Grid"));
+        ClearStoredLayouts();
         auto *model = NewModel(this);
         {
             TGridForm form(model);
@@ -144,6 +155,13 @@ private slots:
             form.grdMain->horizontalHeader()->moveSection(3, 0);
             form.close();
         }
+#ifdef Q_OS_WIN
+        // Windows keeps the layout under the desk's registry key, one subkey per window.
+        QVERIFY(!QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\QUILLdoor_Badgora\\Grid\\frmTestGrid"),
+                           QSettings::NativeFormat)
+                     .allKeys()
+                     .isEmpty());
+#endif
         TGridForm form(model);
         form.bSaveLoadGrid = true;
         // The window's own set-up hides a column that the stored layout shows.
@@ -181,7 +199,7 @@ private slots:
 
     void perFormLayoutKeepsTheSort()
     {
-        QSettings(QStringLiteral("QUILLdoor"), QStringLiteral("Badgora")).remove(QStringLiteral("Grid"));
+        ClearStoredLayouts();
         auto *model = NewModel(this);
         FillNames(*model);
         {
