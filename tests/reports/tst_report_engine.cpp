@@ -201,9 +201,13 @@ private slots:
         LoadCard(QStringLiteral("1001"));
         oReportEngine->AddDataSet(FDataset.get(), QStringLiteral("Personen"));
         oReportEngine->DruckeReportAsPDF(pdf);
-        QFile written(pdf);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const QByteArray bytes = written.readAll();
+        QByteArray bytes;
+        {
+            // Closed again before the next export: Windows removes no file that is still open.
+            QFile written(pdf);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            bytes = written.readAll();
+        }
         QVERIFY(bytes.startsWith("%PDF"));
         // The author travels in the document's XMP metadata.
         QVERIFY(bytes.contains("<dc:creator><rdf:Seq><rdf:li>KorvelIT</rdf:li></rdf:Seq></dc:creator>"));
@@ -213,6 +217,14 @@ private slots:
         // A folder that does not exist raises; the engine stays usable.
         QVERIFY_THROWS_EXCEPTION(EBadgoraError, oReportEngine->DruckeReportAsPDF(dir.filePath(QStringLiteral("fehlt/karte.pdf"))));
         oReportEngine->DruckeReportAsPDF(pdf);
+#ifdef Q_OS_WIN
+        // A file someone still holds open (QFile shares no deletion) cannot be replaced on Windows: the export
+        // raises and the file stays as it was.
+        QFile reader(pdf);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QVERIFY_THROWS_EXCEPTION(EBadgoraError, oReportEngine->DruckeReportAsPDF(pdf));
+        QVERIFY(reader.readAll().startsWith("%PDF"));
+#endif
     }
 
     void withoutWindowsPrintingRaisesButPdfWorks()

@@ -2,6 +2,7 @@
 #include "TScriptedConnectDialog.h"
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"
+#include "TUnreadableFile.h"
 #include "UPrivateUserStore.h"
 
 #include "TRecordingReportFrontEnd.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -1174,17 +1176,21 @@ void TestMainWindow::unreadableMarksLetTheStartGoOn()
         QFile::remove(path);
         QDir(path).removeRecursively();
     });
-    // Reading the process's own memory from address 0 opens fine and then fails, for root too.
-    if (readBreaksOff)
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    else
+    std::unique_ptr<TUnreadableFile> breaksOff;
+    if (readBreaksOff) {
+        if (const QString why = TUnreadableFile::Unsupported(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        breaksOff = std::make_unique<TUnreadableFile>(path);
+        QVERIFY(breaksOff->Made());
+    } else {
         QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    }
     if (!reachable)
         SetShipPort(QStringLiteral("1"));
 
     const auto form = ShowMain();
     const QStringList errors = FDialogs->Texts(TScriptedDialogs::TKind::Error);
-    QCOMPARE(errors.size(), reachable ? 1 : 2);
+    QVERIFY2(errors.size() == (reachable ? 1 : 2), qPrintable(errors.join(u'|')));
     QVERIFY2(errors.first().startsWith(QStringLiteral("Die Druckkennzeichen konnten nicht aus ") + path +
                                        QStringLiteral(" gelesen werden: ")),
              qPrintable(errors.first()));
