@@ -134,6 +134,11 @@ void TScriptedShipServer::run()
                     connect(socket, &QTcpSocket::bytesWritten, socket, more);
                     socket->write(reply.Bytes);
                     more();
+                    // Under Wine a socket that waits to write hears nothing of a client that reset the
+                    // connection; a write attempt now and then finds it out.
+                    auto *retry = new QTimer(socket);
+                    connect(retry, &QTimer::timeout, socket, [socket] { socket->flush(); });
+                    retry->start(50);
                     return;
                 }
                 socket->write(reply.Bytes);
