@@ -100,6 +100,14 @@ void TScriptedShipServer::run()
                 FOpen[index] = false;
                 socket->deleteLater();
             });
+            // Under Wine the server's socket is not told when the client resets the connection (closes
+            // it with unread data); a look at the socket now and then finds it out.
+            auto *probe = new QTimer(socket);
+            connect(probe, &QTimer::timeout, socket, [socket] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->waitForReadyRead(0);
+            });
+            probe->start(50);
             connect(socket, &QTcpSocket::readyRead, socket, [this, index, socket] {
                 const QByteArray bytes = socket->readAll();
                 TReply reply;
@@ -134,11 +142,6 @@ void TScriptedShipServer::run()
                     connect(socket, &QTcpSocket::bytesWritten, socket, more);
                     socket->write(reply.Bytes);
                     more();
-                    // Under Wine a socket that waits to write hears nothing of a client that reset the
-                    // connection; a write attempt now and then finds it out.
-                    auto *retry = new QTimer(socket);
-                    connect(retry, &QTimer::timeout, socket, [socket] { socket->flush(); });
-                    retry->start(50);
                     return;
                 }
                 socket->write(reply.Bytes);
