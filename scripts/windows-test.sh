@@ -50,7 +50,7 @@ declare -A HOST=(
 [ "${GOLDEN:-0}" = 1 ] || SKIP[tst_report_golden]="writes into the build folder (tests/golden); GOLDEN=1 runs it"
 
 source "$ROOT/scripts/debian-packages.sh"
-install_missing wine wine64 jq || { echo "wine could not be installed" >&2; exit 1; }
+install_missing wine wine64 jq openssl || { echo "wine could not be installed" >&2; exit 1; }
 
 # The Windows form of a Unix path: Wine's drive Z: is the Unix root.
 winpath() {
@@ -121,6 +121,17 @@ wine_user_env QT_QPA_PLATFORM "$QT_QPA_PLATFORM"
 mkdir -p "$TMP/fonts"
 find /usr/share/fonts -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' \) -exec ln -sf {} "$TMP/fonts/" \; 2>/dev/null
 wine_user_env QT_QPA_FONTDIR "$(winpath "$TMP/fonts")"
+# The TLS tests make their certificates with the openssl program, which Windows lacks; they copy the pairs
+# of this folder instead (tests/support/TTestCertificate.cpp), one per name they ask for. RSA: Qt's Schannel
+# backend serves with no EC key.
+mkdir -p "$TMP/certs"
+for c in server other sim salto; do
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout "$TMP/certs/$c.key" -out "$TMP/certs/$c.crt" 2>/dev/null ||
+    { echo "openssl cannot make the test certificate $c" >&2; exit 1; }
+done
+export BADGORA_TEST_CERTS
+BADGORA_TEST_CERTS="$(winpath "$TMP/certs")"
 echo "Wine $(wine --version 2>/dev/null), prefix $WINEPREFIX"
 echo "DLLs from: ${DLL_DIRS[*]}"
 
@@ -427,6 +438,32 @@ run_e2e() {
   else
     e2e_report fail "card P000001.pdf written" "$(ls -la "$cards")"
   fi
+  kill "$SIM_PID" 2>/dev/null
+  wait "$SIM_PID" 2>/dev/null
+  SIM_PID=""
+
+  # HTTPS: Qt's Schannel backend as the client, against the simulator on the Linux build's TLS (no TLS
+  # server of the Windows build runs under Wine).
+  "$sim" --port 0 --bind 127.0.0.1 --users 3 --https --cert "$TMP/certs/server.crt" --key "$TMP/certs/server.key" \
+    --ship-key e2e-schluessel >"$TMP/ship-sim-https.log" 2>&1 &
+  SIM_PID=$!
+  port=""
+  for _ in $(seq 80); do
+    port="$(head -n 1 "$TMP/ship-sim-https.log")"
+    [[ "$port" =~ ^[0-9]+$ ]] && break
+    sleep 0.25
+  done
+  local fingerprint
+  fingerprint="$(openssl x509 -in "$TMP/certs/server.crt" -noout -fingerprint -sha256 | cut -d= -f2)"
+  ctl "config (HTTPS)" 0 config set SHIP Port "$port" &&
+    ctl "config (HTTPS)" 0 config set SHIP Transport https &&
+    ctl "config (HTTPS)" 0 config set SHIP CertCheck pinned &&
+    ctl "config (HTTPS)" 0 config set SHIP CertFingerprint "$fingerprint" &&
+    ctl "config (HTTPS)" 0 config set-key SHIP Key e2e-schluessel &&
+    ctl "ship-info over HTTPS, pinned" 0 ship-info && expect "ship-info over HTTPS, pinned" '^Erfolgreich: Ok\.$'
+  ctl "config (HTTPS)" 0 config set SHIP CertCheck system &&
+    ctl "HTTPS, self-signed, system authorities" 1 ship-info && OUT="$(tr -d '\r' <"$TMP/ctl.err")" &&
+    expect "HTTPS, self-signed, system authorities" 'nicht vertrauenswürdig'
   kill "$SIM_PID" 2>/dev/null
   wait "$SIM_PID" 2>/dev/null
   SIM_PID=""

@@ -282,6 +282,8 @@ private slots:
     void exceptionCodesPerStyle();
     void httpsAnswersTheKeyHolder_data();
     void httpsAnswersTheKeyHolder();
+    void tlsBackendServesTheKey_data();
+    void tlsBackendServesTheKey();
     void requestFrames_data();
     void requestFrames();
 };
@@ -1396,6 +1398,8 @@ void TestShipSim::httpsAnswersTheKeyHolder()
     QFETCH(QString, serverKey);
     QFETCH(QByteArray, headers);
     QFETCH(QByteArray, status);
+    if (const QByteArray reason = NoTlsServerReason(); !reason.isEmpty())
+        QSKIP(reason.constData());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1448,6 +1452,29 @@ void TestShipSim::httpsAnswersTheKeyHolder()
         QVERIFY(answer.isEmpty());
         QCOMPARE(server.RequestCount(), 0);
     }
+}
+
+void TestShipSim::tlsBackendServesTheKey_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<bool>("serves");
+    QTest::newRow("openssl, EC") << QStringLiteral("openssl") << int(QSsl::Ec) << true;
+    QTest::newRow("openssl, RSA") << QStringLiteral("openssl") << int(QSsl::Rsa) << true;
+    QTest::newRow("schannel, RSA") << QStringLiteral("schannel") << int(QSsl::Rsa) << true;
+    QTest::newRow("schannel, EC") << QStringLiteral("schannel") << int(QSsl::Ec) << false;
+}
+
+void TestShipSim::tlsBackendServesTheKey()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, algorithm);
+    QFETCH(bool, serves);
+    QString error;
+    QCOMPARE(TShipSimServer::BackendServesKey(backend, QSsl::KeyAlgorithm(algorithm), error), serves);
+    QCOMPARE(error.isEmpty(), serves);
+    if (!serves)
+        QVERIFY2(error.contains(QStringLiteral("RSA")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestShipSim)

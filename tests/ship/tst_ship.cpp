@@ -262,7 +262,10 @@ void TestShip::refusedConnection()
 void TestShip::unansweredConnectionIsGivenUp()
 {
 #ifdef Q_OS_WIN
-    QSKIP("needs a loopback listener whose full backlog drops further connection attempts");
+    // Windows answers a connection attempt to a listener with a full backlog with a refusal
+    // (WSAECONNREFUSED, see listen()) instead of dropping it, so loopback stages no unanswered connection.
+    QSKIP("Windows refuses connection attempts to a listener with a full backlog instead of dropping them, so no "
+          "unanswered connection can be staged on loopback");
 #else
     // A loopback listener with a backlog of none that never accepts: once one connection waits in its
     // queue, the system drops every further attempt unanswered, as a host behind a dropping firewall does.

@@ -145,6 +145,10 @@ void TestShipHttps::exchange()
     QFETCH(QString, fingerprint);
     QFETCH(QString, key);
     QFETCH(QString, error);
+    // Only a pinned check without a fingerprint fails before the handshake.
+    if (const QByteArray reason = NoTlsServerReason();
+        !reason.isEmpty() && !(TShipCertCheck(check) == TShipCertCheck::Pinned && fingerprint.isEmpty()))
+        QSKIP(reason.constData());
     std::unique_ptr<TSimThread> sim;
     const quint16 port = LaunchSim(sim);
     QVERIFY(port > 0);
@@ -175,6 +179,8 @@ void TestShipHttps::exchange()
 
 void TestShipHttps::userListOverHttpsReadsRealAnswers()
 {
+    if (const QByteArray reason = NoTlsServerReason(); !reason.isEmpty())
+        QSKIP(reason.constData());
     // Three pages of 75, answered in UTF-8 as a real server writes them.
     std::unique_ptr<TSimThread> sim;
     const quint16 port = LaunchSim(sim, 160);
@@ -241,6 +247,10 @@ void TestShipHttps::settingsFromConfigIni()
     QFETCH(QString, check);
     QFETCH(bool, protectedKey);
     QFETCH(QString, error);
+    // The rows that reach the handshake need the server.
+    if (const QByteArray reason = NoTlsServerReason();
+        !reason.isEmpty() && (error.isEmpty() || error.startsWith(QLatin1Char('^'))))
+        QSKIP(reason.constData());
     std::unique_ptr<TSimThread> sim;
     const quint16 port = LaunchSim(sim);
     WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("localhost"));
@@ -288,6 +298,8 @@ void TestShipHttps::badgoractlStoresTheShipKey()
     const QString bin = qEnvironmentVariable("BADGORA_BIN");
     if (bin.isEmpty())
         QSKIP("BADGORA_BIN is not set");
+    if (const QByteArray reason = NoTlsServerReason(); !reason.isEmpty())
+        QSKIP(reason.constData());
     std::unique_ptr<TSimThread> sim;
     const quint16 port = LaunchSim(sim);
     const auto ctl = [&bin](const QStringList &AArgs, QString &AOut) {

@@ -100,6 +100,14 @@ void TScriptedShipServer::run()
                 FOpen[index] = false;
                 socket->deleteLater();
             });
+            // Under Wine the server's socket is not told when the client resets the connection (closes
+            // it with unread data); a look at the socket now and then finds it out.
+            auto *probe = new QTimer(socket);
+            connect(probe, &QTimer::timeout, socket, [socket] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->waitForReadyRead(0);
+            });
+            probe->start(50);
             connect(socket, &QTcpSocket::readyRead, socket, [this, index, socket] {
                 const QByteArray bytes = socket->readAll();
                 TReply reply;

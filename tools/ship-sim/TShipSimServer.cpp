@@ -158,6 +158,8 @@ bool TShipSimServer::Listen(QString &AError)
                                      : QStringLiteral("no PEM private key in ") + FOptions.KeyFile;
             return false;
         }
+        if (!BackendServesKey(QSslSocket::activeBackend(), key.algorithm(), AError))
+            return false;
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setLocalCertificateChain(chain);
         config.setPrivateKey(key);
@@ -169,6 +171,18 @@ bool TShipSimServer::Listen(QString &AError)
         return true;
     AError = FServer->errorString();
     return false;
+}
+
+bool TShipSimServer::BackendServesKey(const QString &ABackend, QSsl::KeyAlgorithm AAlgorithm, QString &AError)
+{
+    // Schannel (Qt on Windows) hands the key to the system as a PKCS#12 bundle, which Qt builds for RSA
+    // and DSA keys only: with an EC key the server would listen and fail every handshake.
+    if (ABackend == QStringLiteral("schannel") && AAlgorithm != QSsl::Rsa && AAlgorithm != QSsl::Dsa) {
+        AError = QStringLiteral("the TLS backend schannel serves only with an RSA or DSA key (e.g. openssl req "
+                                "-newkey rsa:2048), not with this key");
+        return false;
+    }
+    return true;
 }
 
 quint16 TShipSimServer::Port() const

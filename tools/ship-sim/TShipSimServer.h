@@ -3,10 +3,11 @@
 #include "TSaltoSimulator.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
+#include <QSsl>
 
 #include <memory>
 
@@ -104,6 +105,8 @@ public:
     // The answer's declaration and document as bytes, without a frame: what an HTTPS reply carries.
     static QByteArray AnswerBytes(const QString &ADocument, TSimStyle AStyle);
     static constexpr QByteArrayView cShipContentType = "application/vnd.saltosystems.ship.v1+xml";
+    // Whether Qt's TLS backend ABackend can serve with a private key of this kind; false with AError when not.
+    static bool BackendServesKey(const QString &ABackend, QSsl::KeyAlgorithm AAlgorithm, QString &AError);
 
 signals:
     void RequestServed(const QString &ARequestName);
