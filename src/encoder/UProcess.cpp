@@ -34,7 +34,27 @@ bool NameMatches(const QString &AExecutable, const QString &AName)
            AExecutable.compare(AName, Qt::CaseInsensitive) == 0;
 }
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+// The snapshot names a process's executable without its folder; a name with a folder is held against the
+// full path of the process's image.
+bool EntryMatches(const PROCESSENTRY32W &AEntry, const QString &AName)
+{
+    if (NameMatches(QString::fromWCharArray(AEntry.szExeFile), AName))
+        return true;
+    if (!AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')))
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, AEntry.th32ProcessID);
+    if (!process)
+        return false;
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = MAX_PATH * 4;
+    const bool known = QueryFullProcessImageNameW(process, 0, path, &size) != 0;
+    CloseHandle(process);
+    return known &&
+           QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path, static_cast<qsizetype>(size))))
+                   .compare(QDir::cleanPath(QDir::fromNativeSeparators(AName)), Qt::CaseInsensitive) == 0;
+}
+#else
 // Is the process still running? A process that has ended but is not yet collected by its parent
 // (a zombie) has closed its files and counts as gone.
 bool ProcessAlive(pid_t APid)
@@ -193,7 +213,7 @@ bool ProcessRunning(const QString &AName)
     entry.dwSize = sizeof(entry);
     bool found = false;
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        found = NameMatches(QString::fromWCharArray(entry.szExeFile), AName);
+        found = EntryMatches(entry, AName);
     CloseHandle(snapshot);
     return found;
 #else
@@ -211,7 +231,7 @@ bool KillProcessByName(const QString &AName)
         entry.dwSize = sizeof(entry);
         const QDeadlineTimer deadline(cKillWaitMs);
         for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-            if (!NameMatches(QString::fromWCharArray(entry.szExeFile), AName))
+            if (!EntryMatches(entry, AName))
                 continue;
             HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
             result = process && TerminateProcess(process, 0);

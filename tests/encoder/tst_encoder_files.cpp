@@ -1,9 +1,13 @@
 #include "UProcessProbe.h"
+#ifdef Q_OS_WIN
+#include "UFileAccess.h"
+#endif
 #include "encoder/TEncoder.h"
 #include "encoder/UEncoderFiles.h"
 #include "encoder/UProcess.h"
 #include "foundation/USettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +25,32 @@ void WriteFile(const QString &APath, const QByteArray &ABytes)
     QFile file(APath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(ABytes);
+}
+
+#ifdef Q_OS_WIN
+const QString cProgramSuffix = QStringLiteral(".exe");
+#else
+const QString cProgramSuffix = QStringLiteral(".bin");
+#endif
+
+// The tests' own program (encoder_tool_double), beside the test.
+QString ToolDouble()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" TOOL_DOUBLE);
+}
+
+// A program that sleeps for the seconds of its argument, copied under a name of its own, so that no other
+// process on the machine is touched: sleep itself where there is one, else the tests' double.
+bool CopySleeper(const QString &APath)
+{
+#ifdef Q_OS_WIN
+    const QString sleep = ToolDouble();
+#else
+    const QString sleep = QStringLiteral("/bin/sleep");
+#endif
+    QFile::remove(APath);
+    return QFile::copy(sleep, APath) &&
+           QFile::setPermissions(APath, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
 }
 
 } // namespace
@@ -53,6 +83,7 @@ private slots:
     void watchdogInterval();
     void processByNameIgnoringCase();
     void runAndWaitKeepsEventsFlowing();
+    void processGroupEndsTheRunAndItsChildren_data();
     void processGroupEndsTheRunAndItsChildren();
 
 private:
@@ -203,14 +234,36 @@ void TestEncoderFiles::codeFileIsTheOwnersOnly()
     QFETCH(bool, earlierFile);
     const QString path = FDir.filePath(QStringLiteral("code.dat"));
     QFile::remove(path);
+    const QFileDevice::Permissions readableByAll =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+#ifdef Q_OS_WIN
+    // Windows keeps who may read a file in its access list; QFileInfo's permissions tell only the read-only
+    // attribute. Qt gives a file created with permissions an access list of them, so the earlier file is
+    // made readable by all that way.
+    QStringList readers;
+    QString error;
+    if (earlierFile) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::NewOnly, readableByAll));
+        old.write("alte Schluesseldaten\r\n");
+        old.close();
+        QVERIFY2(FileReaders(path, readers, error), qPrintable(error));
+        QVERIFY2(!OtherReaders(readers).isEmpty(), "the earlier file is readable by all");
+    }
+    QVERIFY(WriteCodeFile(path, QStringLiteral("<MifareBinaryData/>")));
+    // Besides the user only the system's own accounts may read it, as everything in the user's own folders.
+    QVERIFY2(FileReaders(path, readers, error), qPrintable(error));
+    QVERIFY2(readers.contains(CurrentUserSid()), qPrintable(readers.join(QLatin1Char(' '))));
+    QCOMPARE(OtherReaders(readers), QStringList());
+#else
     if (earlierFile) {
         WriteFile(path, "alte Schluesseldaten\r\n");
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(path, readableByAll));
     }
     QVERIFY(WriteCodeFile(path, QStringLiteral("<MifareBinaryData/>")));
     QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF<MifareBinaryData/>\r\n"));
@@ -280,38 +333,37 @@ void TestEncoderFiles::watchdogInterval()
 
 void TestEncoderFiles::processByNameIgnoringCase()
 {
-    // A copy of sleep under a name of its own, so no other process on the machine is touched.
-    const QString sleeper = FDir.filePath(QStringLiteral("Badgora_Sleeper.bin"));
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
-    QFile::setPermissions(sleeper, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-    QVERIFY(!ProcessRunning(QStringLiteral("badgora_sleeper.bin")));
-    QVERIFY(!KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
+    const QString name = QStringLiteral("Badgora_Sleeper") + cProgramSuffix;
+    const QString sleeper = FDir.filePath(name);
+    QVERIFY(CopySleeper(sleeper));
+    QVERIFY(!ProcessRunning(name.toLower()));
+    QVERIFY(!KillProcessByName(name.toLower()));
     QProcess process;
     process.start(sleeper, {QStringLiteral("60")});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY(ProcessRunning(QStringLiteral("BADGORA_SLEEPER.BIN")));
+    QTRY_VERIFY(ProcessRunning(name.toUpper()));
     QVERIFY(ProcessRunning(sleeper));
     const qint64 pid = process.processId();
-    QVERIFY(KillProcessByName(QStringLiteral("badgora_sleeper.bin")));
+    QVERIFY(KillProcessByName(name.toLower()));
     // Gone when the kill returns, so a tool started next finds its files free: at most a zombie is left.
     QVERIFY(!ProcessAlive(pid));
     // The kill lets events run, so the end may already have been noticed.
     QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
-    QVERIFY(!ProcessRunning(QStringLiteral("Badgora_Sleeper.bin")));
+    QVERIFY(!ProcessRunning(name));
 }
 
 void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
 {
     // While the program runs, timers fire: the watchdog relies on it.
-    const QString sleeper = FDir.filePath(QStringLiteral("Badgora_Waiter.bin"));
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
-    QFile::setPermissions(sleeper, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const QString name = QStringLiteral("Badgora_Waiter") + cProgramSuffix;
+    const QString sleeper = FDir.filePath(name);
+    QVERIFY(CopySleeper(sleeper));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(20);
     bool killed = false;
-    QTimer::singleShot(300, [&killed] { killed = KillProcessByName(QStringLiteral("Badgora_Waiter.bin")); });
+    QTimer::singleShot(300, [&killed, name] { killed = KillProcessByName(name); });
     RunAndWait(sleeper, QStringLiteral("60"), false);
     QVERIFY(killed);
     QVERIFY(ticks >= 3);
@@ -319,17 +371,37 @@ void TestEncoderFiles::runAndWaitKeepsEventsFlowing()
     RunAndWait(FDir.filePath(QStringLiteral("fehlt.exe")), QString(), false);
 }
 
+void TestEncoderFiles::processGroupEndsTheRunAndItsChildren_data()
+{
+    QTest::addColumn<bool>("script");
+#ifndef Q_OS_WIN
+    QTest::newRow("script and its child") << true;
+#endif
+    QTest::newRow("program and its child") << false;
+}
+
 void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
 {
-#ifdef Q_OS_WIN
-    QSKIP("The script stand-in needs a POSIX shell.");
-#else
-    // A wrapper script: its process is "sh", and the real work runs in a child.
-    const QString script = FDir.filePath(QStringLiteral("wrapper.sh"));
+    QFETCH(bool, script);
     const QString childPidFile = FDir.filePath(QStringLiteral("child.pid"));
     QFile::remove(childPidFile);
-    WriteFile(script, QStringLiteral("#!/bin/sh\nsleep 90 &\necho $! > '%1'\nwait\n").arg(childPidFile).toUtf8());
-    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QString program = ToolDouble();
+    QString parameters = QStringLiteral("spawn \"%1\"").arg(QDir::toNativeSeparators(FDir.path()));
+    if (script) {
+        // A wrapper script: its process is "sh", and the real work runs in a child.
+        program = FDir.filePath(QStringLiteral("wrapper.sh"));
+        parameters.clear();
+        WriteFile(program, QStringLiteral("#!/bin/sh\nsleep 90 &\necho $! > '%1'\nwait\n").arg(childPidFile).toUtf8());
+        QVERIFY(
+            QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // The tests' double starts a copy of itself and waits for it. On Windows the group is a job object that
+    // the program joins a moment after it started, and a child started before that escapes the job: the
+    // double starts its child only on the go, given once the wait holds the group.
+    const QString readyFile = FDir.filePath(QStringLiteral("ready"));
+    const QString goFile = FDir.filePath(QStringLiteral("go"));
+    QFile::remove(readyFile);
+    QFile::remove(goFile);
 
     TProcessGroup group;
     QVERIFY(!group.Active());
@@ -339,6 +411,8 @@ void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (group.Active() && QFile::exists(readyFile) && !QFile::exists(goFile))
+            WriteFile(goFile, "go\n");
         if (!QFile::exists(childPidFile)) {
             watchdog.start(50);
             return;
@@ -349,7 +423,7 @@ void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
     watchdog.start(50);
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(RunAndWait(script, QString(), false, nullptr, &group));
+    QVERIFY(RunAndWait(program, parameters, false, nullptr, &group));
     QVERIFY2(elapsed.elapsed() < 60000, "the wait outlived the group's end");
     QVERIFY(wasActive);
     QVERIFY(terminated);
@@ -360,8 +434,7 @@ void TestEncoderFiles::processGroupEndsTheRunAndItsChildren()
     bool isPid = false;
     const qint64 child = pidFile.readAll().trimmed().toLongLong(&isPid);
     QVERIFY(isPid && child > 0);
-    QTRY_VERIFY2(!ProcessAlive(child), "the script's child outlived it");
-#endif
+    QTRY_VERIFY2(!ProcessAlive(child), "the child outlived the group's end");
 }
 
 void TestEncoderFiles::cardIdIsChecked_data()

@@ -3,6 +3,9 @@
 #include "TSimAnswers.h"
 #include "TSimThread.h"
 #include "UProcessProbe.h"
+#ifdef Q_OS_WIN
+#include "UFileAccess.h"
+#endif
 
 #include "desk/UServiceRegistry.h"
 #include "desk/UShip.h"
@@ -13,6 +16,7 @@
 #include "foundation/UProgress.h"
 #include "foundation/USettings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +26,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -69,6 +78,14 @@ private:
     QString FcRefused;
 };
 
+#ifdef Q_OS_WIN
+// Wine's own function in its system library: there only.
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#else
 // Places a shell script as the encoder tool: its process is "sh", not the tool's name.
 void WriteScriptTool(const QString &APath, const QString &ABody)
 {
@@ -78,6 +95,24 @@ void WriteScriptTool(const QString &APath, const QString &ABody)
     file.write(QStringLiteral("#!/bin/sh\n").toUtf8() + ABody.toUtf8());
     file.close();
     QVERIFY(QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+#endif
+
+// The tests' own program (encoder_tool_double), beside the test.
+QString ToolDouble()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" TOOL_DOUBLE);
+}
+
+// Places the tests' double as the encoder tool in the given role (BADGORA_TOOL_DOUBLE), with its folder and
+// the program it starts.
+void PlaceToolDouble(const QString &ATool, const QByteArray &ARole, const QString &ADir, const QString &AProgram)
+{
+    QFile::remove(ATool);
+    QVERIFY(QFile::copy(ToolDouble(), ATool));
+    qputenv("BADGORA_TOOL_DOUBLE", ARole);
+    qputenv("BADGORA_TOOL_DOUBLE_DIR", ADir.toLocal8Bit());
+    qputenv("BADGORA_TOOL_DOUBLE_PROGRAM", AProgram.toLocal8Bit());
 }
 
 } // namespace
@@ -99,6 +134,7 @@ private slots:
     void hangingToolIsStopped();
     void faultyToolFailsTheJob_data();
     void faultyToolFailsTheJob();
+    void toolThatCannotStart_data();
     void toolThatCannotStart();
     void staleEncoderListIsNotShown();
     void logEntriesOfOneJob_data();
@@ -112,6 +148,7 @@ private slots:
     void formerOwnerUnreadableStopsTheJob();
     void failedEncodingWithdrawsTheKey_data();
     void failedEncodingWithdrawsTheKey();
+    void scriptToolIsStoppedWithItsChildren_data();
     void scriptToolIsStoppedWithItsChildren();
     void codeFileIsTheToolsOnlyWhileItEncodes_data();
     void codeFileIsTheToolsOnlyWhileItEncodes();
@@ -171,6 +208,9 @@ void TestEncoderJob::cleanup()
     FSalto->Refuse(QString());
     SetProgress(nullptr);
     qunsetenv("BADGORA_ENCODER_SIM_FAULT");
+    for (const char *name :
+         {"BADGORA_TOOL_DOUBLE", "BADGORA_TOOL_DOUBLE_DIR", "BADGORA_TOOL_DOUBLE_PROGRAM", "BADGORA_TOOL_DOUBLE_WATCH"})
+        qunsetenv(name);
 }
 
 QString TestEncoderJob::RunTool(const QStringList &AArgs)
@@ -303,6 +343,8 @@ void TestEncoderJob::hangingToolIsStopped()
     timer.start();
     QVERIFY(!encoder->PrintAndEncode(QStringLiteral("P000004"), result, removed));
     QVERIFY2(timer.elapsed() >= 3000, qPrintable(QString::number(timer.elapsed())));
+    // The tool hangs for good: only the watchdog ends the wait.
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result, QStringLiteral("Es wurde keine Ergebnisdatei geliefert."));
     QVERIFY(!ProcessRunning(TEncoder::cToolName));
     QString romCode;
@@ -393,11 +435,37 @@ void TestEncoderJob::faultyToolFailsTheJob()
     QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("code.dat")));
 }
 
+void TestEncoderJob::toolThatCannotStart_data()
+{
+    QTest::addColumn<bool>("noProgram"); // the file is no program at all, else a program the user may not run
+    QTest::newRow("not executable") << false;
+    QTest::newRow("no program") << true;
+}
+
 void TestEncoderJob::toolThatCannotStart()
 {
+    QFETCH(bool, noProgram);
     QString romCodeBefore;
     const int statusBefore = KeyStatus(QStringLiteral("P000090"), romCodeBefore);
-    QVERIFY(QFile::setPermissions(FcTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (noProgram) {
+        QFile::remove(FcTool);
+        QFile text(FcTool);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Kein Programm\r\n");
+        text.close();
+        QVERIFY(
+            QFile::setPermissions(FcTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    } else {
+#ifdef Q_OS_WIN
+        // The right to run a file is in its access list; QFile::setPermissions sets the read-only attribute.
+        if (UnderWine())
+            QSKIP("Wine starts a program whose access list does not let the user run it.");
+        QString error;
+        QVERIFY2(DenyRunning(FcTool, error), qPrintable(error));
+#else
+        QVERIFY(QFile::setPermissions(FcTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+#endif
+    }
     WriteDataFile(QStringLiteral("uid.dat"), "04DEAD02\r\n0\r\n");
     WriteDataFile(QStringLiteral("error.dat"), "0\r\nKarte kodiert\r\n");
     auto encoder = TServiceRegistry::Instance().NewEncoder();
@@ -688,16 +756,49 @@ void TestEncoderJob::failedEncodingWithdrawsTheKey()
     QCOMPARE(romCode, statusAfter == 0 ? QString() : CardIdForShip(card, 0));
 }
 
+void TestEncoderJob::scriptToolIsStoppedWithItsChildren_data()
+{
+    QTest::addColumn<bool>("script");
+#ifndef Q_OS_WIN
+    QTest::newRow("script tool") << true;
+#endif
+    QTest::newRow("tool that starts a program") << false;
+}
+
 void TestEncoderJob::scriptToolIsStoppedWithItsChildren()
 {
-    // A tool run through an interpreter: neither "sh" nor its child "sleep" carries the tool's name.
+    QFETCH(bool, script);
     const QString childPidFile = FHome.filePath(QStringLiteral("child.pid"));
     QFile::remove(childPidFile);
-    WriteScriptTool(FcTool, QStringLiteral("case \"$1\" in\n"
-                                           "getid) sleep 90 & echo $! > '%1'; wait ;;\n"
-                                           "esac\n"
-                                           "exit 0\n")
-                                .arg(childPidFile));
+    const QString readyFile = FHome.filePath(QStringLiteral("ready"));
+    const QString goFile = FHome.filePath(QStringLiteral("go"));
+    QFile::remove(readyFile);
+    QFile::remove(goFile);
+    QTimer go;
+    if (script) {
+#ifndef Q_OS_WIN
+        // A tool run through an interpreter: neither "sh" nor its child "sleep" carries the tool's name.
+        WriteScriptTool(FcTool, QStringLiteral("case \"$1\" in\n"
+                                               "getid) sleep 90 & echo $! > '%1'; wait ;;\n"
+                                               "esac\n"
+                                               "exit 0\n")
+                                    .arg(childPidFile));
+#endif
+    } else {
+        // The tests' double as the tool starts a program of another name on getid, which the stop by name
+        // does not find. On Windows the tool's run is a job object that the tool joins a moment after it
+        // started, and a child started before that would escape: the double starts its child only on the
+        // go, given while the wait on the tool lets events run, so after the tool joined.
+        PlaceToolDouble(FcTool, "spawn", FHome.path(), ToolDouble());
+        QObject::connect(&go, &QTimer::timeout, [&] {
+            if (QFile::exists(readyFile) && !QFile::exists(goFile)) {
+                QFile file(goFile);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("go\n");
+            }
+        });
+        go.start(20);
+    }
     WriteConfigIni(QStringLiteral("Settings"), QStringLiteral("Timeout"), QStringLiteral("1"));
     auto encoder = TServiceRegistry::Instance().NewEncoder();
     encoder->Init(Settings());
@@ -737,9 +838,15 @@ void TestEncoderJob::codeFileIsTheToolsOnlyWhileItEncodes()
     const QString codeFile = DataFolder() + QStringLiteral("code.dat");
     const QString modeFile = FHome.filePath(QStringLiteral("code-mode.txt"));
     QFile::remove(modeFile);
+#ifdef Q_OS_WIN
+    // Behind the tests' double, which notes who besides the user may read it, from its access list.
+    PlaceToolDouble(FcTool, "wrap", FHome.path(), FcBin + QLatin1Char('/') + TEncoder::cToolName);
+    qputenv("BADGORA_TOOL_DOUBLE_WATCH", codeFile.toLocal8Bit());
+#else
     WriteScriptTool(FcTool, QStringLiteral("if [ \"$1\" = encode ]; then stat -c %a '%1' > '%2'; fi\n"
                                            "exec '%3' \"$@\"\n")
                                 .arg(codeFile, modeFile, FcBin + QLatin1Char('/') + TEncoder::cToolName));
+#endif
     static int person = 50;
     const QString extUserID = QStringLiteral("P%1").arg(++person, 6, 10, QLatin1Char('0'));
     RunTool({QStringLiteral("sim-load"), QStringLiteral("04A1B4%1").arg(person, 2, 16, QLatin1Char('0')).toUpper(),
@@ -753,7 +860,11 @@ void TestEncoderJob::codeFileIsTheToolsOnlyWhileItEncodes()
 
     QFile mode(modeFile);
     QVERIFY2(mode.open(QIODevice::ReadOnly), "the tool was asked to encode");
+#ifdef Q_OS_WIN
+    QCOMPARE(mode.readAll().trimmed(), QByteArray("user only"));
+#else
     QCOMPARE(mode.readAll().trimmed(), QByteArray("600"));
+#endif
     QVERIFY2(!QFile::exists(codeFile), "the card's key data stayed on disk");
 }
 
