@@ -1,6 +1,7 @@
 // The per-user program folder that the Windows launcher fills from the read-only installation: what a
 // first start brings in, what a later start leaves alone, and which copies follow a new installation.
 #include "TUserProgramFolder.h"
+#include "UTestFiles.h"
 
 #include "foundation/USettings.h"
 
@@ -19,20 +20,6 @@ namespace {
 
 const QString cTool = QStringLiteral("Badgora_CLI.exe");
 const QString cCardTemplate = QStringLiteral("reports_benutzer/Auswertungen/Ausweis.fr3");
-
-QByteArray Contents(const QString &APath)
-{
-    QFile file(APath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString &APath, const QByteArray &AContents)
-{
-    QDir().mkpath(QFileInfo(APath).absolutePath());
-    QFile file(APath);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(APath));
-    file.write(AContents);
-}
 
 } // namespace
 
@@ -73,14 +60,14 @@ void TestUserProgramFolder::init()
     QDirIterator reports(QStringLiteral(SHIPPED_REPORTS), QDir::Files, QDirIterator::Subdirectories);
     while (reports.hasNext()) {
         const QString file = reports.next();
-        Write(FInstall + QStringLiteral("/reports_benutzer/") +
-                  QDir(QStringLiteral(SHIPPED_REPORTS)).relativeFilePath(file),
-              Contents(file));
+        WriteFileBytes(FInstall + QStringLiteral("/reports_benutzer/") +
+                           QDir(QStringLiteral(SHIPPED_REPORTS)).relativeFilePath(file),
+                       FileBytes(file));
     }
     QVERIFY(QFile::exists(FInstall + QLatin1Char('/') + cCardTemplate));
     QVERIFY(QFile::copy(QStringLiteral(SHIPPED_PHOTO), FInstall + QStringLiteral("/default.jpg")));
-    Write(FInstall + QStringLiteral("/Handbuch.pdf"), "%PDF-1.4 Handbuch 1");
-    Write(FInstall + QStringLiteral("/Dokumentation.pdf"), "%PDF-1.4 Dokumentation 1");
+    WriteFileBytes(FInstall + QStringLiteral("/Handbuch.pdf"), "%PDF-1.4 Handbuch 1");
+    WriteFileBytes(FInstall + QStringLiteral("/Dokumentation.pdf"), "%PDF-1.4 Dokumentation 1");
     QVERIFY(QFile::copy(bin + QLatin1Char('/') + cTool, FInstall + QLatin1Char('/') + cTool));
 }
 
@@ -109,11 +96,11 @@ void TestUserProgramFolder::firstStartFillsTheFolder()
     QVERIFY(Fill());
     for (const QString &name :
          {cCardTemplate, QStringLiteral("Handbuch.pdf"), QStringLiteral("Dokumentation.pdf"), cTool}) {
-        QVERIFY2(!Contents(FHome + QLatin1Char('/') + name).isEmpty(), qPrintable(name));
-        QCOMPARE(Contents(FHome + QLatin1Char('/') + name), Contents(FInstall + QLatin1Char('/') + name));
+        QVERIFY2(!FileBytes(FHome + QLatin1Char('/') + name).isEmpty(), qPrintable(name));
+        QCOMPARE(FileBytes(FHome + QLatin1Char('/') + name), FileBytes(FInstall + QLatin1Char('/') + name));
     }
-    QCOMPARE(Contents(FHome + QStringLiteral("/Data/default.jpg")),
-             Contents(FInstall + QStringLiteral("/default.jpg")));
+    QCOMPARE(FileBytes(FHome + QStringLiteral("/Data/default.jpg")),
+             FileBytes(FInstall + QStringLiteral("/default.jpg")));
     // Nothing is written into the installation.
     QVERIFY(!QFile::exists(FInstall + QStringLiteral("/CONFIG.INI")));
     QVERIFY(!QFile::exists(FInstall + QStringLiteral("/Data")));
@@ -126,9 +113,9 @@ void TestUserProgramFolder::firstStartFillsTheFolder()
 
     // The stand-in starts with its stack of 200 cards and feeds any printer of the system.
     const QJsonObject state =
-        QJsonDocument::fromJson(Contents(FHome + QStringLiteral("/Data/encoder-sim/state.json"))).object();
+        QJsonDocument::fromJson(FileBytes(FHome + QStringLiteral("/Data/encoder-sim/state.json"))).object();
     QCOMPARE(state.value(QStringLiteral("Hopper")).toArray().size(), 200);
-    QVERIFY(Contents(FHome + QStringLiteral("/Data/encoder-sim/config.json")).contains(R"("Name": "*")"));
+    QVERIFY(FileBytes(FHome + QStringLiteral("/Data/encoder-sim/config.json")).contains(R"("Name": "*")"));
 
     // The programs started for the user find the installation's libraries for the copied tool.
     const QProcessEnvironment environment = TUserProgramFolder(FInstall, FHome).Environment();
@@ -141,25 +128,25 @@ void TestUserProgramFolder::laterStartKeepsTheOperatorsChanges()
 {
     QVERIFY(Fill());
     const QString cardTemplate = FHome + QLatin1Char('/') + cCardTemplate;
-    Write(cardTemplate, Contents(cardTemplate) + "<!-- geändert -->");
+    WriteFileBytes(cardTemplate, FileBytes(cardTemplate) + "<!-- geändert -->");
     WriteConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QString());
     WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("salto.example"));
     // The site's card printer brings its own encoder tool; the stand-in's state goes with the stand-in.
-    Write(FHome + QLatin1Char('/') + cTool, "MZ the printer's own tool");
+    WriteFileBytes(FHome + QLatin1Char('/') + cTool, "MZ the printer's own tool");
     QVERIFY(QDir(FHome + QStringLiteral("/Data/encoder-sim")).removeRecursively());
     QVERIFY(QFile::remove(FHome + QStringLiteral("/Data/default.jpg")));
 
     QVERIFY(Fill());
-    QVERIFY(Contents(cardTemplate).endsWith("<!-- geändert -->"));
+    QVERIFY(FileBytes(cardTemplate).endsWith("<!-- geändert -->"));
     QCOMPARE(
         ReadConfigIni(QStringLiteral("REPORTE"), QStringLiteral("DEFAULT_REPORT_Auswertungen"), QStringLiteral("-")),
         QString());
     QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host")), QStringLiteral("salto.example"));
-    QCOMPARE(Contents(FHome + QLatin1Char('/') + cTool), QByteArray("MZ the printer's own tool"));
+    QCOMPARE(FileBytes(FHome + QLatin1Char('/') + cTool), QByteArray("MZ the printer's own tool"));
     QVERIFY(!QFile::exists(FHome + QStringLiteral("/Data/encoder-sim")));
     // What the operator removed of the shipped files comes back.
-    QCOMPARE(Contents(FHome + QStringLiteral("/Data/default.jpg")),
-             Contents(FInstall + QStringLiteral("/default.jpg")));
+    QCOMPARE(FileBytes(FHome + QStringLiteral("/Data/default.jpg")),
+             FileBytes(FInstall + QStringLiteral("/default.jpg")));
 }
 
 void TestUserProgramFolder::copiesFollowTheInstallation_data()
@@ -183,17 +170,17 @@ void TestUserProgramFolder::copiesFollowTheInstallation()
     QVERIFY(Fill());
     const QString copy = FHome + QLatin1Char('/') + name;
     if (!operatorsFile.isEmpty())
-        Write(copy, operatorsFile);
-    const QByteArray newVersion = Contents(FInstall + QLatin1Char('/') + name) + " version 2";
-    Write(FInstall + QLatin1Char('/') + name, newVersion);
+        WriteFileBytes(copy, operatorsFile);
+    const QByteArray newVersion = FileBytes(FInstall + QLatin1Char('/') + name) + " version 2";
+    WriteFileBytes(FInstall + QLatin1Char('/') + name, newVersion);
 
     QVERIFY(Fill());
-    QCOMPARE(Contents(copy), follows ? newVersion : operatorsFile);
+    QCOMPARE(FileBytes(copy), follows ? newVersion : operatorsFile);
     // The record follows the copy, so that the next version follows as well.
     if (follows) {
-        Write(FInstall + QLatin1Char('/') + name, newVersion + " 3");
+        WriteFileBytes(FInstall + QLatin1Char('/') + name, newVersion + " 3");
         QVERIFY(Fill());
-        QCOMPARE(Contents(copy), newVersion + " 3");
+        QCOMPARE(FileBytes(copy), newVersion + " 3");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"
 #include "TSimUsers.h"
+#include "UTestFiles.h"
 
 #include "TRecordingReportFrontEnd.h"
 #include "TStandInEncoderSettings.h"
@@ -348,8 +349,7 @@ QString TestDeskWorkflows::RunTool(const QStringList &AArgs)
 
 QByteArray TestDeskWorkflows::ToolState() const
 {
-    QFile file(FHome.filePath(QStringLiteral("state/state.json")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(FHome.filePath(QStringLiteral("state/state.json")));
 }
 
 QList<int> TestDeskWorkflows::Rows(const QStringList &AExtUserIDs) const

@@ -1,3 +1,4 @@
+#include "UTestFiles.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/TIniFile.h"
 #include "foundation/UCodePage.h"
@@ -25,19 +26,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray ReadBytes(const QString &APath)
-{
-    QFile file(APath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &APath, const QByteArray &ABytes)
-{
-    QFile file(APath);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ABytes);
-}
 
 // The protected form this platform stores: the system's data protection on Windows, AES elsewhere.
 #ifdef Q_OS_WIN
@@ -143,7 +131,7 @@ void TestSettings::readsBooleanForms()
     QFETCH(QByteArray, stored);
     QFETCH(bool, withDefaultFalse);
     QFETCH(bool, withDefaultTrue);
-    WriteBytes(FcIni, "[Badgora]\r\nEncoderActive=" + stored + "\r\n");
+    WriteFileBytes(FcIni, "[Badgora]\r\nEncoderActive=" + stored + "\r\n");
     QCOMPARE(ReadConfigBool(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), false), withDefaultFalse);
     QCOMPARE(ReadConfigBool(QStringLiteral("Badgora"), QStringLiteral("EncoderActive"), true), withDefaultTrue);
 }
@@ -163,13 +151,13 @@ void TestSettings::readsNumbers()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, expected);
-    WriteBytes(FcIni, "[Badgora]\r\nTimerPrint=" + stored + "\r\n");
+    WriteFileBytes(FcIni, "[Badgora]\r\nTimerPrint=" + stored + "\r\n");
     QCOMPARE(ReadConfigInt(QStringLiteral("Badgora"), QStringLiteral("TimerPrint"), 20), expected);
 }
 
 void TestSettings::emptyValueIsNotTheDefault()
 {
-    WriteBytes(FcIni, "[SHIP]\r\nHost=\r\n");
+    WriteFileBytes(FcIni, "[SHIP]\r\nHost=\r\n");
     QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("x")), QString());
     QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("Port"), QStringLiteral("7700")),
              QStringLiteral("7700"));
@@ -179,19 +167,21 @@ void TestSettings::emptyValueIsNotTheDefault()
 
 void TestSettings::namesIgnoreLetterCase()
 {
-    WriteBytes(FcIni, "[ship]\r\nHOST = server1 \r\n[Ship]\r\nHost=second\r\n");
+    WriteFileBytes(FcIni, "[ship]\r\nHOST = server1 \r\n[Ship]\r\nHost=second\r\n");
     QCOMPARE(ReadConfigIni(QStringLiteral("SHIP"), QStringLiteral("host")), QStringLiteral("server1"));
     WriteConfigIni(QStringLiteral("Ship"), QStringLiteral("Host"), QStringLiteral("server2"));
-    QCOMPARE(ReadBytes(FcIni), QByteArray("[ship]\r\nHOST=server2\r\n[Ship]\r\nHost=second\r\n"));
+    QCOMPARE(FileBytes(FcIni), QByteArray("[ship]\r\nHOST=server2\r\n[Ship]\r\nHost=second\r\n"));
 }
 
 void TestSettings::writeKeepsEverythingElse()
 {
-    WriteBytes(FcIni, "; Badgora\r\n[SHIP]\r\nHost=alt\r\nPort=7700\r\n\r\n[DB]\r\nSERVER=sql1\n[Badgora]\r\nPrinter=Karte\r\n");
+    WriteFileBytes(
+        FcIni,
+        "; Badgora\r\n[SHIP]\r\nHost=alt\r\nPort=7700\r\n\r\n[DB]\r\nSERVER=sql1\n[Badgora]\r\nPrinter=Karte\r\n");
     WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"), QStringLiteral("salto.local"));
     WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Extra"), QStringLiteral("1"));
     WriteConfigIni(QStringLiteral("UPDATE"), QStringLiteral("SERVER"), QStringLiteral("/srv/update/"));
-    QCOMPARE(ReadBytes(FcIni), QByteArray("; Badgora\r\n[SHIP]\r\nHost=salto.local\r\nPort=7700\r\nExtra=1\r\n\r\n"
+    QCOMPARE(FileBytes(FcIni), QByteArray("; Badgora\r\n[SHIP]\r\nHost=salto.local\r\nPort=7700\r\nExtra=1\r\n\r\n"
                                           "[DB]\r\nSERVER=sql1\r\n[Badgora]\r\nPrinter=Karte\r\n"
                                           "[UPDATE]\r\nSERVER=/srv/update/\r\n"));
     QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("SERVER")), QStringLiteral("sql1"));
@@ -208,7 +198,7 @@ void TestSettings::everyAnsiByteSurvivesRoundTrip()
     QCOMPARE(ToAnsi(value), bytes);
 
     WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("Printer"), value);
-    QVERIFY(ReadBytes(FcIni).contains(QByteArray("Printer=" + bytes + "\r\n")));
+    QVERIFY(FileBytes(FcIni).contains(QByteArray("Printer=" + bytes + "\r\n")));
     QCOMPARE(ReadConfigIni(QStringLiteral("Badgora"), QStringLiteral("Printer")), value);
     QCOMPARE(ToAnsi(QStringLiteral("Grüße €\u4e2d")), QByteArray("Gr\xfc\xdf" "e \x80?"));
 }
@@ -248,11 +238,11 @@ void TestSettings::quotesAroundValueAreDropped()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, expected);
-    WriteBytes(FcIni, "[DB2]\r\nPROVIDER=" + stored + "\r\n");
+    WriteFileBytes(FcIni, "[DB2]\r\nPROVIDER=" + stored + "\r\n");
     QCOMPARE(ReadConfigIni(QStringLiteral("DB2"), QStringLiteral("PROVIDER"), QStringLiteral("default")), expected);
     // Writing stores the value as given, quotes and all.
     WriteConfigIni(QStringLiteral("DB2"), QStringLiteral("PROVIDER"), FromAnsi(stored));
-    QCOMPARE(ReadBytes(FcIni), QByteArray("[DB2]\r\nPROVIDER=" + stored + "\r\n"));
+    QCOMPARE(FileBytes(FcIni), QByteArray("[DB2]\r\nPROVIDER=" + stored + "\r\n"));
 }
 
 void TestSettings::failedWriteRaisesAndKeepsFile()
@@ -272,17 +262,17 @@ void TestSettings::failedWriteRaisesAndKeepsFile()
 
 void TestSettings::lineBreakInValueIsRefused()
 {
-    WriteBytes(FcIni, "[SHIP]\r\nHost=keep\r\n");
+    WriteFileBytes(FcIni, "[SHIP]\r\nHost=keep\r\n");
     QVERIFY_THROWS_EXCEPTION(EBadgoraError, WriteConfigIni(QStringLiteral("SHIP"), QStringLiteral("Host"),
                                                            QStringLiteral("evil\r\n[DB]\r\nSERVER=x")));
-    QCOMPARE(ReadBytes(FcIni), QByteArray("[SHIP]\r\nHost=keep\r\n"));
+    QCOMPARE(FileBytes(FcIni), QByteArray("[SHIP]\r\nHost=keep\r\n"));
 }
 
 void TestSettings::multiLineValues()
 {
     WriteConfigMultiLine(QStringLiteral("DB2"), QStringLiteral("SignatureText"),
                          QStringLiteral("Ich bestätige\r\nden Empfang"));
-    QVERIFY(ReadBytes(FcIni).contains("SignatureText=Ich best\xe4tige#13#10den Empfang\r\n"));
+    QVERIFY(FileBytes(FcIni).contains("SignatureText=Ich best\xe4tige#13#10den Empfang\r\n"));
     QCOMPARE(ReadConfigMultiLine(QStringLiteral("DB2"), QStringLiteral("SignatureText")),
              QStringLiteral("Ich bestätige\r\nden Empfang"));
 }
@@ -346,7 +336,7 @@ void TestSettings::secretsSurviveConfigIni()
     QCOMPARE(plain, ToAnsi(secret));
 #endif
     // Neither the secret nor its scrambled form can be read from the file.
-    const QByteArray file = ReadBytes(FcIni);
+    const QByteArray file = FileBytes(FcIni);
     QVERIFY(!file.contains(ToAnsi(secret.trimmed())));
     QVERIFY(!file.contains(ToAnsi(ScrambleText(secret).trimmed())));
     // The same secret stored twice gives two different texts (a fresh nonce each time).
@@ -357,7 +347,7 @@ void TestSettings::charactersThatCannotTravel()
 {
     // These scramble to a line break or NUL, which no line of the file can hold: refused, never cut.
     for (const QString &c : {QStringLiteral("Œ"), QStringLiteral("‹"), QString(QChar(0x81))}) {
-        WriteBytes(FcIni, "[DB]\r\nPASS=old\r\n");
+        WriteFileBytes(FcIni, "[DB]\r\nPASS=old\r\n");
         QVERIFY_THROWS_EXCEPTION(EBadgoraError,
                                  WriteConfigIni(QStringLiteral("DB"), QStringLiteral("PASS"), ScrambleText(c)));
         QCOMPARE(ReadConfigIni(QStringLiteral("DB"), QStringLiteral("PASS")), QStringLiteral("old"));
@@ -499,7 +489,7 @@ void TestSettings::keyFileIsTheUsersOwn()
     // A damaged key file: nothing can be read or stored, with a message naming the file, and the
     // stored value stays as it was.
     WriteConfigIni(QStringLiteral("Badgora"), QStringLiteral("KeyA"), stored);
-    WriteBytes(path, "kein Schlüssel\n");
+    WriteFileBytes(path, "kein Schlüssel\n");
     ForgetUserSecretKey();
     QString key;
     QString error;
@@ -651,10 +641,10 @@ void TestSettings::registryValueLandsInTheUserStore()
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/QUILLdoor/Badgora.conf");
     QVERIFY2(file.contains(QStringLiteral("/.qttest/")), qPrintable(file));
-    QVERIFY2(ReadBytes(file).contains((QStringLiteral("\n") + QString(key).remove(QStringLiteral("Software\\")) +
+    QVERIFY2(FileBytes(file).contains((QStringLiteral("\n") + QString(key).remove(QStringLiteral("Software\\")) +
                                        QLatin1Char('\\') + name + QLatin1Char('=') + value)
                                           .toUtf8()),
-             ReadBytes(file).constData());
+             FileBytes(file).constData());
     QCOMPARE(QSettings(file, QSettings::IniFormat)
                  .value(QString(key).replace(QLatin1Char('\\'), QLatin1Char('/')) + QLatin1Char('/') + name)
                  .toString(),

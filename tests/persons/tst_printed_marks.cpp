@@ -1,4 +1,5 @@
 #include "TScriptedDialogs.h"
+#include "UTestFiles.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
@@ -192,8 +193,7 @@ void TestPrintedMarks::WriteFile(const QByteArray &ABytes)
 
 QByteArray TestPrintedMarks::ReadFile() const
 {
-    QFile file(FilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(FilePath());
 }
 
 // Four persons; the search "Müller" (prefix, Nachname) shows U1 and U3. U3 starts marked.

@@ -3,6 +3,7 @@
 #include "reports/UReportPdf.h"
 
 #include "TTestVariables.h"
+#include "UTestFiles.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -41,8 +42,7 @@ QByteArray Exported(TReportRenderer &ARenderer, const QTemporaryDir &ADir, const
         qWarning().noquote() << error;
         return QByteArray();
     }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(path);
 }
 
 // Qt writes the document information strings as UTF-16 big endian with a byte order mark.

@@ -3,6 +3,7 @@
 #include "TScriptedShipServer.h"
 #include "TSimThread.h"
 #include "TSimUserGenerator.h"
+#include "UTestFiles.h"
 
 #include "desk/UShip.h"
 #include "foundation/UFolders.h"
@@ -109,8 +110,7 @@ QByteArray UserWithNestedIDs(const QByteArray &AExtUserID, const QByteArray &ANe
 
 QByteArray TempCopy(const QString &AFileName)
 {
-    QFile file(TempFolder() + AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(TempFolder() + AFileName);
 }
 
 TPersonRecord PersonWithID(const QString &AExtUserID)

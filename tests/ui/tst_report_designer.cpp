@@ -1,6 +1,7 @@
 #include "TModalDriver.h"
 #include "TScriptedDialogs.h"
 #include "TTestVariables.h"
+#include "UTestFiles.h"
 #include "desk/TPersonDataset.h"
 #include "foundation/UOperatorDialogs.h"
 #include "persons/TPersonTable.h"
@@ -53,12 +54,6 @@ QString ReportData(const QString &AName)
 QString UiData(const QString &AName)
 {
     return QStringLiteral(TEST_DATA "/") + AName;
-}
-
-QByteArray FileBytes(const QString &AFileName)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void AddPerson(TPersonTable &ATable, const QString &AId, const QString &AFirst, const QString &ALast)

@@ -3,6 +3,7 @@
 #include "TScriptedDialogs.h"
 #include "TSimThread.h"
 #include "TTestCertificate.h"
+#include "UTestFiles.h"
 
 #include "app/UServices.h"
 #include "db/TdtmDB.h"
@@ -45,19 +46,6 @@ const QString cEncoder2 = QStringLiteral("Virtueller Encoder 2");
 const QString cKeyA = QStringLiteral("A0A1A2A3A4A5");
 const QString cKeyB = QStringLiteral("B0B1B2B3B4B5");
 
-QByteArray ReadBytes(const QString &APath)
-{
-    QFile file(APath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &APath, const QByteArray &ABytes)
-{
-    QFile file(APath);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ABytes);
-}
-
 // "Section/Key=Value" entries, written with the system's own writer.
 void Store(const QStringList &AEntries)
 {
@@ -84,7 +72,7 @@ QStringList ItemsOf(const QComboBox *ACombo)
 // An SQLite database file in the data folder, so a connection can really open.
 void CreateSqliteDatabase(const QString &AName)
 {
-    WriteBytes(TKorvelDB::SqliteFilePath(AName), QByteArray());
+    WriteFileBytes(TKorvelDB::SqliteFilePath(AName), QByteArray());
 }
 
 } // namespace
@@ -227,14 +215,14 @@ void TestSettingsDialog::windowShowsOnlyOkAndCancel()
 void TestSettingsDialog::loadsEveryStoredSetting()
 {
     // Written by hand as other installations do: "True", a lower-case line break token, umlauts in ANSI.
-    WriteBytes(ConfigIniPath(),
-               "[SHIP]\r\nHost=salto-srv\r\nPort=7701\r\n"
-               "[DB]\r\nUsingSaltoDB=True\r\nUsingSaltoDBForSearch=-1\r\n"
-               "[Badgora]\r\nPrinter=\r\nEncoder=Virtueller Encoder 2\r\nTimeout=35\r\nTimerPrint=7\r\n"
-               "EncoderActive=1\r\nKeyA=" +
-                   ToAnsi(StoredKeyOf(cKeyA)) + "\r\nKeyB=" + ToAnsi(StoredKeyOf(cKeyB)) +
-                   "\r\nUsingReportSelector=true\r\n"
-                   "[DB2]\r\nUsingSignaturePad=1\r\nSignatureText=Ich best\xe4tige#13#10den Empfang\r\n");
+    WriteFileBytes(ConfigIniPath(),
+                   "[SHIP]\r\nHost=salto-srv\r\nPort=7701\r\n"
+                   "[DB]\r\nUsingSaltoDB=True\r\nUsingSaltoDBForSearch=-1\r\n"
+                   "[Badgora]\r\nPrinter=\r\nEncoder=Virtueller Encoder 2\r\nTimeout=35\r\nTimerPrint=7\r\n"
+                   "EncoderActive=1\r\nKeyA=" +
+                       ToAnsi(StoredKeyOf(cKeyA)) + "\r\nKeyB=" + ToAnsi(StoredKeyOf(cKeyB)) +
+                       "\r\nUsingReportSelector=true\r\n"
+                       "[DB2]\r\nUsingSignaturePad=1\r\nSignatureText=Ich best\xe4tige#13#10den Empfang\r\n");
     const auto form = NewForm();
     QCOMPARE(form->edtShip->text(), QStringLiteral("salto-srv"));
     QCOMPARE(form->edtPort->text(), QStringLiteral("7701"));
@@ -332,7 +320,7 @@ void TestSettingsDialog::savesEveryControlInOrder()
         QStringLiteral("\r\nUsingReportSelector=1\r\n"
                        "[DB2]\r\nUsingSignaturePad=1\r\n"
                        "SignatureText=Ich bestätige#13#10den Empfang#13#10\r\n");
-    QCOMPARE(FromAnsi(ReadBytes(ConfigIniPath())), expected);
+    QCOMPARE(FromAnsi(FileBytes(ConfigIniPath())), expected);
 
     // And back: the next opening shows what was saved.
     const auto form = NewForm();
@@ -822,7 +810,7 @@ void TestSettingsDialog::shipTransportRoundTrip()
 void TestSettingsDialog::certificateFileWithoutCertificate()
 {
     const QString path = FHome.filePath(QStringLiteral("kein-zertifikat.pem"));
-    WriteBytes(path, "nur Text\n");
+    WriteFileBytes(path, "nur Text\n");
     Store({QStringLiteral("SHIP/CertFingerprint=AA:BB")});
     const auto form = NewForm();
     QVERIFY(!form->TakeCertificateFile(path));
@@ -959,10 +947,10 @@ void TestSettingsDialog::resetPrintedMarks()
     QFETCH(bool, error);
     const QString path = DataFolder() + QStringLiteral("printed.txt");
     if (existing == QStringLiteral("file"))
-        WriteBytes(path, "P000001\r\n");
+        WriteFileBytes(path, "P000001\r\n");
     if (existing == QStringLiteral("folder")) {
         QVERIFY(QDir().mkpath(path));
-        WriteBytes(QDir(path).filePath(QStringLiteral("blockiert")), "x");
+        WriteFileBytes(QDir(path).filePath(QStringLiteral("blockiert")), "x");
     }
     FDialogs->QueueYesNo(answer);
     const auto form = NewForm();
