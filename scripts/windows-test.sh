@@ -145,6 +145,12 @@ shadow_of() {
     mkdir -p "$SHADOW/$rel"
     local f
     for f in "$1"/*; do [ -e "$f" ] && ln -s "$f" "$SHADOW/$rel/"; done
+    # Qt finds its translations (Qt's German texts) and plugins in the deployed folder, as the deployed
+    # programs do through their own qt.conf.
+    if [ -n "$DEPLOYED" ] && [ ! -e "$SHADOW/$rel/qt.conf" ]; then
+      printf '[Paths]\r\nPrefix = %s\r\nTranslations = translations\r\nPlugins = .\r\n' \
+        "$(winpath "$DEPLOYED" | tr '\\' /)" >"$SHADOW/$rel/qt.conf"
+    fi
   fi
   printf '%s' "$SHADOW/$rel"
 }
