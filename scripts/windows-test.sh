@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the Windows build (scripts/windows-build.sh) under Wine: every test program of the build that needs
 # no PostgreSQL, CUPS or desktop session, then badgoractl.exe end to end against the Linux SHIP simulator
-# with the Windows encoder stand-in. Prints a summary as ctest does and exits non-zero when anything failed.
+# with the Windows encoder stand-in, and a card printed through Wine's spooler into a private CUPS queue
+# (as root). Prints a summary as ctest does and exits non-zero when anything failed.
 #   scripts/windows-test.sh [-R REGEX] [--no-tests] [--no-e2e]
 #   BUILD_DIR        the Windows build (default build-windows/ in the source folder); only read
 #   LINUX_BUILD_DIR  the Linux build whose bin/ship-sim serves SHIP (default build/)
@@ -66,8 +67,10 @@ fi
 
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine-test.XXXXXX")"
 SIM_PID=""
+CUPS_DIR=""
 cleanup() {
   [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  [ -n "$CUPS_DIR" ] && sh "$ROOT/scripts/cups-pdf-server.sh" stop "$CUPS_DIR" >/dev/null 2>&1 && rm -rf "$CUPS_DIR"
   # Ends whatever Windows processes of this prefix are still running (a test's simulator, a stuck tool).
   [ -d "$TMP/prefix" ] && WINEPREFIX="$TMP/prefix" wineserver -k 2>/dev/null
   if [ "${KEEP_TMP:-0}" = 1 ]; then echo "kept: $TMP"; else rm -rf "$TMP"; fi
@@ -444,6 +447,7 @@ run_e2e() {
   else
     e2e_report fail "card P000001.pdf written" "$(ls -la "$cards")"
   fi
+  print_card
   kill "$SIM_PID" 2>/dev/null
   wait "$SIM_PID" 2>/dev/null
   SIM_PID=""
@@ -475,12 +479,53 @@ run_e2e() {
   SIM_PID=""
 }
 
+# A card printed as on a desk: badgoractl.exe with the system's platform (not the tests' offscreen one), Qt's
+# Windows print engine, Wine's spooler, and a private CUPS queue (scripts/cups-pdf-server.sh) whose jobs
+# arrive as PDF files. Needs root, as the Linux printing tests do.
+print_card() {
+  # Outside the private temporary folder: CUPS runs its filters as its own user, which must reach the spool.
+  CUPS_DIR="$(mktemp -d "${TMPDIR:-/tmp}/badgora-wine-cups.XXXXXX")"
+  chmod 755 "$CUPS_DIR"
+  if ! sh "$ROOT/scripts/cups-pdf-server.sh" start "$CUPS_DIR" Ausweisdrucker >"$TMP/cups.log" 2>&1; then
+    e2e_report fail "print-card P000002 (Windows printing)" "no CUPS queue: $(tail -3 "$TMP/cups.log")"
+    return
+  fi
+  wine reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1
+  export CUPS_SERVER="$CUPS_DIR/cups.sock"
+  ctl "config (printer)" 0 config set Badgora Printer Ausweisdrucker &&
+    ctl "print-card P000002 (Windows printing)" 0 print-card P000002 &&
+    expect "print-card P000002 (Windows printing)" '^Karte gedruckt: Ausweisdrucker$'
+  local job=""
+  for _ in $(seq 60); do
+    job="$(find "$CUPS_DIR/out" -name '*.pdf' -size +0 2>/dev/null | head -n 1)"
+    [ -n "$job" ] && break
+    sleep 0.5
+  done
+  if [ -z "$job" ]; then
+    e2e_report fail "printed card reaches the queue" "no job in $CUPS_DIR/out"
+  elif ! command -v pdftotext >/dev/null; then
+    [ "$(head -c 5 "$job")" = "%PDF-" ] && e2e_report ok "printed card reaches the queue" ||
+      e2e_report fail "printed card reaches the queue" "not a PDF: $job"
+  else
+    OUT="$(pdftotext "$job" - 2>&1)"
+    expect "printed card shows Dieter Schröder, P000002" $'^Schröder$' && expect "printed card: its number" 'P000002'
+  fi
+  unset CUPS_SERVER
+  wine_user_env QT_QPA_PLATFORM "$QT_QPA_PLATFORM"
+  sh "$ROOT/scripts/cups-pdf-server.sh" stop "$CUPS_DIR" >/dev/null 2>&1
+  rm -rf "$CUPS_DIR"
+  CUPS_DIR=""
+}
+
 [ "$RUN_TESTS" = 1 ] && run_tests
 if [ "$RUN_E2E" = 1 ]; then
   # The encoder stand-in is stopped by name by other test runs on this machine; they wait for this one.
-  exec {LOCK_FD}>"$ENCODER_LOCK"
+  # So are the private CUPS queues of the printing tests.
+  exec {LOCK_FD}>"$ENCODER_LOCK" {CUPS_LOCK_FD}>"$CUPS_LOCK"
   flock "$LOCK_FD"
+  flock "$CUPS_LOCK_FD"
   run_e2e
+  flock -u "$CUPS_LOCK_FD"
   flock -u "$LOCK_FD"
   echo "End to end: $E2E_PASSED passed, $E2E_FAILED failed"
   [ "$E2E_FAILED" -eq 0 ] || FAILED_ANY=1

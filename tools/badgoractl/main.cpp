@@ -38,8 +38,13 @@ int main(int argc, char *argv[])
     const TCtlApplication kind = ApplicationFor(rawArgs);
     std::unique_ptr<QCoreApplication> app;
     if (kind != TCtlApplication::Core) {
+#ifndef Q_OS_WIN
+        // A terminal need not have a display. Windows always has its own platform, and its printing needs
+        // it: under the offscreen platform the text of a card reaches the Windows print engine without a
+        // font family, and Qt's engine then reads past an empty list.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
