@@ -444,6 +444,11 @@ run_e2e() {
     expect "issue P000001 --pdf-dir" $'^P000001\terledigt\t'
   if [ "$(head -c 5 "$cards/P000001.pdf" 2>/dev/null)" = "%PDF-" ]; then
     e2e_report ok "card P000001.pdf written"
+    # The test programs cannot run the Linux pdftotext under Wine; the card's text is read here instead.
+    if command -v pdftotext >/dev/null; then
+      OUT="$(pdftotext "$cards/P000001.pdf" - 2>&1)"
+      expect "card P000001.pdf shows Jürgen Schmidt" $'^Jürgen$' && expect "card P000001.pdf: its number" 'P000001'
+    fi
   else
     e2e_report fail "card P000001.pdf written" "$(ls -la "$cards")"
   fi
