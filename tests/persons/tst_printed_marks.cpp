@@ -1,4 +1,5 @@
 #include "TScriptedDialogs.h"
+#include "TUnreadableFile.h"
 #include "UTestFiles.h"
 #include "foundation/EBadgoraError.h"
 #include "foundation/UOperatorDialogs.h"
@@ -12,9 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -75,6 +80,7 @@ QStringList CallsOf(const TScriptedDialogs &ADialogs)
     return calls;
 }
 
+#ifndef Q_OS_WIN
 // Files of this process may not grow beyond ABytes while the object lives: a full disk, for root too.
 class TFileSizeLimit {
 public:
@@ -101,6 +107,7 @@ private:
     rlimit FOld{};
     void (*FOldHandler)(int) = nullptr;
 };
+#endif
 
 // Records what the grid would be told.
 class TRecordingObserver : public IPersonTableObserver {
@@ -163,6 +170,8 @@ private slots:
 private:
     QString DataPath() const { return FHome->path() + QStringLiteral("/Data"); }
     QString FilePath() const { return DataPath() + QStringLiteral("/printed.txt"); }
+    // The file as the operator's messages name it: with the platform's separators.
+    QString ShownPath() const { return QDir::toNativeSeparators(FilePath()); }
     void WriteFile(const QByteArray &ABytes);
     QByteArray ReadFile() const;
     void FillTable(TPersonTable &ATable);
@@ -320,7 +329,7 @@ void TestPrintedMarks::unreadableFileThrowsWithPath()
         list.Load();
         QFAIL("a printed.txt that cannot be read was taken for an empty one");
     } catch (const EBadgoraError &e) {
-        QVERIFY2(e.Message().contains(FilePath()), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(ShownPath()), qPrintable(e.Message()));
     }
 }
 
@@ -347,14 +356,23 @@ void TestPrintedMarks::unreadableFileIsNeverSavedOver()
     QFETCH(bool, readableAgain);
 
     QVERIFY(QDir().mkpath(DataPath()));
-    // Reading the process's own memory from address 0 opens fine and fails with an I/O error.
-    if (unreadable == TUnreadable::Folder)
+    // A file that opens fine and whose reading fails with an I/O error.
+    std::optional<TUnreadableFile> breaksOff;
+    if (unreadable == TUnreadable::Folder) {
         QVERIFY(QDir().mkpath(FilePath() + QStringLiteral("/inside")));
-    else
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), FilePath()));
-    const auto obstacleIntact = [this, unreadable] {
-        return unreadable == TUnreadable::Folder ? QFileInfo::exists(FilePath() + QStringLiteral("/inside"))
-                                                 : QFileInfo(FilePath()).symLinkTarget() == u"/proc/self/mem"_s;
+    } else {
+        if (!TUnreadableFile::Unsupported().isEmpty())
+            QSKIP(qPrintable(TUnreadableFile::Unsupported()));
+        breaksOff.emplace(FilePath());
+        QVERIFY(breaksOff->Made());
+    }
+    const QFileInfo before(FilePath());
+    const auto obstacleIntact = [this, unreadable, before] {
+        if (unreadable == TUnreadable::Folder)
+            return QFileInfo::exists(FilePath() + QStringLiteral("/inside"));
+        const QFileInfo now(FilePath());
+        return now.exists() && now.symLinkTarget() == before.symLinkTarget() && now.size() == before.size() &&
+               now.lastModified() == before.lastModified();
     };
 
     TPrintedList list;
@@ -362,7 +380,7 @@ void TestPrintedMarks::unreadableFileIsNeverSavedOver()
         list.Load();
         QFAIL("a printed.txt that cannot be read was taken for a list");
     } catch (const EBadgoraError &e) {
-        QVERIFY2(e.Message().contains(FilePath()), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(ShownPath()), qPrintable(e.Message()));
     }
     for (const QString &id : marked)
         list.Add(id);
@@ -373,7 +391,8 @@ void TestPrintedMarks::unreadableFileIsNeverSavedOver()
         if (unreadable == TUnreadable::Folder)
             QVERIFY(QDir(FilePath()).removeRecursively());
         else
-            QVERIFY(QFile::remove(FilePath()));
+            breaksOff.reset();
+        QVERIFY(!QFileInfo::exists(FilePath()));
         WriteFile(old);
     }
 
@@ -397,7 +416,7 @@ void TestPrintedMarks::unreadableFileIsNeverSavedOver()
         return;
     }
     QVERIFY(!saved);
-    const QString head = QStringLiteral("Die Druckkennzeichen wurden nicht in ") + FilePath() +
+    const QString head = QStringLiteral("Die Druckkennzeichen wurden nicht in ") + ShownPath() +
                          QStringLiteral(" gespeichert, weil die Datei nicht gelesen werden kann: ");
     QVERIFY2(error.startsWith(head), qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("\rDie Datei bleibt unverändert, damit ihre Kennzeichen erhalten bleiben. "
@@ -552,7 +571,10 @@ void TestPrintedMarks::failedWriteKeepsPreviousMarks_data()
 {
     QTest::addColumn<TObstacle>("obstacle");
 
+#ifndef Q_OS_WIN
+    // A file size limit of the process is Linux's; Windows has none to stage a full disk with.
     QTest::newRow("disk full in the middle of the write") << TObstacle::DiskFull;
+#endif
     QTest::newRow("printed.txt is a folder") << TObstacle::FileIsFolder;
     QTest::newRow("Data is a file") << TObstacle::DataIsFile;
 }
@@ -581,6 +603,7 @@ void TestPrintedMarks::failedWriteKeepsPreviousMarks()
 
     QString error;
     bool saved = false;
+#ifndef Q_OS_WIN
     if (obstacle == TObstacle::DiskFull) {
         TFileSizeLimit limit(4096);
         QVERIFY(limit.bOk);
@@ -588,10 +611,13 @@ void TestPrintedMarks::failedWriteKeepsPreviousMarks()
     } else {
         saved = list.Save(error);
     }
+#else
+    saved = list.Save(error);
+#endif
 
     QVERIFY(!saved);
-    const QString head =
-        QStringLiteral("Die Druckkennzeichen konnten nicht in ") + FilePath() + QStringLiteral(" gespeichert werden: ");
+    const QString head = QStringLiteral("Die Druckkennzeichen konnten nicht in ") + ShownPath() +
+                         QStringLiteral(" gespeichert werden: ");
     QVERIFY2(error.startsWith(head) && error.size() > head.size(), qPrintable(error));
     QVERIFY2(!error.endsWith(QStringLiteral("Unknown error")), qPrintable(error));
     QCOMPARE(list.Entries(), entries);
@@ -652,7 +678,7 @@ void TestPrintedMarks::reset()
     ResetPrintedMarks();
 
     for (QString &call : calls)
-        call.replace(QStringLiteral("%1"), FilePath());
+        call.replace(QStringLiteral("%1"), ShownPath());
     QCOMPARE(CallsOf(*dialogs), calls);
     QCOMPARE(QFileInfo::exists(FilePath()), existsAfter);
 }
