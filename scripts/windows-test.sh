@@ -31,18 +31,10 @@ done
 ENCODER_LOCK=/tmp/badgora-encoder-tool.lock
 CUPS_LOCK=/tmp/badgora-cups.lock
 
-# Tests that cannot run here, with the reason. Commands that are no Windows program (CMake scripts, shell
-# scripts) are left out as well and listed with their program.
-declare -A SKIP=(
-  [install_tree]="checks the installed Linux tree under /opt/badgora"
-  [format_check]="format check of the sources (clang-format), not of a build"
-  [tst_secret_keychain_session]="needs a desktop keychain session (D-Bus secret service)"
-  [tst_postgres_server]="needs a PostgreSQL server"
-  [tst_salto_db_seed]="needs a PostgreSQL server"
-  [tst_report_print]="needs a CUPS server"
-  [tst_print_plugin]="needs a CUPS server"
-  [tst_settings_dialog]="needs a CUPS server"
-)
+# Tests of the Windows build that cannot run here, with the reason. Commands that are no Windows program
+# (CMake scripts, shell scripts) are left out as well and listed with their program. What needs Linux (the
+# CUPS and PostgreSQL servers, D-Bus, the installed Linux tree) the Windows build does not register at all.
+declare -A SKIP=()
 # Checks of the build that run on this machine, not under Wine (CMake scripts that read the Windows programs).
 declare -A HOST=(
   [link_no_widgets]="reads the DLL imports with objdump"

@@ -1,5 +1,6 @@
 // The per-user program folder that the Windows launcher fills from the read-only installation: what a
 // first start brings in, what a later start leaves alone, and which copies follow a new installation.
+#include "TFileSizeLimit.h"
 #include "TUserProgramFolder.h"
 #include "UTestFiles.h"
 
@@ -33,6 +34,7 @@ private slots:
     void laterStartKeepsTheOperatorsChanges();
     void copiesFollowTheInstallation_data();
     void copiesFollowTheInstallation();
+    void failedCopyKeepsTheEarlierFile();
     void homeFromEnvironment_data();
     void homeFromEnvironment();
 
@@ -182,6 +184,30 @@ void TestUserProgramFolder::copiesFollowTheInstallation()
         QVERIFY(Fill());
         QCOMPARE(FileBytes(copy), newVersion + " 3");
     }
+}
+
+void TestUserProgramFolder::failedCopyKeepsTheEarlierFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a full disk is staged with Linux's file size limit");
+#else
+    QVERIFY(Fill());
+    const QString copy = FHome + QLatin1Char('/') + cTool;
+    const QByteArray earlier = FileBytes(copy);
+    WriteFileBytes(FInstall + QLatin1Char('/') + cTool, earlier + " version 2");
+
+    // The disk fills up while the new version is copied.
+    QString message;
+    bool filled = true;
+    {
+        TFileSizeLimit limit(4096);
+        QVERIFY(limit.bOk);
+        filled = TUserProgramFolder(FInstall, FHome).Fill(message);
+    }
+    QVERIFY(!filled);
+    QVERIFY2(message.contains(QDir::toNativeSeparators(copy)), qPrintable(message));
+    QCOMPARE(FileBytes(copy), earlier);
+#endif
 }
 
 void TestUserProgramFolder::homeFromEnvironment_data()

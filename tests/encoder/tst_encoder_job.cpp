@@ -3,6 +3,7 @@
 #include "TSimAnswers.h"
 #include "TSimThread.h"
 #include "UProcessProbe.h"
+#include "UWine.h"
 #ifdef Q_OS_WIN
 #include "UFileAccess.h"
 #endif
@@ -78,14 +79,7 @@ private:
     QString FcRefused;
 };
 
-#ifdef Q_OS_WIN
-// Wine's own function in its system library: there only.
-bool UnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-#else
+#ifndef Q_OS_WIN
 // Places a shell script as the encoder tool: its process is "sh", not the tool's name.
 void WriteScriptTool(const QString &APath, const QString &ABody)
 {
@@ -458,7 +452,7 @@ void TestEncoderJob::toolThatCannotStart()
     } else {
 #ifdef Q_OS_WIN
         // The right to run a file is in its access list; QFile::setPermissions sets the read-only attribute.
-        if (UnderWine())
+        if (RunningUnderWine())
             QSKIP("Wine starts a program whose access list does not let the user run it.");
         QString error;
         QVERIFY2(DenyRunning(FcTool, error), qPrintable(error));

@@ -1,3 +1,4 @@
+#include "TFileSizeLimit.h"
 #include "TScriptedDialogs.h"
 #include "TUnreadableFile.h"
 #include "UTestFiles.h"
@@ -15,11 +16,6 @@
 
 #include <memory>
 #include <optional>
-
-#ifndef Q_OS_WIN
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -80,34 +76,6 @@ QStringList CallsOf(const TScriptedDialogs &ADialogs)
     return calls;
 }
 
-#ifndef Q_OS_WIN
-// Files of this process may not grow beyond ABytes while the object lives: a full disk, for root too.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        // Exceeding the limit raises SIGXFSZ, which would end the test instead of failing the write.
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = ABytes;
-        bOk = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-
-    bool bOk = false;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-#endif
 
 // Records what the grid would be told.
 class TRecordingObserver : public IPersonTableObserver {

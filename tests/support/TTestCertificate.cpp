@@ -1,12 +1,10 @@
 #include "TTestCertificate.h"
 
+#include "UWine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -61,12 +59,8 @@ bool MakeTestCertificate(const QString &ADir, const QString &AName, QString &ACe
 
 QByteArray NoTlsServerReason()
 {
-#ifdef Q_OS_WIN
-    // Wine's ntdll names its version; Windows' has no such export.
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll && GetProcAddress(ntdll, "wine_get_version"))
+    if (RunningUnderWine())
         return QByteArrayLiteral("Wine's PFXImportCertStore (GnuTLS) cannot read the PKCS#12 bundle Qt's Schannel "
                                  "backend makes of the certificate and key, so no TLS server runs under Wine");
-#endif
     return {};
 }

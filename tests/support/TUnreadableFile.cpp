@@ -1,5 +1,7 @@
 #include "TUnreadableFile.h"
 
+#include "UWine.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -38,12 +40,8 @@ TUnreadableFile::TUnreadableFile(const QString &APath) : FPath(APath)
 
 QString TUnreadableFile::Unsupported()
 {
-#ifdef Q_OS_WIN
-    // Only Wine's ntdll has this function.
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll && GetProcAddress(ntdll, "wine_get_version"))
+    if (RunningUnderWine())
         return QStringLiteral("Wine does not enforce byte-range locks on reads, so no read breaks off there");
-#endif
     return QString();
 }
 

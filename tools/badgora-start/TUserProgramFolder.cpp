@@ -41,16 +41,21 @@ QByteArray Sha256Of(const QString &APath)
     return hash.result().toHex();
 }
 
+// The copy is made beside ATo and takes its place only when whole, so a failed copy leaves the earlier
+// file (the tool the desk runs, say) as it was.
 bool CopyFile(const QString &AFrom, const QString &ATo, QString &AMessage)
 {
     QDir().mkpath(QFileInfo(ATo).absolutePath());
-    QFile::remove(ATo);
-    if (QFile::copy(AFrom, ATo)) {
+    const QString part = ATo + QStringLiteral(".neu");
+    QFile::remove(part);
+    if (QFile::copy(AFrom, part)) {
         // The installation's files are read-only; the user's copy must be writable, or it could not be
         // replaced by the next version or by the operator.
-        QFile::setPermissions(ATo, QFile::permissions(ATo) | QFile::WriteOwner);
-        return true;
+        QFile::setPermissions(part, QFile::permissions(part) | QFile::WriteOwner);
+        if ((!QFileInfo::exists(ATo) || QFile::remove(ATo)) && QFile::rename(part, ATo))
+            return true;
     }
+    QFile::remove(part);
     AMessage = QStringLiteral("%1 kann nicht nach %2 kopiert werden.")
                    .arg(QDir::toNativeSeparators(AFrom), QDir::toNativeSeparators(ATo));
     return false;
